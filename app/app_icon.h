@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's icon (window, tray), drawn at run time so the program needs no image files.
+QIcon appIcon();

@@ -1,0 +1,86 @@
+#include "app/application.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/app_icon.h"
+#include "app/core_module.h"
+#include "app/main_form.h"
+#include "audio/simple_ip_info.h"
+#include "audio/stream_server_defaults.h"
+#include "services/ui/logs_form.h"
+#include "services/ui/settings_form.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window whose contents arrive with its own part of the program.
+std::unique_ptr<QDialog> makeWindow(const QString& name, const QString& caption) {
+    auto window = std::make_unique<QDialog>();
+    window->setObjectName(name);
+    window->setWindowTitle(caption);
+    return window;
+}
+
+}  // namespace
+
+Application::Application(const QString& appPath, QObject* parent)
+    : QObject(parent),
+      m_appPath(appPath),
+      m_log(appPath),
+      m_store(appPath, m_options, m_log, &FillAddressList, [] { return QString::fromLatin1(kDefaultServerAddress); }) {
+    m_mainF = std::make_unique<MainForm>(m_vars);
+    m_mainF->setWindowIcon(appIcon());
+    m_prompt.setOwner(m_mainF.get());
+    connect(&m_options, &Options::changed, this, &Application::applyOption);
+    applyOption(Opt::chUseSkin);
+    applyOption(Opt::chVPanelAddFiles);
+
+    m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt,
+                                                 QString::fromLatin1(kDefaultServerPort).toInt(), m_mainF.get());
+    m_clientsF = makeWindow(u"ClientsF"_s, u"Слушатели радио"_s);
+    m_logsF = std::make_unique<LogsForm>(m_log);
+    m_previewF = makeWindow(u"PreviewF"_s, u"Прослушивание"_s);
+    m_filterF = makeWindow(u"FilterF"_s, u"Фильтр"_s);
+    m_core = std::make_unique<CoreModule>(m_vars, m_mainF->mainMenu());
+    m_id3TagsF = makeWindow(u"ID3TagsF"_s, u"ID3"_s);
+
+    wireMainWindow();
+}
+
+Application::~Application() {
+    m_id3TagsF.reset();
+    m_core.reset();
+    m_filterF.reset();
+    m_previewF.reset();
+    m_logsF.reset();
+    m_clientsF.reset();
+    m_store.SaveSettings();
+    m_settingsF.reset();
+    m_mainF.reset();
+}
+
+void Application::show() {
+    m_mainF->FormShow();
+}
+
+void Application::wireMainWindow() {
+    auto showSettings = [this] { m_settingsF->exec(); };
+    connect(m_mainF->findChild<QAction*>(u"nSettingsShow"_s), &QAction::triggered, this, showSettings);
+    connect(m_mainF->findChild<QToolButton*>(u"sSpeedButton9"_s), &QToolButton::clicked, this, showSettings);
+    connect(m_mainF->findChild<QAction*>(u"N31"_s), &QAction::triggered, this, [this] {
+        m_logsF->show();
+        m_logsF->raise();
+    });
+    connect(m_mainF.get(), &MainForm::closed, this, &Application::quitRequested);
+}
+
+void Application::applyOption(Opt id) {
+    if (id == Opt::chUseSkin)
+        m_mainF->setSkinEnabled(m_options.flag(Opt::chUseSkin));
+    else if (id == Opt::chVPanelAddFiles)
+        m_mainF->setAddFilesPanelVisible(m_options.flag(Opt::chVPanelAddFiles));
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "services/event_log.h"
+#include "services/options.h"
+#include "services/settings_store.h"
+#include "services/ui/dialog_prompt.h"
+#include "station/station_vars.h"
+
+class CoreModule;
+class LogsForm;
+class MainForm;
+class QDialog;
+class SettingsForm;
+
+// The composition root: creates the program's shared objects and its eight windows in their fixed order, wires
+// them, and takes them down in reverse. Everything lives in `appPath`, the program's folder.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    explicit Application(const QString& appPath, QObject* parent = nullptr);
+    ~Application() override;
+
+    // First showing of the main window.
+    void show();
+
+    MainForm& mainWindow() const { return *m_mainF; }
+    SettingsForm& settingsWindow() const { return *m_settingsF; }
+    LogsForm& logsWindow() const { return *m_logsF; }
+    CoreModule& core() const { return *m_core; }
+    Options& options() { return m_options; }
+    StationVars& vars() { return m_vars; }
+
+Q_SIGNALS:
+    // The main window was closed or the program was asked to end: leave the event loop.
+    void quitRequested();
+
+private:
+    void wireMainWindow();
+    void applyOption(Opt id);
+
+    QString m_appPath;
+    StationVars m_vars;
+    EventLog m_log;
+    Options m_options;
+    DialogPrompt m_prompt;
+    SettingsStore m_store;
+
+    std::unique_ptr<MainForm> m_mainF;
+    std::unique_ptr<SettingsForm> m_settingsF;
+    std::unique_ptr<QDialog> m_clientsF;
+    std::unique_ptr<LogsForm> m_logsF;
+    std::unique_ptr<QDialog> m_previewF;
+    std::unique_ptr<QDialog> m_filterF;
+    std::unique_ptr<CoreModule> m_core;
+    std::unique_ptr<QDialog> m_id3TagsF;
+};

@@ -1,0 +1,21 @@
+#include <QApplication>
+
+#include "app/app_constants.h"
+#include "app/application.h"
+#include "app/main_form.h"
+#include "app/termination_signals.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(AppName));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(AppName));
+    // The tray icon keeps the program alive while its windows are hidden; only the main window ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Application app(QApplication::applicationDirPath() + u'/');
+    TerminationSignals signals;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app.mainWindow(), &QWidget::close);
+    QObject::connect(&app, &Application::quitRequested, &qapp, &QApplication::quit, Qt::QueuedConnection);
+    app.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,90 @@
+#include "app/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/app_constants.h"
+#include "app/main_menu.h"
+#include "app/main_window_panels.h"
+#include "services/ui/panel_status_bar.h"
+#include "station/station_vars.h"
+
+using namespace Qt::StringLiterals;
+
+MainForm::MainForm(StationVars& vars, QWidget* parent) : QMainWindow(parent), m_vars(vars) {
+    setObjectName(u"MainF"_s);
+    setWindowTitle(QString::fromLatin1(AppName) + u' ' + QString::fromLatin1(AppVersion) + u" (Сборка "_s +
+                   QString::number(AppBuild) + u')');
+    QFont font = this->font();
+    font.setPointSize(8);
+    setFont(font);
+
+    m_mainMenu = buildMainMenu(this);
+
+    auto* workArea = new QSplitter(Qt::Horizontal);
+    workArea->setObjectName(u"spLibraryOnAir"_s);
+    workArea->addWidget(buildLibraryPanel());
+    workArea->addWidget(buildOnAirPanel());
+    workArea->setStretchFactor(0, 1);
+
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(buildVolumePanel());
+    middle->addWidget(workArea, 1);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(buildTopPanel(m_mainMenu));
+    layout->addLayout(middle, 1);
+    setCentralWidget(central);
+
+    m_status = new PanelStatusBar(u"sbMain"_s, {250, 100, 120});
+    m_status->setPanelText(0, u"Продолжительность вещания: 0:00"_s);
+    m_status->setPanelText(2, u"Слушателей: 0"_s);
+    setStatusBar(m_status);
+
+    m_trackIndex = findChild<QLabel*>(u"lsCurIdx"_s);
+    m_timerSys = new QTimer(this);
+    m_timerSys->setObjectName(u"TimerSys"_s);
+    m_timerSys->setInterval(1000);
+    connect(m_timerSys, &QTimer::timeout, this, &MainForm::showTrackIndex);
+    m_timerSys->start();
+
+    connect(findChild<QAction*>(u"N3"_s), &QAction::triggered, this, &QWidget::close);
+    resize(1024, 700);
+}
+
+void MainForm::FormShow() {
+    setWindowState(Qt::WindowNoState);
+    showMaximized();
+}
+
+void MainForm::showTrackIndex() {
+    m_trackIndex->setText(u" Индекс трека: "_s + QString::number(m_vars.CurrentTrackIndex) + u' ');
+}
+
+void MainForm::setSkinEnabled(bool on) {
+    QString sheet;
+    if (on) {
+        QFile file(u":/skin.qss"_s);
+        if (file.open(QIODevice::ReadOnly))
+            sheet = QString::fromUtf8(file.readAll());
+    }
+    qApp->setStyleSheet(sheet);
+}
+
+void MainForm::setAddFilesPanelVisible(bool visible) {
+    findChild<QWidget*>(u"pAddFiles"_s)->setVisible(visible);
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    event->accept();
+    Q_EMIT closed();
+}

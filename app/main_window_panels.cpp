@@ -1,0 +1,313 @@
+#include "app/main_window_panels.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "services/ui/panel_status_bar.h"
+#include "vis/ui/led_bar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename W>
+W* named(const QString& name, W* widget, bool enabled = true) {
+    widget->setObjectName(name);
+    widget->setEnabled(enabled);
+    return widget;
+}
+
+QToolButton* toolButton(const QString& name, const QString& hint, QStyle::StandardPixmap picture, bool enabled) {
+    auto* button = named(name, new QToolButton, enabled);
+    button->setToolTip(hint);
+    button->setIcon(button->style()->standardIcon(picture));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton* textButton(const QString& name, const QString& caption, bool enabled) {
+    auto* button = named(name, new QToolButton, enabled);
+    button->setText(caption);
+    button->setToolTip(caption);
+    return button;
+}
+
+QMenu* dropDown(QToolButton* button, const QString& menuName,
+                std::initializer_list<std::pair<QString, QString>> items) {
+    auto* menu = new QMenu(button);
+    menu->setObjectName(menuName);
+    for (const auto& [name, caption] : items) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setEnabled(false);
+    }
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+    return menu;
+}
+
+QLabel* label(const QString& name, const QString& text) {
+    auto* l = named(name, new QLabel(text));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QWidget* trackBox(const QString& name, const QString& nameLabel, const QString& infoLabel) {
+    auto* box = named(name, new QWidget);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(label(nameLabel, u"-"_s));
+    layout->addWidget(label(infoLabel, QString()));
+    return box;
+}
+
+QWidget* nowPlayingArea() {
+    auto* area = named(u"sPanel2"_s, new QSplitter(Qt::Horizontal));
+
+    auto* spectrum = named(u"pSPCT"_s, new QWidget);
+    spectrum->setFixedSize(185, 51);
+    spectrum->setAutoFillBackground(true);
+    QPalette black = spectrum->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    spectrum->setPalette(black);
+    auto* visMenu = new QMenu(spectrum);
+    visMenu->setObjectName(u"pmVis"_s);
+    auto* visGroup = new QActionGroup(visMenu);
+    for (const auto& [name, caption] : {std::pair{u"sfxSpectr"_s, u"Спектр"_s},
+                                        {u"sfxSPCT3d"_s, u"Спектр 3D"_s},
+                                        {u"sfxOcillo"_s, u"Осциллограф"_s},
+                                        {u"sfxAimp"_s, u"AIMP Analog Meter"_s},
+                                        {u"sfxFX"_s, u"SFX"_s}}) {
+        QAction* action = visMenu->addAction(caption);
+        action->setObjectName(name);
+        action->setCheckable(true);
+        action->setChecked(name == u"sfxSpectr"_s);
+        action->setEnabled(false);
+        visGroup->addAction(action);
+    }
+    spectrum->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(spectrum, &QWidget::customContextMenuRequested, visMenu,
+                     [spectrum, visMenu](const QPoint& at) { visMenu->popup(spectrum->mapToGlobal(at)); });
+
+    auto* centre = named(u"sPanel10"_s, new QWidget);
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(4, 2, 4, 2);
+    centreLayout->addWidget(label(u"lCurPlayFile"_s, u"Воспроизводимый трек"_s));
+    auto* gauge = named(u"pbCurFilePosition"_s, new QProgressBar);
+    gauge->setTextVisible(false);
+    gauge->setRange(0, 1);
+    gauge->setValue(0);
+    gauge->setMaximumHeight(10);
+    centreLayout->addWidget(gauge);
+    auto* nextPos = label(u"pGetNextPos"_s, u"00:00"_s);
+    nextPos->hide();
+    centreLayout->addWidget(nextPos);
+    centreLayout->addWidget(label(u"lsCurIdx"_s, u" Индекс трека: 0 "_s));
+
+    auto* right = named(u"sPanel12"_s, new QWidget);
+    auto* rightLayout = new QGridLayout(right);
+    rightLayout->setContentsMargins(4, 2, 4, 2);
+    rightLayout->addWidget(label(u"pCurFilePosition"_s, u"00:00/00:00"_s), 0, 0, 1, 3);
+    auto* channels = named(u"pChannels"_s, new QWidget);
+    channels->setMinimumSize(60, 12);
+    rightLayout->addWidget(channels, 1, 0, 1, 3);
+    rightLayout->addWidget(label(u"iRadioStatusPlay"_s, QString()), 2, 0);
+    rightLayout->addWidget(label(u"iCurKbps"_s, QString()), 2, 1);
+    rightLayout->addWidget(label(u"iCurkHz"_s, QString()), 2, 2);
+
+    area->addWidget(spectrum);
+    area->addWidget(trackBox(u"pPrevTrack"_s, u"lPrevTrackName"_s, u"lPrevTrackInfo"_s));
+    area->addWidget(centre);
+    area->addWidget(trackBox(u"pNextTrack"_s, u"lNextTrackName"_s, u"lNextTrackInfo"_s));
+    area->addWidget(right);
+    area->setStretchFactor(2, 1);
+    return area;
+}
+
+}  // namespace
+
+QWidget* buildTopPanel(QMenu* mainMenu) {
+    auto* panel = named(u"sPanel1"_s, new QWidget);
+    panel->setFixedHeight(73);
+
+    auto* menuButton = named(u"sSpeedButton1"_s, new QToolButton);
+    menuButton->setText(u"Меню"_s);
+    menuButton->setFixedSize(100, 22);
+    menuButton->setMenu(mainMenu);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+
+    auto* transport = new QHBoxLayout;
+    transport->setSpacing(2);
+    transport->addWidget(toolButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, false));
+    transport->addWidget(toolButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, false));
+    transport->addWidget(toolButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, false));
+    transport->addWidget(toolButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, false));
+    transport->addWidget(toolButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, false));
+    transport->addWidget(toolButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true));
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(menuButton);
+    buttons->addLayout(transport);
+    buttons->addStretch();
+
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(buttons);
+    layout->addWidget(nowPlayingArea(), 1);
+    return panel;
+}
+
+QWidget* buildVolumePanel() {
+    auto* panel = named(u"sPanel3"_s, new QWidget);
+    panel->setFixedWidth(161);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel(u"ГРОМКОСТЬ"_s), 0, Qt::AlignHCenter);
+
+    auto* volumeRow = new QHBoxLayout;
+    volumeRow->addWidget(label(u"imgVolume"_s, QString()));
+    auto* volume = named(u"tbVolumeMusic"_s, new QSlider(Qt::Horizontal), false);
+    volume->setRange(0, 100);
+    volume->setValue(100);
+    volumeRow->addWidget(volume, 1);
+    volumeRow->addWidget(label(u"sLabel3"_s, u"100%"_s));
+    layout->addLayout(volumeRow);
+
+    auto* meters = new QHBoxLayout;
+    meters->addStretch();
+    meters->addWidget(new LedBar(u"GLeft"_s));
+    meters->addWidget(new LedBar(u"GRight"_s));
+    meters->addStretch();
+    layout->addLayout(meters);
+
+    auto* eq = named(u"sPanel7"_s, new QWidget);
+    auto* eqLayout = new QVBoxLayout(eq);
+    eqLayout->setContentsMargins(0, 0, 0, 0);
+    eqLayout->addWidget(named(u"cbEqNames"_s, new QComboBox, false));
+    auto* bands = new QHBoxLayout;
+    bands->setSpacing(0);
+    const int centres[] = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+    for (int i = 0; i < 10; ++i) {
+        auto* bar = named(u"tbEQ"_s + QString::number(i + 1), new QSlider(Qt::Vertical), false);
+        bar->setRange(-15, 15);
+        bar->setProperty("tag", centres[i]);
+        bar->setMinimumHeight(70);
+        bands->addWidget(bar);
+    }
+    eqLayout->addLayout(bands);
+    eqLayout->addWidget(named(u"chFloat32"_s, new QCheckBox(u"32 bit обработка"_s), false));
+    auto* balance = named(u"tbBalance"_s, new QSlider(Qt::Horizontal), false);
+    balance->setRange(-10, 10);
+    eqLayout->addWidget(balance);
+    layout->addWidget(eq);
+    layout->addStretch();
+
+    auto* network = named(u"pNetworkPlayer"_s, new QGroupBox(u"Прослушивание радио"_s));
+    auto* networkLayout = new QHBoxLayout(network);
+    networkLayout->addWidget(toolButton(u"sbNetworkPlay"_s, u"Слушать радио"_s, QStyle::SP_MediaPlay, false));
+    networkLayout->addWidget(toolButton(u"sbNetworkStop"_s, u"Остановить"_s, QStyle::SP_MediaStop, false));
+    auto* networkVolume = named(u"tbVolumeNetworkWMP"_s, new QSlider(Qt::Horizontal), false);
+    networkVolume->setRange(0, 100);
+    networkVolume->setValue(100);
+    networkLayout->addWidget(networkVolume, 1);
+    layout->addWidget(network);
+    return panel;
+}
+
+QWidget* buildLibraryPanel() {
+    auto* panel = named(u"sPanel5"_s, new QWidget);
+    auto* toolBar = named(u"sToolBar1"_s, new QToolBar);
+    auto* add = textButton(u"tbAdd"_s, u"Добавить файлы"_s, false);
+    dropDown(add, u"pmAddFiles"_s, {{u"N13"_s, u"Добавить файлы..."_s}, {u"N14"_s, u"Добавить папку..."_s}});
+    auto* remove = textButton(u"tbRemove"_s, u"Удалить файлы"_s, false);
+    dropDown(remove, u"pmRemoveFiles"_s,
+             {{u"N15"_s, u"Удалить файлы из списка"_s}, {u"N16"_s, u"Удалить файлы с диска"_s}});
+    toolBar->addWidget(add);
+    toolBar->addWidget(remove);
+    toolBar->addWidget(textButton(u"tbReadID3Tags"_s, u"Перечитать ID3 теги"_s, false));
+    toolBar->addWidget(textButton(u"ToolButton11"_s, u"Найти"_s, false));
+    toolBar->addWidget(textButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, false));
+    toolBar->addWidget(textButton(u"ToolButton9"_s, u"Отключить фильтр"_s, false));
+    toolBar->addWidget(named(u"cbFilterPreset"_s, new QComboBox, false));
+
+    auto* searchRow = new QHBoxLayout;
+    auto* columns = textButton(u"sSpeedButton6"_s, u"Исполнитель"_s, false);
+    dropDown(columns, u"pmFindTableColumns"_s,
+             {{u"miFindArtist"_s, u"Исполнитель"_s}, {u"miFindTitle"_s, u"Название"_s}, {u"miFindAlbum"_s, u"Альбом"_s}});
+    columns->setPopupMode(QToolButton::InstantPopup);
+    searchRow->addWidget(columns);
+    auto* find = named(u"eFind"_s, new QLineEdit, false);
+    find->setPlaceholderText(u"Поиск..."_s);
+    searchRow->addWidget(find, 1);
+
+    auto* grid = named(u"DBGrid"_s, new QTableView);
+    grid->setAcceptDrops(true);
+
+    auto* addFiles = named(u"pAddFiles"_s, new QWidget);
+    auto* addLayout = new QVBoxLayout(addFiles);
+    addLayout->setContentsMargins(2, 0, 2, 0);
+    addLayout->addWidget(toolButton(u"bAddToPlaylist"_s, u"Добавить трек в конец списка"_s, QStyle::SP_ArrowRight, false));
+    addLayout->addWidget(
+        toolButton(u"bInsertToPlaylist"_s, u"Добавить трек в текущее положение"_s, QStyle::SP_ArrowForward, false));
+    addLayout->addWidget(
+        toolButton(u"sSpeedButton10"_s, u"Добавить все треки в конец списка"_s, QStyle::SP_MediaSeekForward, false));
+    addLayout->addStretch();
+
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(grid, 1);
+    gridRow->addWidget(addFiles);
+
+    auto* status = new PanelStatusBar(u"sbDB"_s, {200});
+    status->setPanelText(0, u"Файлов: 0"_s);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolBar);
+    layout->addLayout(searchRow);
+    layout->addLayout(gridRow, 1);
+    layout->addWidget(status);
+    return panel;
+}
+
+QWidget* buildOnAirPanel() {
+    auto* panel = named(u"sPanel6"_s, new QWidget);
+    panel->setMinimumWidth(320);
+    auto* toolBar = named(u"sToolBar2"_s, new QToolBar);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(textButton(u"sSpeedButton8"_s, u"Исполнитель"_s, false));
+    auto* find = named(u"eFind2"_s, new QLineEdit, false);
+    find->setPlaceholderText(u"Поиск..."_s);
+    searchRow->addWidget(find, 1);
+
+    auto* list = named(u"PlayList"_s, new QTableView);
+    list->verticalHeader()->hide();
+
+    auto* status = new PanelStatusBar(u"sbPL"_s, {218, 50});
+    status->setPanelText(0, u"Продолжительность эфира: 0:00"_s);
+    status->setPanelText(1, u"Треков: 0"_s);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolBar);
+    layout->addLayout(searchRow);
+    layout->addWidget(list, 1);
+    layout->addWidget(status);
+    return panel;
+}

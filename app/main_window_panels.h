@@ -1,0 +1,16 @@
+#pragma once
+
+class QMenu;
+class QWidget;
+
+// The regions of the main window with their controls, each control named as the program knows it. Controls
+// whose commands the program does not have yet are disabled.
+
+// `sPanel1`: the "Меню" button, the transport and settings buttons, and the now-playing area `sPanel2`.
+QWidget* buildTopPanel(QMenu* mainMenu);
+// `sPanel3`: volume, level meters, equalizer, balance and the stream-listening box.
+QWidget* buildVolumePanel();
+// `sPanel5`: the library's tool bar, search box, grid, add-to-air strip and status bar.
+QWidget* buildLibraryPanel();
+// `sPanel6`: the on-air list with its tool bar, search box and status bar.
+QWidget* buildOnAirPanel();

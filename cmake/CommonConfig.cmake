@@ -1,0 +1,19 @@
+# Compile settings shared by every target of the project.
+add_library(marvolin_common_cfg INTERFACE)
+target_compile_features(marvolin_common_cfg INTERFACE cxx_std_20)
+target_compile_options(marvolin_common_cfg INTERFACE -Wall -Wextra)
+if(MARVOLIN_WERROR)
+  target_compile_options(marvolin_common_cfg INTERFACE -Werror)
+endif()
+target_compile_definitions(marvolin_common_cfg INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_KEYWORDS
+  QT_NO_URL_CAST_FROM_STRING)
+target_include_directories(marvolin_common_cfg INTERFACE ${PROJECT_SOURCE_DIR})
+if(MARVOLIN_SANITIZE)
+  target_compile_options(marvolin_common_cfg INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(marvolin_common_cfg INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,52 @@
+#include "services/event_log.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QThread>
+
+#include "services/gui_post.h"
+#include "services/log_rows_model.h"
+#include "services/text_files.h"
+
+using namespace Qt::StringLiterals;
+
+EventLog::EventLog(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
+
+void EventLog::LogEvent(const QString& text, int code, bool quiet) {
+    log(Kind::Event, text, code, quiet);
+}
+
+void EventLog::LogError(const QString& text, int code, bool quiet) {
+    log(Kind::Error, text, code, quiet);
+}
+
+void EventLog::attachRows(LogRowsModel* rows) {
+    m_rows = rows;
+}
+
+QString EventLog::timeText(const QDateTime& when) {
+    const QLocale locale = QLocale::system();
+    // The long time format of some locales names the time zone; log lines carry the clock time only.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(u't').replace(u"  "_s, u" "_s);
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' +
+           locale.toString(when.time(), timeFormat.trimmed());
+}
+
+void EventLog::log(Kind kind, const QString& text, int code, bool quiet) {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (QThread::currentThread() != thread()) {
+        postToGui(this, [this, kind, now, text, code, quiet] { write(kind, now, text, code, quiet); });
+        return;
+    }
+    write(kind, now, text, code, quiet);
+}
+
+void EventLog::write(Kind kind, const QDateTime& when, const QString& text, int code, bool quiet) {
+    const QString time = timeText(when);
+    const QString kindText = (kind == Kind::Event ? u"Event ("_s : u"Error ("_s) + QString::number(code) + u')';
+    if (!quiet && m_rows)
+        m_rows->append({time, kindText, text});
+    const QString file = kind == Kind::Event ? u"Log.txt"_s : u"Errors.txt"_s;
+    AppendLineToFile(u'[' + time + u"] "_s + kindText + u' ' + text, QDir(m_folder).filePath(file));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// An INI file in the Windows profile format: "[section]" lines, then "key=value" lines. Section and key names
+// match without regard to letter case, values are trimmed. Sections and keys keep the order in which they were
+// first read or written, and entries this program does not know survive a save.
+class IniFile {
+public:
+    // Reads the file; a missing or unreadable file reads as empty.
+    static IniFile load(const QString& path);
+
+    std::optional<QString> value(const QString& section, const QString& key) const;
+    void setValue(const QString& section, const QString& key, const QString& value);
+
+    // Writes the whole file through a temporary file. False when it could not be written.
+    bool save(const QString& path) const;
+
+    QString text() const;
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        std::vector<Entry> entries;
+    };
+
+    Section* findSection(const QString& name);
+    const Section* findSection(const QString& name) const;
+
+    std::vector<Section> m_sections;
+};
+
+// An integer as the profile functions read it: decimal, optionally signed, or hexadecimal after "0x".
+std::optional<int> parseProfileInt(const QString& text);

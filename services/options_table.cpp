@@ -1,0 +1,83 @@
+#include "services/options_table.h"
+
+#include <array>
+
+namespace {
+
+constexpr const char* kBitrateItems[] = {
+    "lame -r -s 44100 -b 128 -",
+    "lame -r -s 44100 -b 96 -",
+    "lame -r -s 44100 -b 64 -",
+};
+constexpr const char* kLibraryDoubleClickItems[] = {"Прослушивание трека", "Добавление трека в эфир"};
+constexpr const char* kPlaylistDoubleClickItems[] = {"Прослушивание трека",
+                                                     "Переключение трека в эфире на выбранный"};
+constexpr const char* kSpectrumStyleItems[] = {"Сплошной", "Бары"};
+constexpr const char* kSpectrum3dItems[] = {"128", "256", "512", "ChanelLevel"};
+
+constexpr int kAddressGroup = 1;
+constexpr int kPlayModeGroup = 2;
+
+using K = OptionKind;
+using S = OptionStorage;
+
+// Rows in the order "settings.ini" receives them. ePort's 1616 is the dialog's designed value; the program
+// replaces it with the stream server's port before the file is read.
+constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
+    {Opt::ePort, S::Ini, "tabConnection", "ePort", K::Integer, 1616, "", {}, 0, 65535},
+    {Opt::cbMyIPAdress, S::Ini, "tabConnection", "cbMyIPAdress", K::ItemIndex, -1},
+    {Opt::eMyCustomIP, S::Ini, "tabConnection", "eMyCustomIP", K::Text},
+    {Opt::rbSelectIP, S::Ini, "tabConnection", "rbSelectIP", K::Radio, 1, "", {}, 0, 0, kAddressGroup},
+    {Opt::rbIPCustom, S::Ini, "tabConnection", "rbIPCustom", K::Radio, 0, "", {}, 0, 0, kAddressGroup},
+    {Opt::cbBitrate, S::Ini, "tabSound", "cbBitrate", K::ItemIndex, 0, "", kBitrateItems},
+    {Opt::chVPanelAddFiles, S::Ini, "gbPanels", "chVPanelAddFiles", K::Flag, 1},
+    {Opt::chUseSkin, S::Ini, "tabView", "chUseSkin", K::Flag, 1},
+    {Opt::cbFileListDBActionDblClick, S::Ini, "tabFileListDB", "cbFileListDBActionDblClick", K::ItemIndex, 0, "",
+     kLibraryDoubleClickItems},
+    {Opt::chRemoveID3Text, S::Ini, "tabFileListDB", "chRemoveID3Text", K::Flag, 1},
+    {Opt::cbPlayListActionDblClick, S::Ini, "tabPlayListSettings", "cbPlayListActionDblClick", K::ItemIndex, 0, "",
+     kPlaylistDoubleClickItems},
+    {Opt::chLoadLastPlaylist, S::Ini, "tabPlayListSettings", "chLoadLastPlaylist", K::Flag, 1},
+    {Opt::rbPlayModeRemovePrev, S::Ini, "sGroupBox2", "rbPlayModeRemovePrev", K::Radio, 0, "", {}, 0, 0,
+     kPlayModeGroup},
+    {Opt::rbPlayModeDefault, S::Ini, "sGroupBox2", "rbPlayModeDefault", K::Radio, 1, "", {}, 0, 0, kPlayModeGroup},
+    {Opt::chPeakShow, S::Ini, "tabSpectrum", "chPeakShow", K::Flag, 1},
+    {Opt::cbSPCTDrawType, S::Ini, "tabSpectrum", "cbSPCTDrawType", K::ItemIndex, 1, "", kSpectrumStyleItems},
+    {Opt::chSPCTImg, S::Ini, "tabSpectrum", "chSPCTImg", K::Flag, 0},
+    {Opt::chNotifyDeleteFileFromDB, S::Ini, "gbNotifications", "chNotifyDeleteFileFromDB", K::Flag, 1},
+    {Opt::chNotifyStopStation, S::Ini, "gbNotifications", "chNotifyStopStation", K::Flag, 1},
+    {Opt::chShowBaloons, S::Ini, "sGroupBox3", "chShowBaloons", K::Flag, 1},
+    {Opt::chCheckUpdates, S::Ini, "sGroupBox3", "chCheckUpdates", K::Flag, 1},
+    {Opt::chShowID3InfoOnSite, S::Ini, "tabIntegration", "chShowID3InfoOnSite", K::Flag, 1},
+    {Opt::eIntegrationHost, S::Ini, "tabIntegration", "eIntegrationHost", K::Text, 0,
+     "https://marvolin.example.com/radio/"},
+    {Opt::chShowListenCountOnSite, S::Ini, "tabIntegration", "chShowListenCountOnSite", K::Flag, 1},
+    {Opt::chUseIntegration, S::Ini, "tabIntegration", "chUseIntegration", K::Flag, 1},
+    {Opt::mRemoveID3Text, S::Texts, "", "mRemoveID3Text", K::Memo},
+    {Opt::mGenreList, S::Texts, "", "mGenreList", K::Memo},
+    {Opt::tbSPCTCount, S::Session, "", "tbSPCTCount", K::Integer, 50, "", {}, 0, 255},
+    {Opt::tbSPCTWidth, S::Session, "", "tbSPCTWidth", K::Integer, 3, "", {}, 0, 10},
+    {Opt::tbSPCTSpeed, S::Session, "", "tbSPCTSpeed", K::Integer, 30, "", {}, 0, 50},
+    {Opt::colSPCTPen1, S::Session, "", "colSPCTPen1", K::Colour, 0x008000},
+    {Opt::colSPCTPen2, S::Session, "", "colSPCTPen2", K::Colour, 0x0000FF},
+    {Opt::colSPCTPen3, S::Session, "", "colSPCTPen3", K::Colour, 0x808080},
+    {Opt::lbSPCT3dDrawType, S::Session, "", "lbSPCT3dDrawType", K::ItemIndex, -1, "", kSpectrum3dItems},
+}};
+
+constexpr bool rowsFollowTheEnum() {
+    for (size_t i = 0; i < kRows.size(); ++i)
+        if (static_cast<size_t>(kRows[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(rowsFollowTheEnum(), "option rows must be in the order of Opt");
+
+}  // namespace
+
+std::span<const OptionRow> optionTable() {
+    return kRows;
+}
+
+const OptionRow& optionRow(Opt id) {
+    return kRows[static_cast<size_t>(id)];
+}

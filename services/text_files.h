@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Text files beside the program. Files are written as UTF-8 without a byte-order mark unless they came with one;
+// lines end with CR LF.
+
+enum class TextEncoding {
+    Utf8,
+    Utf8Bom,
+    Utf16LeBom,
+    Utf16BeBom,
+};
+
+struct TextFileContent {
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// Appends one line, creating the file when missing. Never fails towards the caller: a line that cannot be
+// written (missing folder, read-only file, full disk) is lost silently.
+void AppendLineToFile(const QString& line, const QString& path);
+
+// Reads a whole file; the encoding follows its byte-order mark. Empty when the file is missing or unreadable.
+std::optional<TextFileContent> readTextFile(const QString& path);
+
+// Splits decoded text into lines at CR LF, LF or CR; a final line end adds no empty line.
+QStringList splitTextLines(const QString& text);
+
+// Writes the bytes to a temporary file beside `path` that replaces it only once complete, so a crash never
+// leaves a truncated file. False when the file could not be written.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Encodes lines, each followed by CR LF, in `encoding` (with its byte-order mark).
+QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding);
+
+bool writeTextFile(const QString& path, const TextFileContent& content);

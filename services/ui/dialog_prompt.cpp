@@ -1,0 +1,52 @@
+#include "services/ui/dialog_prompt.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon boxIcon(Prompt::Icon icon) {
+    switch (icon) {
+    case Prompt::Icon::Information: return QMessageBox::Information;
+    case Prompt::Icon::Warning: return QMessageBox::Warning;
+    case Prompt::Icon::Error: return QMessageBox::Critical;
+    case Prompt::Icon::Question: return QMessageBox::Question;
+    case Prompt::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+std::optional<QString> chosen(const QString& path) {
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+}  // namespace
+
+bool DialogPrompt::askYesNo(const QString& caption, const QString& text, Icon icon) {
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, m_owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void DialogPrompt::message(const QString& caption, const QString& text, Icon icon) {
+    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+std::optional<QString> DialogPrompt::inputText(const QString& caption, const QString& label, const QString& initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_owner, caption, label, QLineEdit::Normal, initial, &ok);
+    return ok ? std::optional<QString>(text) : std::nullopt;
+}
+
+std::optional<QString> DialogPrompt::chooseOpenFile(const QString& caption, const QString& filter) {
+    return chosen(QFileDialog::getOpenFileName(m_owner, caption, QString(), filter));
+}
+
+std::optional<QString> DialogPrompt::chooseSaveFile(const QString& caption, const QString& filter) {
+    return chosen(QFileDialog::getSaveFileName(m_owner, caption, QString(), filter));
+}
+
+std::optional<QString> DialogPrompt::chooseFolder(const QString& caption) {
+    return chosen(QFileDialog::getExistingDirectory(m_owner, caption));
+}

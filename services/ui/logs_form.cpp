@@ -1,0 +1,47 @@
+#include "services/ui/logs_form.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "services/event_log.h"
+
+using namespace Qt::StringLiterals;
+
+LogsForm::LogsForm(EventLog& log, QWidget* parent) : QDialog(parent), m_log(log) {
+    setObjectName(u"LogsF"_s);
+    setWindowTitle(u"События"_s);
+    resize(616, 416);
+
+    auto* view = new QTableView(this);
+    view->setObjectName(u"lvLogs"_s);
+    view->setModel(&m_rows);
+    view->setShowGrid(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionsClickable(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    view->setColumnWidth(0, 110);
+    view->setColumnWidth(1, 75);
+
+    auto* close = new QPushButton(u"Закрыть"_s, this);
+    close->setObjectName(u"sButton1"_s);
+    connect(close, &QPushButton::clicked, this, &QDialog::hide);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view);
+    layout->addLayout(buttons);
+
+    m_log.attachRows(&m_rows);
+}
+
+LogsForm::~LogsForm() {
+    m_log.attachRows(nullptr);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QList>
+#include <QStatusBar>
+
+class QLabel;
+
+// A status bar of fixed-width text panels, addressed by index.
+class PanelStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    PanelStatusBar(const QString& name, const QList<int>& widths, QWidget* parent = nullptr);
+
+    void setPanelText(int panel, const QString& text);
+    QString panelText(int panel) const;
+
+private:
+    QList<QLabel*> m_panels;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+#include "services/options_table.h"
+
+class Options;
+class Prompt;
+class SettingsStore;
+class QLabel;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The settings dialog: a tree of pages over every option. Its controls edit the options in place, so "Отмена"
+// only closes; "OK" and "Применить" store them, "По умолчанию" reloads them (see SettingsStore::ResetSettings).
+// Creating it loads the stored options.
+class SettingsForm : public QDialog {
+    Q_OBJECT
+public:
+    SettingsForm(Options& options, SettingsStore& store, Prompt& prompt, int serverPort, QWidget* parent = nullptr);
+
+    // Shows the page whose caption equals the node's text; nodes without a page change nothing.
+    void selectNode(const QString& nodeText);
+
+private:
+    QWidget* connectionPage();
+    QWidget* soundPage();
+    QWidget* fileListPage();
+    QWidget* genresPage();
+    QWidget* playListPage();
+    QWidget* viewPage();
+    QWidget* spectrumPage();
+    QWidget* sfxPage();
+    QWidget* notificationsPage();
+    QWidget* integrationPage();
+    QWidget* buttonPanel();
+    void addPage(QWidget* page);
+    void fillTree();
+    void save();
+    void showAddressChoice();
+    void showSpectrumValue(Opt id);
+
+    Options& m_options;
+    SettingsStore& m_store;
+    Prompt& m_prompt;
+    QTreeWidget* m_tree = nullptr;
+    QLabel* m_header = nullptr;
+    QStackedWidget* m_pages = nullptr;
+};
