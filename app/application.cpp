@@ -27,14 +27,14 @@ std::unique_ptr<QDialog> makeWindow(const QString& name, const QString& caption)
 
 }  // namespace
 
-Application::Application(const QString& appPath, QObject* parent)
+Application::Application(const QString& appPath, Prompt& prompt, QObject* parent)
     : QObject(parent),
       m_appPath(appPath),
       m_log(appPath),
+      m_prompt(prompt),
       m_store(appPath, m_options, m_log, &FillAddressList, [] { return QString::fromLatin1(kDefaultServerAddress); }) {
     m_mainF = std::make_unique<MainForm>(m_vars);
     m_mainF->setWindowIcon(appIcon());
-    m_prompt.setOwner(m_mainF.get());
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
     applyOption(Opt::chVPanelAddFiles);

@@ -8,21 +8,22 @@
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
-#include "services/ui/dialog_prompt.h"
 #include "station/station_vars.h"
 
 class CoreModule;
 class LogsForm;
 class MainForm;
+class Prompt;
 class QDialog;
 class SettingsForm;
 
 // The composition root: creates the program's shared objects and its eight windows in their fixed order, wires
-// them, and takes them down in reverse. Everything lives in `appPath`, the program's folder.
+// them, and takes them down in reverse. Everything lives in `appPath`, the program's folder; every question and
+// message goes through `prompt`.
 class Application : public QObject {
     Q_OBJECT
 public:
-    explicit Application(const QString& appPath, QObject* parent = nullptr);
+    Application(const QString& appPath, Prompt& prompt, QObject* parent = nullptr);
     ~Application() override;
 
     // First showing of the main window.
@@ -47,7 +48,7 @@ private:
     StationVars m_vars;
     EventLog m_log;
     Options m_options;
-    DialogPrompt m_prompt;
+    Prompt& m_prompt;
     SettingsStore m_store;
 
     std::unique_ptr<MainForm> m_mainF;

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/termination_signals.h"
+#include "services/ui/dialog_prompt.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
     // The tray icon keeps the program alive while its windows are hidden; only the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    Application app(QApplication::applicationDirPath() + u'/');
+    DialogPrompt prompt;
+    Application app(QApplication::applicationDirPath() + u'/', prompt);
+    prompt.setOwner(&app.mainWindow());
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::terminationRequested, &app.mainWindow(), &QWidget::close);
     QObject::connect(&app, &Application::quitRequested, &qapp, &QApplication::quit, Qt::QueuedConnection);

@@ -1,0 +1,44 @@
+// The real program, started as a desktop session would start it and ended with SIGTERM.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
+    QTemporaryDir dir;
+    const QString program = QDir(dir.path()).filePath(u"marvolin"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_PROGRAM), program));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+
+    const QString log = QDir(dir.path()).filePath(u"Log.txt"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 30000));
+    QTest::qWait(500);  // let the event loop start
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+
+    EXPECT_TRUE(readUtf8(QDir(dir.path()).filePath(u"settings.ini"_s)).startsWith(u"[tabConnection]\r\n"_s));
+    const QString firstLine = readUtf8(log).section(u"\r\n"_s, 0, 0);
+    EXPECT_TRUE(QRegularExpression(u"^\\[.+ .+\\] Event \\(0\\) Получение списка IP-адресов$"_s).match(firstLine).hasMatch())
+        << firstLine.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+#include "services/ui/settings_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "services/event_log.h"
+#include "services/settings_store.h"
+#include "tests/support/files.h"
+#include "tests/support/scripted_prompt.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class SettingsFormTest : public ::testing::Test {
+protected:
+    template <typename W>
+    W* control(const char* name) {
+        auto* w = form.findChild<W*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void click(const char* button) { control<QPushButton>(button)->click(); }
+    QString iniPath() const { return QDir(dir.path()).filePath(u"settings.ini"_s); }
+
+    QTemporaryDir dir;
+    EventLog log{dir.path()};
+    Options options;
+    SettingsStore store{dir.path(), options, log, [](QStringList& l) { l = {u"192.0.2.7"_s}; },
+                        [] { return u"127.0.0.1"_s; }};
+    ScriptedPrompt prompt;
+    SettingsForm form{options, store, prompt, 8000};
+};
+
+TEST_F(SettingsFormTest, OpensWithTheServerDefaultsAndTheConnectionPage) {
+    EXPECT_EQ(form.windowTitle(), u"Настройки"_s);
+    EXPECT_EQ(control<QSpinBox>("ePort")->value(), 8000);
+    auto* addresses = control<QComboBox>("cbMyIPAdress");
+    EXPECT_EQ(addresses->count(), 2);
+    EXPECT_EQ(addresses->currentText(), u"127.0.0.1"_s);
+    EXPECT_FALSE(control<QWidget>("eMyCustomIP")->isEnabled());
+    EXPECT_EQ(control<QComboBox>("cbBitrate")->currentText(), u"lame -r -s 44100 -b 128 -"_s);
+    EXPECT_EQ(control<QStackedWidget>("sPageControl1")->currentWidget()->objectName(), u"tabConnection"_s);
+    EXPECT_EQ(control<QLabel>("lSPCTCount")->text(), u"50"_s);
+    EXPECT_EQ(control<QLabel>("lSPCTWidth")->text(), u"3"_s);
+    EXPECT_EQ(control<QLabel>("lSPCTSpeed")->text(), u"30"_s);
+}
+
+TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndGroupNodesChangeNothing) {
+    auto* pages = control<QStackedWidget>("sPageControl1");
+    auto* header = control<QLabel>("pHeader");
+    const struct {
+        const char* node;
+        const char* page;
+        const char* header;
+    } cases[] = {{"Спектрум", "tabSpectrum", " Спектрум"},
+                 {"База данных", "tabSpectrum", " Спектрум"},
+                 {"Трансляция", "tabSpectrum", " Спектрум"},
+                 {"Список жанров", "tabGenres", " Список жанров"},
+                 {"Интеграция", "tabIntegration", " Интеграция"}};
+    for (const auto& c : cases) {
+        const auto items = control<QTreeWidget>("sTreeView1")->findItems(QString::fromUtf8(c.node),
+                                                                          Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(items.size(), 1) << c.node;
+        Q_EMIT control<QTreeWidget>("sTreeView1")->itemClicked(items[0], 0);
+        EXPECT_EQ(pages->currentWidget()->objectName(), QLatin1String(c.page)) << c.node;
+        EXPECT_EQ(header->text(), QString::fromUtf8(c.header)) << c.node;
+    }
+}
+
+TEST_F(SettingsFormTest, SpectrumSlidersShowTheirValues) {
+    control<QSlider>("tbSPCTSpeed")->setValue(25);
+    EXPECT_EQ(control<QLabel>("lSPCTSpeed")->text(), QLocale::system().toString(2.5, 'f', 2));
+    EXPECT_EQ(options.integer(Opt::tbSPCTSpeed), 25);
+    control<QSlider>("tbSPCTCount")->setValue(0);
+    EXPECT_EQ(control<QLabel>("lSPCTCount")->text(), u"0"_s);
+}
+
+TEST_F(SettingsFormTest, ApplyStoresCancelKeepsChangesInMemoryOnly) {
+    control<QCheckBox>("chCheckUpdates")->click();
+    click("sButton1");  // Отмена
+    EXPECT_FALSE(options.flag(Opt::chCheckUpdates));
+    EXPECT_FALSE(QFile::exists(iniPath()));
+
+    control<QRadioButton>("rbIPCustom")->click();
+    EXPECT_TRUE(control<QWidget>("eMyCustomIP")->isEnabled());
+    EXPECT_FALSE(control<QWidget>("cbMyIPAdress")->isEnabled());
+    EXPECT_FALSE(control<QRadioButton>("rbSelectIP")->isChecked());
+    click("sButton3");  // Применить
+    const QString ini = readUtf8(iniPath());
+    EXPECT_TRUE(ini.contains(u"chCheckUpdates=0"_s));
+    EXPECT_TRUE(ini.contains(u"rbSelectIP=0\r\nrbIPCustom=1"_s));
+    EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+TEST_F(SettingsFormTest, DefaultsButtonThenCancelLeavesTheSameSettingsAtExit) {
+    control<QSpinBox>("ePort")->setValue(9100);
+    click("sButton2");  // OK
+    const QByteArray before = readBytes(iniPath());
+
+    click("sButton4");  // По умолчанию
+    EXPECT_FALSE(QFile::exists(iniPath()));
+    EXPECT_EQ(control<QSpinBox>("ePort")->value(), 9100);
+    click("sButton1");
+    ASSERT_TRUE(store.SaveSettings());  // what exit does
+    EXPECT_EQ(readBytes(iniPath()), before);
+}
+
+TEST_F(SettingsFormTest, FailedSaveIsReported) {
+    QDir(QDir(dir.path()).filePath(u"Texts"_s)).removeRecursively();
+    click("sButton3");
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown[0].contains(u"Не удалось сохранить настройки"_s));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "app/application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/core_module.h"
+#include "app/main_form.h"
+#include "services/ui/logs_form.h"
+#include "services/ui/panel_status_bar.h"
+#include "tests/support/files.h"
+#include "tests/support/scripted_prompt.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    ~StartupTest() override { qApp->setStyleSheet(QString()); }
+
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    std::unique_ptr<Application> start() { return std::make_unique<Application>(dir.path() + u'/', prompt); }
+
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+};
+
+TEST_F(StartupTest, StartsWithItsWindowsAndLogsBeforeTheEventsWindowExists) {
+    auto app = start();
+    EXPECT_EQ(app->mainWindow().windowTitle(), u"Marvolin 1.0 (Сборка 50)"_s);
+    EXPECT_TRUE(QFileInfo(path(u"Texts"_s)).isDir());
+    EXPECT_TRUE(QFileInfo(path(u"FilterPresets"_s)).isDir());
+    EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"] Event (0) Получение списка IP-адресов\r\n"_s));
+    EXPECT_EQ(app->logsWindow().rows().rowCount(), 0) << "the events window did not exist yet";
+
+    const struct {
+        const char* name;
+        const char* caption;
+    } windows[] = {{"SettingsF", "Настройки"}, {"ClientsF", "Слушатели радио"}, {"LogsF", "События"},
+                   {"PreviewF", "Прослушивание"}, {"FilterF", "Фильтр"}, {"ID3TagsF", "ID3"}};
+    for (const auto& w : windows) {
+        const auto found = QApplication::allWidgets();
+        const auto match = std::find_if(found.begin(), found.end(),
+                                        [&](QWidget* x) { return x->objectName() == QLatin1String(w.name); });
+        ASSERT_NE(match, found.end()) << w.name;
+        EXPECT_EQ((*match)->windowTitle(), QString::fromUtf8(w.caption));
+    }
+
+    auto* status = app->mainWindow().statusPanels();
+    EXPECT_EQ(status->panelText(0), u"Продолжительность вещания: 0:00"_s);
+    EXPECT_EQ(status->panelText(2), u"Слушателей: 0"_s);
+    EXPECT_EQ(app->core().trayIcon()->toolTip(), u"Marvolin"_s);
+    EXPECT_EQ(app->core().trayIcon()->contextMenu(), app->mainWindow().mainMenu());
+    EXPECT_FALSE(QFileInfo::exists(path(u"settings.ini"_s))) << "written at exit only";
+}
+
+TEST_F(StartupTest, TrackIndexLabelFollowsTheCurrentIndex) {
+    auto app = start();
+    auto* label = app->mainWindow().findChild<QLabel*>(u"lsCurIdx"_s);
+    EXPECT_EQ(label->text(), u" Индекс трека: 0 "_s);
+    app->vars().CurrentTrackIndex = 7;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == u" Индекс трека: 7 "_s; }, 3000));
+}
+
+TEST_F(StartupTest, StoredViewOptionsTakeEffectBeforeTheWindowIsShown) {
+    writeBytes(path(u"settings.ini"_s),
+               "[gbPanels]\nchVPanelAddFiles=0\n[tabView]\nchUseSkin=0\n[tabConnection]\nrbIPCustom=1\nrbSelectIP=0\n");
+    qApp->setStyleSheet(u"QWidget {}"_s);
+    auto app = start();
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_TRUE(app->mainWindow().findChild<QWidget*>(u"pAddFiles"_s)->isHidden());
+    auto* dialog = app->mainWindow().findChild<QDialog*>(u"SettingsF"_s);
+    EXPECT_FALSE(dialog->findChild<QWidget*>(u"cbMyIPAdress"_s)->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QWidget*>(u"eMyCustomIP"_s)->isEnabled());
+}
+
+TEST_F(StartupTest, ClosingTheWindowEndsTheProgramAndExitWritesTheSettings) {
+    auto app = start();
+    QSignalSpy quit(app.get(), &Application::quitRequested);
+    app->mainWindow().findChild<QAction*>(u"N3"_s)->trigger();
+    EXPECT_EQ(quit.count(), 1);
+    app.reset();
+
+    const QString ini = readUtf8(path(u"settings.ini"_s));
+    EXPECT_TRUE(ini.startsWith(u"[tabConnection]\r\nePort=8000\r\n"_s)) << ini.toStdString();
+    EXPECT_TRUE(ini.endsWith(u"chUseIntegration=1\r\n"_s));
+    EXPECT_TRUE(QFileInfo::exists(path(u"Texts/mGenreList.txt"_s)));
+}
+
+}  // namespace

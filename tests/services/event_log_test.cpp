@@ -1,0 +1,100 @@
+#include "services/event_log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+#include "services/log_rows_model.h"
+#include "tests/support/files.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class EventLogTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QStringList lines(const QString& name) const {
+        QString text = readUtf8(path(name));
+        EXPECT_TRUE(text.isEmpty() || text.endsWith(u"\r\n"_s)) << "lines end with CR LF";
+        return text.split(u"\r\n"_s, Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir dir;
+    EventLog log{dir.path()};
+};
+
+TEST_F(EventLogTest, EventsAndErrorsGoToTheirOwnFilesInTheLineFormat) {
+    log.LogEvent(u"Радиостанция запущена"_s, 0, false);
+    log.LogError(u"Не удалось загрузить базу данных"_s, 1, false);
+
+    const QStringList events = lines(u"Log.txt"_s);
+    const QStringList errors = lines(u"Errors.txt"_s);
+    ASSERT_EQ(events.size(), 1) << "the first event creates the file with exactly one line";
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(QRegularExpression(u"^\\[\\S+.* \\S+\\] Event \\(0\\) Радиостанция запущена$"_s).match(events[0]).hasMatch())
+        << events[0].toStdString();
+    EXPECT_TRUE(errors[0].endsWith(u"] Error (1) Не удалось загрузить базу данных"_s)) << errors[0].toStdString();
+    EXPECT_TRUE(events[0].startsWith(u'[' + EventLog::timeText(QDateTime::currentDateTime()).left(4)));
+}
+
+TEST_F(EventLogTest, WindowRowsOnlyWhileTheWindowExistsAndNeverForQuietCalls) {
+    log.LogEvent(u"before the window"_s);
+    LogRowsModel rows;
+    log.attachRows(&rows);
+    log.LogEvent(u"quiet"_s, 0, true);
+    log.LogError(u"shown"_s);
+
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.rows()[0].kind, u"Error (1)"_s);
+    EXPECT_EQ(rows.rows()[0].text, u"shown"_s);
+    EXPECT_EQ(lines(u"Log.txt"_s).size(), 2) << "quiet and windowless events still reach the file";
+}
+
+TEST_F(EventLogTest, UnwritableLogFileLosesLinesSilentlyAndRecovers) {
+    log.LogEvent(u"first"_s);
+    QFile::remove(path(u"Log.txt"_s));
+    // A folder in the file's place cannot be written even by root, unlike a read-only file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"Log.txt"_s));
+    log.LogEvent(u"lost"_s);
+    ASSERT_TRUE(QDir(dir.path()).rmdir(u"Log.txt"_s));
+    log.LogEvent(u"again"_s);
+    const QStringList events = lines(u"Log.txt"_s);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].endsWith(u"again"_s));
+
+    if (geteuid() != 0) {
+        QFile::setPermissions(path(u"Log.txt"_s), QFile::ReadOwner);
+        log.LogEvent(u"read-only"_s);
+        QFile::setPermissions(path(u"Log.txt"_s), QFile::ReadOwner | QFile::WriteOwner);
+        log.LogEvent(u"writable"_s);
+        EXPECT_EQ(lines(u"Log.txt"_s).size(), 2);
+    }
+}
+
+TEST_F(EventLogTest, CallsFromAnotherThreadArriveOnTheGuiThreadInOrder) {
+    LogRowsModel rows;
+    log.attachRows(&rows);
+    std::thread worker([this] {
+        for (int i = 0; i < 200; ++i)
+            log.LogEvent(QString::number(i));
+    });
+    worker.join();
+    EXPECT_EQ(rows.rowCount(), 0) << "nothing is written from the worker itself";
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(rows.rowCount(), 200);
+    const QStringList events = lines(u"Log.txt"_s);
+    ASSERT_EQ(events.size(), 200);
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(rows.rows()[static_cast<size_t>(i)].text, QString::number(i));
+        EXPECT_TRUE(events[i].endsWith(u") "_s + QString::number(i)));
+    }
+}
+
+}  // namespace

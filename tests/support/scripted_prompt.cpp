@@ -1,0 +1,47 @@
+#include "tests/support/scripted_prompt.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+bool ScriptedPrompt::askYesNo(const QString& caption, const QString& text, Icon) {
+    shown << caption + u'|' + text;
+    if (yesNoAnswers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return false;
+    }
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompt::message(const QString& caption, const QString& text, Icon) {
+    shown << caption + u'|' + text;
+}
+
+std::optional<QString> ScriptedPrompt::nextText(const QString& caption, const QString& text) {
+    shown << caption + u'|' + text;
+    if (textAnswers.empty()) {
+        ADD_FAILURE() << "unexpected input request: " << caption.toStdString();
+        return std::nullopt;
+    }
+    auto answer = textAnswers.front();
+    textAnswers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompt::inputText(const QString& caption, const QString& label, const QString&) {
+    return nextText(caption, label);
+}
+
+std::optional<QString> ScriptedPrompt::chooseOpenFile(const QString& caption, const QString& filter) {
+    return nextText(caption, filter);
+}
+
+std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& filter) {
+    return nextText(caption, filter);
+}
+
+std::optional<QString> ScriptedPrompt::chooseFolder(const QString& caption) {
+    return nextText(caption, QString());
+}
