@@ -242,8 +242,8 @@ QWidget* buildLibraryPanel() {
     toolBar->addWidget(remove);
     toolBar->addWidget(textButton(u"tbReadID3Tags"_s, u"Перечитать ID3 теги"_s, false));
     toolBar->addWidget(textButton(u"ToolButton11"_s, u"Найти"_s, false));
-    toolBar->addWidget(textButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, false));
-    toolBar->addWidget(textButton(u"ToolButton9"_s, u"Отключить фильтр"_s, false));
+    toolBar->addWidget(toolButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogContentsView, false));
+    toolBar->addWidget(toolButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, false));
     toolBar->addWidget(named(u"cbFilterPreset"_s, new QComboBox, false));
 
     auto* searchRow = new QHBoxLayout;

@@ -8,7 +8,7 @@ PanelStatusBar::PanelStatusBar(const QString& name, const QList<int>& widths, QW
     setSizeGripEnabled(false);
     for (int width : widths) {
         auto* panel = new QLabel(this);
-        panel->setFixedWidth(width);
+        panel->setMinimumWidth(width);
         addWidget(panel);
         m_panels << panel;
     }

@@ -5,7 +5,7 @@
 
 class QLabel;
 
-// A status bar of fixed-width text panels, addressed by index.
+// A status bar of text panels of given widths (wider when the text needs it), addressed by index.
 class PanelStatusBar : public QStatusBar {
     Q_OBJECT
 public:
