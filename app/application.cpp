@@ -8,7 +8,10 @@
 #include "app/app_icon.h"
 #include "app/core_module.h"
 #include "app/main_form.h"
+#include "app/app_constants.h"
 #include "audio/simple_ip_info.h"
+#include "library/id3_tags.h"
+#include "library/ui/library_panel.h"
 #include "audio/stream_server_defaults.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/settings_form.h"
@@ -32,8 +35,17 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_appPath(appPath),
       m_log(appPath),
       m_prompt(prompt),
-      m_store(appPath, m_options, m_log, &FillAddressList, [] { return QString::fromLatin1(kDefaultServerAddress); }) {
-    m_mainF = std::make_unique<MainForm>(m_vars);
+      m_store(appPath, m_options, m_log, &FillAddressList, [] { return QString::fromLatin1(kDefaultServerAddress); }),
+      m_library(appPath + QString::fromLatin1(DBFileName), m_log),
+      m_import(m_library,
+               [this] {
+                   return TagTextCleaner(m_options.flag(Opt::chRemoveID3Text), m_options.lines(Opt::mRemoveID3Text));
+               }),
+      m_importJob(m_library, m_import) {
+    // Tag write-back failures never stop a change of the user's.
+    m_library.setUserChangeHook([](const TrackRecord& row, LibraryField field) { writeTagField(row, field); });
+    m_mainF = std::make_unique<MainForm>(m_vars, new LibraryPanel(m_library, m_importJob, m_prompt));
+    m_library.OpenLibrary();
     m_mainF->setWindowIcon(appIcon());
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
@@ -60,7 +72,9 @@ Application::~Application() {
     m_clientsF.reset();
     m_store.SaveSettings();
     m_settingsF.reset();
+    m_importJob.cancel();
     m_mainF.reset();
+    m_library.CloseLibrary();
 }
 
 void Application::show() {
@@ -75,6 +89,7 @@ void Application::wireMainWindow() {
         m_logsF->show();
         m_logsF->raise();
     });
+    connect(m_mainF->findChild<QAction*>(u"N1"_s), &QAction::triggered, &m_library, &LibraryTable::OpenLibrary);
     connect(m_mainF.get(), &MainForm::closed, this, &Application::quitRequested);
 }
 

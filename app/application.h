@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "library/library_import.h"
+#include "library/library_table.h"
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
@@ -35,6 +37,8 @@ public:
     CoreModule& core() const { return *m_core; }
     Options& options() { return m_options; }
     StationVars& vars() { return m_vars; }
+    LibraryTable& library() { return m_library; }
+    ImportJob& importJob() { return m_importJob; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -50,6 +54,9 @@ private:
     Options m_options;
     Prompt& m_prompt;
     SettingsStore m_store;
+    LibraryTable m_library;
+    LibraryImport m_import;
+    ImportJob m_importJob;
 
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

@@ -17,7 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
-MainForm::MainForm(StationVars& vars, QWidget* parent) : QMainWindow(parent), m_vars(vars) {
+MainForm::MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* parent)
+    : QMainWindow(parent), m_vars(vars) {
     setObjectName(u"MainF"_s);
     setWindowTitle(QString::fromLatin1(AppName) + u' ' + QString::fromLatin1(AppVersion) + u" (Сборка "_s +
                    QString::number(AppBuild) + u')');
@@ -29,7 +30,7 @@ MainForm::MainForm(StationVars& vars, QWidget* parent) : QMainWindow(parent), m_
 
     auto* workArea = new QSplitter(Qt::Horizontal);
     workArea->setObjectName(u"spLibraryOnAir"_s);
-    workArea->addWidget(buildLibraryPanel());
+    workArea->addWidget(libraryPanel);
     workArea->addWidget(buildOnAirPanel());
     workArea->setStretchFactor(0, 1);
 

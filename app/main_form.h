@@ -13,7 +13,8 @@ struct StationVars;
 class MainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainForm(StationVars& vars, QWidget* parent = nullptr);
+    // `libraryPanel` is the library area; the window takes it over.
+    MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* parent = nullptr);
 
     QMenu* mainMenu() const { return m_mainMenu; }
     PanelStatusBar* statusPanels() const { return m_status; }

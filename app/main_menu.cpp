@@ -30,7 +30,7 @@ QMenu* buildMainMenu(QWidget* owner) {
     item(menu, u"N22"_s, u"Приостановить воспроизведение"_s);
     item(menu, u"N23"_s, u"Остановить радио"_s);
     menu->addSeparator();
-    item(menu, u"N1"_s, u"Загрузить базу данных"_s);
+    item(menu, u"N1"_s, u"Загрузить базу данных"_s, true);
     item(menu, u"miRadioURL"_s, u"Ссылка на радиопоток"_s);
     item(menu, u"N11"_s, u"Слушатели радио..."_s);
     menu->addSeparator();

@@ -49,20 +49,6 @@ QToolButton* textButton(const QString& name, const QString& caption, bool enable
     return button;
 }
 
-QMenu* dropDown(QToolButton* button, const QString& menuName,
-                std::initializer_list<std::pair<QString, QString>> items) {
-    auto* menu = new QMenu(button);
-    menu->setObjectName(menuName);
-    for (const auto& [name, caption] : items) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        action->setEnabled(false);
-    }
-    button->setMenu(menu);
-    button->setPopupMode(QToolButton::MenuButtonPopup);
-    return menu;
-}
-
 QLabel* label(const QString& name, const QString& text) {
     auto* l = named(name, new QLabel(text));
     l->setTextFormat(Qt::PlainText);
@@ -227,61 +213,6 @@ QWidget* buildVolumePanel() {
     networkVolume->setValue(100);
     networkLayout->addWidget(networkVolume, 1);
     layout->addWidget(network);
-    return panel;
-}
-
-QWidget* buildLibraryPanel() {
-    auto* panel = named(u"sPanel5"_s, new QWidget);
-    auto* toolBar = named(u"sToolBar1"_s, new QToolBar);
-    auto* add = textButton(u"tbAdd"_s, u"Добавить файлы"_s, false);
-    dropDown(add, u"pmAddFiles"_s, {{u"N13"_s, u"Добавить файлы..."_s}, {u"N14"_s, u"Добавить папку..."_s}});
-    auto* remove = textButton(u"tbRemove"_s, u"Удалить файлы"_s, false);
-    dropDown(remove, u"pmRemoveFiles"_s,
-             {{u"N15"_s, u"Удалить файлы из списка"_s}, {u"N16"_s, u"Удалить файлы с диска"_s}});
-    toolBar->addWidget(add);
-    toolBar->addWidget(remove);
-    toolBar->addWidget(textButton(u"tbReadID3Tags"_s, u"Перечитать ID3 теги"_s, false));
-    toolBar->addWidget(textButton(u"ToolButton11"_s, u"Найти"_s, false));
-    toolBar->addWidget(toolButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogContentsView, false));
-    toolBar->addWidget(toolButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, false));
-    toolBar->addWidget(named(u"cbFilterPreset"_s, new QComboBox, false));
-
-    auto* searchRow = new QHBoxLayout;
-    auto* columns = textButton(u"sSpeedButton6"_s, u"Исполнитель"_s, false);
-    dropDown(columns, u"pmFindTableColumns"_s,
-             {{u"miFindArtist"_s, u"Исполнитель"_s}, {u"miFindTitle"_s, u"Название"_s}, {u"miFindAlbum"_s, u"Альбом"_s}});
-    columns->setPopupMode(QToolButton::InstantPopup);
-    searchRow->addWidget(columns);
-    auto* find = named(u"eFind"_s, new QLineEdit, false);
-    find->setPlaceholderText(u"Поиск..."_s);
-    searchRow->addWidget(find, 1);
-
-    auto* grid = named(u"DBGrid"_s, new QTableView);
-    grid->setAcceptDrops(true);
-
-    auto* addFiles = named(u"pAddFiles"_s, new QWidget);
-    auto* addLayout = new QVBoxLayout(addFiles);
-    addLayout->setContentsMargins(2, 0, 2, 0);
-    addLayout->addWidget(toolButton(u"bAddToPlaylist"_s, u"Добавить трек в конец списка"_s, QStyle::SP_ArrowRight, false));
-    addLayout->addWidget(
-        toolButton(u"bInsertToPlaylist"_s, u"Добавить трек в текущее положение"_s, QStyle::SP_ArrowForward, false));
-    addLayout->addWidget(
-        toolButton(u"sSpeedButton10"_s, u"Добавить все треки в конец списка"_s, QStyle::SP_MediaSeekForward, false));
-    addLayout->addStretch();
-
-    auto* gridRow = new QHBoxLayout;
-    gridRow->addWidget(grid, 1);
-    gridRow->addWidget(addFiles);
-
-    auto* status = new PanelStatusBar(u"sbDB"_s, {200});
-    status->setPanelText(0, u"Файлов: 0"_s);
-
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolBar);
-    layout->addLayout(searchRow);
-    layout->addLayout(gridRow, 1);
-    layout->addWidget(status);
     return panel;
 }
 

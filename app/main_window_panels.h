@@ -10,7 +10,5 @@ class QWidget;
 QWidget* buildTopPanel(QMenu* mainMenu);
 // `sPanel3`: volume, level meters, equalizer, balance and the stream-listening box.
 QWidget* buildVolumePanel();
-// `sPanel5`: the library's tool bar, search box, grid, add-to-air strip and status bar.
-QWidget* buildLibraryPanel();
 // `sPanel6`: the on-air list with its tool bar, search box and status bar.
 QWidget* buildOnAirPanel();

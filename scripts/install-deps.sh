@@ -5,10 +5,11 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  libsqlite3-dev sqlite3 libtag1-dev
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev)
+  packages+=(libgtest-dev lame)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,8 +26,8 @@ public:
     // A line of text; empty when cancelled.
     virtual std::optional<QString> inputText(const QString& caption, const QString& label,
                                              const QString& initial) = 0;
-    // A file to open or to save, a folder; empty when cancelled. `filter` is in the "Name (*.ext)" form.
-    virtual std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter) = 0;
+    // Files to open, a file to save, a folder; empty when cancelled. `filter` is in the "Name (*.ext)" form.
+    virtual QStringList chooseOpenFiles(const QString& caption, const QString& filter) = 0;
     virtual std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter) = 0;
-    virtual std::optional<QString> chooseFolder(const QString& caption) = 0;
+    virtual std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder = {}) = 0;
 };

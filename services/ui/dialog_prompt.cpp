@@ -39,14 +39,14 @@ std::optional<QString> DialogPrompt::inputText(const QString& caption, const QSt
     return ok ? std::optional<QString>(text) : std::nullopt;
 }
 
-std::optional<QString> DialogPrompt::chooseOpenFile(const QString& caption, const QString& filter) {
-    return chosen(QFileDialog::getOpenFileName(m_owner, caption, QString(), filter));
+QStringList DialogPrompt::chooseOpenFiles(const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileNames(m_owner, caption, QString(), filter);
 }
 
 std::optional<QString> DialogPrompt::chooseSaveFile(const QString& caption, const QString& filter) {
     return chosen(QFileDialog::getSaveFileName(m_owner, caption, QString(), filter));
 }
 
-std::optional<QString> DialogPrompt::chooseFolder(const QString& caption) {
-    return chosen(QFileDialog::getExistingDirectory(m_owner, caption));
+std::optional<QString> DialogPrompt::chooseFolder(const QString& caption, const QString& startFolder) {
+    return chosen(QFileDialog::getExistingDirectory(m_owner, caption, startFolder));
 }

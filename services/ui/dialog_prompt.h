@@ -13,9 +13,9 @@ public:
     bool askYesNo(const QString& caption, const QString& text, Icon icon) override;
     void message(const QString& caption, const QString& text, Icon icon) override;
     std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override;
-    std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter) override;
+    QStringList chooseOpenFiles(const QString& caption, const QString& filter) override;
     std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter) override;
-    std::optional<QString> chooseFolder(const QString& caption) override;
+    std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder) override;
 
 private:
     QPointer<QWidget> m_owner;

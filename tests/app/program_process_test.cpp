@@ -18,6 +18,7 @@ TEST(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
     QTemporaryDir dir;
     const QString program = QDir(dir.path()).filePath(u"marvolin"_s);
     ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_PROGRAM), program));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), QDir(dir.path()).filePath(u"DB.mdb"_s)));
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -36,9 +37,13 @@ TEST(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
     EXPECT_EQ(process.exitCode(), 0);
 
     EXPECT_TRUE(readUtf8(QDir(dir.path()).filePath(u"settings.ini"_s)).startsWith(u"[tabConnection]\r\n"_s));
-    const QString firstLine = readUtf8(log).section(u"\r\n"_s, 0, 0);
-    EXPECT_TRUE(QRegularExpression(u"^\\[.+ .+\\] Event \\(0\\) Получение списка IP-адресов$"_s).match(firstLine).hasMatch())
-        << firstLine.toStdString();
+    const QStringList lines = readUtf8(log).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    const QStringList expected{u"База данных закрыта"_s, u"База данных загружена"_s, u"Получение списка IP-адресов"_s,
+                               u"База данных закрыта"_s};
+    ASSERT_EQ(lines.size(), expected.size()) << readUtf8(log).toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(u"^\\[.+ .+\\] Event \\(0\\) "_s + expected[i] + u'$').match(lines[i]).hasMatch())
+            << lines[i].toStdString();
 }
 
 }  // namespace

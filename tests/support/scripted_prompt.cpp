@@ -34,14 +34,21 @@ std::optional<QString> ScriptedPrompt::inputText(const QString& caption, const Q
     return nextText(caption, label);
 }
 
-std::optional<QString> ScriptedPrompt::chooseOpenFile(const QString& caption, const QString& filter) {
-    return nextText(caption, filter);
+QStringList ScriptedPrompt::chooseOpenFiles(const QString& caption, const QString& filter) {
+    shown << caption + u'|' + filter;
+    if (fileAnswers.empty()) {
+        ADD_FAILURE() << "unexpected file dialog: " << caption.toStdString();
+        return {};
+    }
+    QStringList answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
 }
 
 std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& filter) {
     return nextText(caption, filter);
 }
 
-std::optional<QString> ScriptedPrompt::chooseFolder(const QString& caption) {
+std::optional<QString> ScriptedPrompt::chooseFolder(const QString& caption, const QString&) {
     return nextText(caption, QString());
 }

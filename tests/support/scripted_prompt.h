@@ -11,15 +11,16 @@
 class ScriptedPrompt : public Prompt {
 public:
     std::deque<bool> yesNoAnswers;
-    std::deque<std::optional<QString>> textAnswers;
+    std::deque<std::optional<QString>> textAnswers;  // input boxes, save and folder dialogs
+    std::deque<QStringList> fileAnswers;              // open-files dialogs
     QStringList shown;
 
     bool askYesNo(const QString& caption, const QString& text, Icon icon) override;
     void message(const QString& caption, const QString& text, Icon icon) override;
     std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override;
-    std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter) override;
+    QStringList chooseOpenFiles(const QString& caption, const QString& filter) override;
     std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter) override;
-    std::optional<QString> chooseFolder(const QString& caption) override;
+    std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder) override;
 
 private:
     std::optional<QString> nextText(const QString& caption, const QString& text);

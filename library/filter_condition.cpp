@@ -1,0 +1,40 @@
+#include "library/filter_condition.h"
+
+using namespace Qt::StringLiterals;
+
+FilterCondition FilterCondition::compare(LibraryField field, Op op, const QVariant& value) {
+    FilterCondition c;
+    c.m_terms.push_back({field, op, value});
+    return c;
+}
+
+FilterCondition FilterCondition::allOf(std::vector<FilterCondition> parts) {
+    FilterCondition c;
+    for (auto& part : parts)
+        c.m_terms.insert(c.m_terms.end(), part.m_terms.begin(), part.m_terms.end());
+    return c;
+}
+
+QString FilterCondition::sql() const {
+    QStringList parts;
+    for (const Term& term : m_terms) {
+        const QString column = u'"' + QLatin1String(columnName(term.field)) + u'"';
+        switch (term.op) {
+        case Op::Equal: parts << column + u" = ?"_s; break;
+        case Op::NotEqual: parts << column + u" <> ?"_s; break;
+        case Op::Less: parts << column + u" < ?"_s; break;
+        case Op::LessOrEqual: parts << column + u" <= ?"_s; break;
+        case Op::Greater: parts << column + u" > ?"_s; break;
+        case Op::GreaterOrEqual: parts << column + u" >= ?"_s; break;
+        case Op::Like: parts << column + u" LIKE ? ESCAPE '\\'"_s; break;
+        }
+    }
+    return parts.isEmpty() ? u"1"_s : parts.join(u" AND "_s);
+}
+
+QVariantList FilterCondition::values() const {
+    QVariantList list;
+    for (const Term& term : m_terms)
+        list << term.value;
+    return list;
+}

@@ -1,0 +1,176 @@
+#include "library/id3_tags.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <taglib/id3v1genres.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include "library/legacy_text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString fromTagLib(const TagLib::String& s) {
+    return QString::fromUtf8(s.toCString(true));
+}
+
+TagLib::String toTagLib(const QString& s) {
+    return TagLib::String(s.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+const TagLib::ID3v2::TextIdentificationFrame* textFrame(const TagLib::ID3v2::Tag* tag, const char* id) {
+    const auto& frames = tag->frameListMap()[id];
+    return frames.isEmpty() ? nullptr : dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frames.front());
+}
+
+QString frameText(const TagLib::ID3v2::Tag* tag, const char* id) {
+    const auto* frame = textFrame(tag, id);
+    return frame ? fromTagLib(frame->toString()) : QString();
+}
+
+QStringList frameList(const TagLib::ID3v2::Tag* tag, const char* id) {
+    QStringList list;
+    if (const auto* frame = textFrame(tag, id))
+        for (const auto& field : frame->fieldList())
+            list << fromTagLib(field);
+    return list;
+}
+
+// v2.3 tags carry UTF-16 (they know no UTF-8); v2.4 tags UTF-8.
+TagLib::String::Type encodingFor(const TagLib::ID3v2::Tag* tag) {
+    return tag->header()->majorVersion() >= 4 ? TagLib::String::UTF8 : TagLib::String::UTF16;
+}
+
+void setFrameList(TagLib::ID3v2::Tag* tag, const char* id, const QStringList& values) {
+    tag->removeFrames(id);
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, encodingFor(tag));
+    TagLib::StringList list;
+    for (const QString& value : values)
+        list.append(toTagLib(value));
+    frame->setText(list);
+    tag->addFrame(frame);
+}
+
+// Numeric genre references ("17", "(17)") name ID3v1 genres.
+QString genreName(const QString& entry) {
+    QString number = entry;
+    if (number.startsWith(u'(') && number.endsWith(u')'))
+        number = number.mid(1, number.size() - 2);
+    bool ok = false;
+    const int index = number.toInt(&ok);
+    if (ok && index >= 0 && index < 256) {
+        const QString name = fromTagLib(TagLib::ID3v1::genre(index));
+        if (!name.isEmpty())
+            return name;
+    }
+    return entry;
+}
+
+}  // namespace
+
+QString ReadTagArtist(const TagLib::ID3v2::Tag* tag, const TagTextCleaner& cleaner) {
+    if (!tag)
+        return {};
+    const QStringList performers = frameList(tag, "TPE1");
+    QString artist;
+    if (performers.isEmpty())
+        artist = frameText(tag, "TPE2");
+    else if (performers.size() == 1)
+        artist = performers[0];
+    else
+        artist = performers[0] + u'/' + performers[1];
+    return cleaner.RemoveTagText(artist);
+}
+
+QString ReadTagTitle(const TagLib::ID3v2::Tag* tag, const TagTextCleaner& cleaner) {
+    return tag ? cleaner.RemoveTagText(frameText(tag, "TIT2")) : QString();
+}
+
+QString ReadTagTitleV1(const TagLib::ID3v1::Tag* tag, const TagTextCleaner& cleaner) {
+    return tag ? cleaner.RemoveTagText(fromTagLib(tag->title())) : QString();
+}
+
+void WriteTagArtist(const QString& text, TagLib::ID3v2::Tag* tag) {
+    if (!tag)
+        return;
+    setFrameList(tag, "TPE2", {text});
+    const bool split = text.contains(u'/') && !text.contains(u"http://"_s);
+    setFrameList(tag, "TPE1", split ? text.split(u'/') : QStringList{text});
+}
+
+void WriteTagTitle(const QString& text, TagLib::ID3v2::Tag* tag) {
+    if (tag)
+        setFrameList(tag, "TIT2", {text});
+}
+
+std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& cleaner, QString* error) {
+    installLegacyTagTextHandlers();
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
+    const TagLib::AudioProperties* properties = file.isValid() ? file.audioProperties() : nullptr;
+    // Without a single MPEG frame the stream reports no bit rate: the file is not MP3 audio.
+    if (!properties || properties->bitrate() <= 0) {
+        if (error)
+            *error = QFileInfo::exists(path) ? u"не удалось прочитать MPEG-данные"_s : u"файл не найден"_s;
+        return std::nullopt;
+    }
+    const TagLib::ID3v2::Tag* v2 = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
+    const TagLib::ID3v1::Tag* v1 = file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr;
+
+    FileTags tags;
+    tags.artist = ReadTagArtist(v2, cleaner);
+    tags.title = ReadTagTitle(v2, cleaner);
+    if (tags.title.isEmpty())
+        tags.title = ReadTagTitleV1(v1, cleaner);
+    if (v2) {
+        tags.album = frameText(v2, "TALB");
+        for (const QString& entry : frameList(v2, "TCON"))
+            tags.genre += genreName(entry) + u"\r\n"_s;
+        tags.year = static_cast<int>(v2->year());
+    }
+    tags.duration = properties->lengthInSeconds();
+    tags.bitrate = properties->bitrate();
+    return tags;
+}
+
+bool writeTagField(const TrackRecord& record, LibraryField field) {
+    installLegacyTagTextHandlers();
+    TagLib::MPEG::File file(QFile::encodeName(record.File).constData(), false);
+    if (!file.isValid() || file.readOnly())
+        return false;
+    const bool hadTag = file.hasID3v2Tag();
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    if (!hadTag)
+        tag->header()->setMajorVersion(3);
+    switch (field) {
+    case LibraryField::Artist: WriteTagArtist(record.Artist, tag); break;
+    case LibraryField::Title: WriteTagTitle(record.Title, tag); break;
+    case LibraryField::Album: setFrameList(tag, "TALB", {record.Album}); break;
+    case LibraryField::Year: setFrameList(tag, "TDRC", {QString::number(record.Year)}); break;
+    case LibraryField::Genre: {
+        // The cell keeps its entries as lines; the tag gets the new text as one more entry, without line ends.
+        QString entry = record.Genre;
+        while (entry.endsWith(u'\n') || entry.endsWith(u'\r'))
+            entry.chop(1);
+        setFrameList(tag, "TCON", frameList(tag, "TCON") << entry);
+        break;
+    }
+    default: return true;
+    }
+    // A v2.3 tag keeps one genre text besides ID3v1 genre numbers; with more, the tag is saved as v2.4 so that no
+    // genre is lost.
+    auto version = tag->header()->majorVersion() >= 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3;
+    if (version == TagLib::ID3v2::v3 && field == LibraryField::Genre) {
+        int texts = 0;
+        for (const QString& entry : frameList(tag, "TCON"))
+            texts += genreName(entry) == entry && TagLib::ID3v1::genreIndex(toTagLib(entry)) == 255;
+        if (texts > 1)
+            version = TagLib::ID3v2::v4;
+    }
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+}

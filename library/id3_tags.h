@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "library/tag_text.h"
+#include "library/track_record.h"
+
+namespace TagLib::ID3v1 {
+class Tag;
+}
+namespace TagLib::ID3v2 {
+class Tag;
+}
+
+// What the library reads from an MP3 file's tags and MPEG stream, and what it writes back into its ID3v2 tag.
+// ID3v1 is only ever read.
+
+// Artist from TPE1 (first entry, or the first two joined by "/"), or TPE2 when TPE1 is empty; cleaned.
+// Empty when `tag` is null.
+QString ReadTagArtist(const TagLib::ID3v2::Tag* tag, const TagTextCleaner& cleaner);
+// TIT2, cleaned; empty when `tag` is null.
+QString ReadTagTitle(const TagLib::ID3v2::Tag* tag, const TagTextCleaner& cleaner);
+// The ID3v1 song name, cleaned; empty when `tag` is null.
+QString ReadTagTitleV1(const TagLib::ID3v1::Tag* tag, const TagTextCleaner& cleaner);
+
+// TPE2 becomes the whole text and TPE1 its parts between "/" (the whole text when it holds "http://").
+void WriteTagArtist(const QString& text, TagLib::ID3v2::Tag* tag);
+void WriteTagTitle(const QString& text, TagLib::ID3v2::Tag* tag);
+
+// The library fields a file provides.
+struct FileTags {
+    QString artist;
+    QString title;  // ID3v2 title, or the ID3v1 one when that is empty
+    QString album;
+    QString genre;  // every TCON entry followed by CR LF
+    int year = 0;
+    int duration = 0;  // whole seconds
+    int bitrate = 0;   // kbit/s
+};
+
+// Reads the tags and the MPEG information; empty with `error` set when the file cannot be read as MP3.
+std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& cleaner, QString* error = nullptr);
+
+// Writes `field` of `record` into the ID3v2 tag of the record's file, keeping the tag's version and leaving
+// ID3v1 untouched: artist and title by the rules above, album, year, and genre as a further TCON entry.
+// Other fields write nothing. False when the file could not be written.
+bool writeTagField(const TrackRecord& record, LibraryField field);

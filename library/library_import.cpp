@@ -1,0 +1,171 @@
+#include "library/library_import.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+
+#include "library/id3_tags.h"
+#include "library/library_table.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A slice this long keeps the window responsive while the import runs.
+constexpr int kSliceMs = 30;
+
+void listFolder(const QString& folder, QSet<QString>& visited, QStringList& files) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return;
+    visited.insert(canonical);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                   QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir())
+            listFolder(entry.filePath(), visited, files);
+        else if (entry.fileName().endsWith(u".mp3"_s, Qt::CaseInsensitive))
+            files << entry.filePath();
+    }
+}
+
+}  // namespace
+
+LibraryImport::LibraryImport(LibraryTable& table, CleanerSource cleaner)
+    : m_table(table), m_cleaner(std::move(cleaner)) {}
+
+QStringList LibraryImport::ImportFolder(const QString& folder) {
+    QStringList files;
+    QSet<QString> visited;
+    listFolder(folder, visited, files);
+    return files;
+}
+
+LibraryImport::Outcome LibraryImport::AddFileToLibrary(const QString& path, QString* error) {
+    if (!m_table.isOpen() || !QFileInfo(path).isFile())
+        return Outcome::NotAFile;
+    TrackRecord placeholders;
+    placeholders.File = path;
+    placeholders.Artist = u"-"_s;
+    placeholders.Title = u"-"_s;
+    placeholders.Genre = u"N/A"_s;
+    placeholders.Album = u"-"_s;
+    placeholders.DateAdded = QDateTime::currentDateTime();
+    placeholders.CategoryID = 1;
+    if (!m_table.appendRecord(placeholders)) {
+        if (error)
+            *error = u"не удалось записать в базу данных"_s;
+        return Outcome::TagsFailed;
+    }
+    return ReadTagsIntoRecord(path, error) ? Outcome::Added : Outcome::TagsFailed;
+}
+
+bool LibraryImport::ReadTagsIntoRecord(const QString& path, QString* error) {
+    const auto id = m_table.LookupTrackID(path);
+    if (!id)
+        return true;
+    m_lastLocated = id;
+    return fillRow(*id, path, error);
+}
+
+bool LibraryImport::rereadTags(qint64 id, QString* error) {
+    const auto row = m_table.record(id);
+    return row && fillRow(id, row->File, error);
+}
+
+bool LibraryImport::fillRow(qint64 id, const QString& path, QString* error) {
+    const auto tags = readFileTags(path, m_cleaner(), error);
+    if (!tags)
+        return false;
+    return m_table.updateFields(id, {{LibraryField::Artist, tags->artist},
+                                     {LibraryField::Title, tags->title},
+                                     {LibraryField::Genre, tags->genre},
+                                     {LibraryField::Year, tags->year},
+                                     {LibraryField::Duration, tags->duration},
+                                     {LibraryField::Bitrate, tags->bitrate},
+                                     {LibraryField::Album, tags->album}});
+}
+
+ImportJob::ImportJob(LibraryTable& table, LibraryImport& import, QObject* parent)
+    : QObject(parent), m_table(table), m_import(import) {
+    m_timer.setInterval(0);
+    connect(&m_timer, &QTimer::timeout, this, &ImportJob::runSlice);
+}
+
+void ImportJob::addPaths(const QStringList& paths) {
+    std::deque<Task> tasks;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir()) {
+            for (const QString& file : LibraryImport::ImportFolder(path))
+                tasks.push_back({file});
+        } else {
+            tasks.push_back({path});
+        }
+    }
+    enqueue(std::move(tasks));
+}
+
+void ImportJob::rereadRows(const std::vector<qint64>& ids) {
+    std::deque<Task> tasks;
+    for (qint64 id : ids)
+        tasks.push_back({QString(), id});
+    enqueue(std::move(tasks));
+}
+
+void ImportJob::enqueue(std::deque<Task> tasks) {
+    if (!m_table.isOpen() || tasks.empty())
+        return;
+    if (!isRunning()) {
+        m_done = 0;
+        m_total = 0;
+        m_failures.clear();
+        m_timer.start();
+    }
+    m_total += static_cast<int>(tasks.size());
+    m_tasks.insert(m_tasks.end(), tasks.begin(), tasks.end());
+    Q_EMIT progress(m_done, m_total);
+}
+
+void ImportJob::cancel() {
+    m_tasks.clear();
+    if (isRunning())
+        finish();
+}
+
+void ImportJob::runSlice() {
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_tasks.empty() && slice.elapsed() < kSliceMs) {
+        const Task task = m_tasks.front();
+        m_tasks.pop_front();
+        QString error;
+        bool ok = true;
+        QString path = task.path;
+        if (task.id) {
+            ok = m_import.rereadTags(task.id, &error);
+            if (!ok)
+                if (const auto row = m_table.record(task.id))
+                    path = row->File;
+        } else {
+            ok = m_import.AddFileToLibrary(task.path, &error) != LibraryImport::Outcome::TagsFailed;
+        }
+        if (!ok)
+            m_failures.push_back({path, error});
+        ++m_done;
+    }
+    m_table.refresh();
+    if (const auto located = m_import.lastLocated())
+        m_table.setCurrentRow(m_table.rowOf(*located));
+    m_table.UpdateLibraryStatus();
+    Q_EMIT progress(m_done, m_total);
+    if (m_tasks.empty())
+        finish();
+}
+
+void ImportJob::finish() {
+    m_timer.stop();
+    Q_EMIT finished(m_failures);
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "library/tag_text.h"
+
+class LibraryTable;
+
+// Adding files to the library: a row of placeholders is stored first, then the file's tags fill the first row
+// that carries its path in the table's current order. A file whose tags cannot be read keeps its placeholders.
+class LibraryImport {
+public:
+    using CleanerSource = std::function<TagTextCleaner()>;
+
+    enum class Outcome {
+        Added,
+        NotAFile,
+        TagsFailed,
+    };
+
+    LibraryImport(LibraryTable& table, CleanerSource cleaner);
+
+    // Adds one file; `error` says why its tags could not be read.
+    Outcome AddFileToLibrary(const QString& path, QString* error = nullptr);
+    // Fills the first row of `path` from the file's tags; true when there is no such row.
+    bool ReadTagsIntoRecord(const QString& path, QString* error = nullptr);
+    // Fills the row `id` from its file's tags again.
+    bool rereadTags(qint64 id, QString* error = nullptr);
+
+    // The ID of the row the last ReadTagsIntoRecord found; the current record goes there when the view is
+    // refreshed.
+    std::optional<qint64> lastLocated() const { return m_lastLocated; }
+
+    // The "*.mp3" files (letter case not counting) of a folder and all its subfolders, depth first, each folder's
+    // entries in the order the file system gives them. Folders reached again through links are skipped.
+    static QStringList ImportFolder(const QString& folder);
+
+private:
+    bool fillRow(qint64 id, const QString& path, QString* error);
+
+    LibraryTable& m_table;
+    CleanerSource m_cleaner;
+    std::optional<qint64> m_lastLocated;
+};
+
+// A long import that keeps the window alive: files are added in short slices on the GUI thread, with progress,
+// cancelling and one report of the files whose tags could not be read. New requests join the running import.
+class ImportJob : public QObject {
+    Q_OBJECT
+public:
+    struct Failure {
+        QString path;
+        QString error;
+    };
+
+    ImportJob(LibraryTable& table, LibraryImport& import, QObject* parent = nullptr);
+
+    // Files to add; folders among them are imported with their subfolders.
+    void addPaths(const QStringList& paths);
+    // Rows whose tags are read again.
+    void rereadRows(const std::vector<qint64>& ids);
+    void cancel();
+
+    bool isRunning() const { return m_timer.isActive(); }
+    int done() const { return m_done; }
+    int total() const { return m_total; }
+
+Q_SIGNALS:
+    void progress(int done, int total);
+    // The job ran out of work or was cancelled.
+    void finished(const QList<ImportJob::Failure>& failures);
+
+private:
+    struct Task {
+        QString path;
+        qint64 id = 0;  // a row to read again, or 0 to add `path`
+    };
+
+    void enqueue(std::deque<Task> tasks);
+    void runSlice();
+    void finish();
+
+    LibraryTable& m_table;
+    LibraryImport& m_import;
+    QTimer m_timer;
+    std::deque<Task> m_tasks;
+    QList<Failure> m_failures;
+    int m_done = 0;
+    int m_total = 0;
+};

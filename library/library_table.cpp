@@ -1,0 +1,228 @@
+#include "library/library_table.h"
+
+#include "library/sqlite_db.h"
+#include "services/event_log.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString selectColumns() {
+    QStringList columns;
+    for (const auto& info : libraryFields())
+        columns << u'"' + QLatin1String(info.column) + u'"';
+    return columns.join(u", "_s);
+}
+
+TrackRecord readRecord(const SqliteStatement& statement) {
+    TrackRecord record;
+    int column = 0;
+    for (const auto& info : libraryFields())
+        record.setValue(info.field, statement.value(column++));
+    return record;
+}
+
+QVariant storedValue(LibraryField field, const QVariant& value) {
+    if (field == LibraryField::DateAdded)
+        return storedDateTime(value.toDateTime());
+    return value;
+}
+
+}  // namespace
+
+LibraryTable::LibraryTable(QString databasePath, EventLog& log, QObject* parent)
+    : QObject(parent), m_path(std::move(databasePath)), m_log(log) {}
+
+LibraryTable::~LibraryTable() = default;
+
+void LibraryTable::OpenLibrary() {
+    CloseLibrary();
+    QString error;
+    auto db = SqliteDatabase::open(m_path, &error);
+    // WAL with synchronous=NORMAL: every committed change survives the program being killed or crashing at any
+    // moment, and the file always opens consistent; only a power loss may take back the last commits.
+    if (!db || !db->exec("PRAGMA journal_mode=WAL") || !db->exec("PRAGMA synchronous=NORMAL") ||
+        !SqliteStatement(*db, u"SELECT ID FROM Files LIMIT 0"_s).isValid()) {
+        m_log.LogError(u"Не удалось загрузить базу данных"_s);
+        return;
+    }
+    m_db = std::move(db);
+    refresh();
+    m_log.LogEvent(u"База данных загружена"_s);
+    UpdateLibraryStatus();
+}
+
+void LibraryTable::CloseLibrary() {
+    m_db.reset();
+    m_ids.clear();
+    m_rowOfId.clear();
+    m_currentRow = -1;
+    Q_EMIT rowsReset();
+    m_log.LogEvent(u"База данных закрыта"_s, 0, true);
+}
+
+void LibraryTable::UpdateLibraryStatus() {
+    Q_EMIT statusChanged(u"Файлов: "_s + QString::number(recordCount()));
+}
+
+QString LibraryTable::whereClause() const {
+    return m_filtered ? m_filter.sql() : u"1"_s;
+}
+
+QString LibraryTable::orderClause() const {
+    if (!m_sort)
+        return u"ID"_s;
+    return u'"' + QLatin1String(columnName(m_sort->field)) + (m_sort->descending ? u"\" DESC, ID"_s : u"\", ID"_s);
+}
+
+void LibraryTable::bindFilter(SqliteStatement& statement) const {
+    if (m_filtered)
+        for (const QVariant& value : m_filter.values())
+            statement.bind(value);
+}
+
+void LibraryTable::refresh() {
+    const std::optional<qint64> current = m_currentRow >= 0 && m_currentRow < recordCount()
+                                              ? std::optional<qint64>(idAt(m_currentRow))
+                                              : std::nullopt;
+    m_ids.clear();
+    m_rowOfId.clear();
+    if (m_db) {
+        SqliteStatement statement(*m_db, u"SELECT ID FROM Files WHERE "_s + whereClause() + u" ORDER BY "_s +
+                                             orderClause());
+        bindFilter(statement);
+        while (statement.next())
+            m_ids.push_back(statement.integer(0));
+    }
+    const int currentAgain = current ? rowOf(*current) : -1;
+    m_currentRow = currentAgain >= 0 ? currentAgain : (m_ids.empty() ? -1 : 0);
+    Q_EMIT rowsReset();
+    Q_EMIT currentRowChanged(m_currentRow);
+}
+
+int LibraryTable::rowOf(qint64 id) const {
+    if (m_rowOfId.isEmpty() && !m_ids.empty()) {
+        m_rowOfId.reserve(static_cast<qsizetype>(m_ids.size()));
+        for (size_t i = 0; i < m_ids.size(); ++i)
+            m_rowOfId.insert(m_ids[i], static_cast<int>(i));
+    }
+    return m_rowOfId.value(id, -1);
+}
+
+void LibraryTable::setFilter(const FilterCondition& condition) {
+    m_filter = condition;
+    if (m_filtered)
+        refresh();
+}
+
+void LibraryTable::setFiltered(bool on) {
+    m_filtered = on;
+    refresh();
+}
+
+void LibraryTable::setSort(std::optional<LibrarySort> sort) {
+    m_sort = sort;
+    refresh();
+}
+
+std::vector<TrackRecord> LibraryTable::records(std::span<const qint64> ids) const {
+    std::vector<TrackRecord> rows;
+    if (!m_db || ids.empty())
+        return rows;
+    QStringList marks;
+    for (size_t i = 0; i < ids.size(); ++i)
+        marks << u"?"_s;
+    SqliteStatement statement(*m_db, u"SELECT "_s + selectColumns() + u" FROM Files WHERE ID IN ("_s +
+                                         marks.join(u',') + u')');
+    for (qint64 id : ids)
+        statement.bind(id);
+    while (statement.next())
+        rows.push_back(readRecord(statement));
+    return rows;
+}
+
+std::optional<TrackRecord> LibraryTable::record(qint64 id) const {
+    auto rows = records(std::span<const qint64>(&id, 1));
+    return rows.empty() ? std::nullopt : std::optional<TrackRecord>(std::move(rows.front()));
+}
+
+void LibraryTable::setCurrentRow(int row) {
+    if (row < -1 || row >= recordCount() || row == m_currentRow)
+        return;
+    m_currentRow = row;
+    Q_EMIT currentRowChanged(row);
+}
+
+std::optional<TrackRecord> LibraryTable::currentRecord() const {
+    return m_currentRow >= 0 ? record(idAt(m_currentRow)) : std::nullopt;
+}
+
+std::optional<qint64> LibraryTable::LookupTrackID(const QString& path) const {
+    if (!m_db)
+        return std::nullopt;
+    SqliteStatement statement(*m_db, u"SELECT ID FROM Files WHERE ("_s + whereClause() +
+                                         u") AND File = ? ORDER BY "_s + orderClause() + u" LIMIT 1"_s);
+    bindFilter(statement);
+    statement.bind(path);
+    if (statement.next())
+        return statement.integer(0);
+    return std::nullopt;
+}
+
+bool LibraryTable::LocateTrack(const QString& path) {
+    const auto id = LookupTrackID(path);
+    if (!id)
+        return false;
+    if (rowOf(*id) < 0)
+        refresh();
+    setCurrentRow(rowOf(*id));
+    return true;
+}
+
+std::optional<qint64> LibraryTable::appendRecord(const TrackRecord& record) {
+    if (!m_db)
+        return std::nullopt;
+    QStringList columns;
+    QStringList marks;
+    for (const auto& info : libraryFields()) {
+        if (info.field == LibraryField::ID)
+            continue;
+        columns << u'"' + QLatin1String(info.column) + u'"';
+        marks << u"?"_s;
+    }
+    SqliteStatement statement(*m_db, u"INSERT INTO Files ("_s + columns.join(u", "_s) + u") VALUES ("_s +
+                                         marks.join(u", "_s) + u')');
+    for (const auto& info : libraryFields())
+        if (info.field != LibraryField::ID)
+            statement.bind(storedValue(info.field, record.value(info.field)));
+    if (!statement.run())
+        return std::nullopt;
+    SqliteStatement lastId(*m_db, u"SELECT last_insert_rowid()"_s);
+    return lastId.next() ? std::optional<qint64>(lastId.integer(0)) : std::nullopt;
+}
+
+bool LibraryTable::updateFields(qint64 id, const std::vector<std::pair<LibraryField, QVariant>>& values) {
+    if (!m_db || values.empty())
+        return false;
+    QStringList sets;
+    for (const auto& [field, value] : values)
+        sets << u'"' + QLatin1String(columnName(field)) + u"\" = ?"_s;
+    SqliteStatement statement(*m_db, u"UPDATE Files SET "_s + sets.join(u", "_s) + u" WHERE ID = ?"_s);
+    for (const auto& [field, value] : values)
+        statement.bind(storedValue(field, value));
+    statement.bind(id);
+    if (!statement.run())
+        return false;
+    Q_EMIT rowChanged(id);
+    return true;
+}
+
+bool LibraryTable::applyUserEdit(qint64 id, LibraryField field, const QVariant& value) {
+    auto row = record(id);
+    if (!row)
+        return false;
+    row->setValue(field, value);
+    if (m_userChangeHook)
+        m_userChangeHook(*row, field);
+    return updateFields(id, {{field, row->value(field)}});
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "library/filter_condition.h"
+#include "library/track_record.h"
+
+class EventLog;
+class SqliteDatabase;
+class SqliteStatement;
+
+// The library's table object over `Files` in the database file: open for the whole run, with a current record,
+// a filter (condition and on/off flag) and a sort that survive reopening. It keeps the row keys in the current
+// order; the rows themselves are read on demand. Every change is stored at once. GUI thread.
+class LibraryTable : public QObject {
+    Q_OBJECT
+public:
+    // Runs before a change the user made to a row is stored: the new row and the field the user changed.
+    using UserChangeHook = std::function<void(const TrackRecord& changed, LibraryField field)>;
+
+    LibraryTable(QString databasePath, EventLog& log, QObject* parent = nullptr);
+    ~LibraryTable() override;
+
+    void OpenLibrary();
+    void CloseLibrary();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Announces "Файлов: " and the number of rows under the filter.
+    void UpdateLibraryStatus();
+
+    // Moves the current record to the first row, in the current filter and sort order, whose File is `path`.
+    bool LocateTrack(const QString& path);
+    // The ID of the row LocateTrack would find, without moving the current record.
+    std::optional<qint64> LookupTrackID(const QString& path) const;
+
+    void setFilter(const FilterCondition& condition);
+    void setFiltered(bool on);
+    void setSort(std::optional<LibrarySort> sort);
+    const FilterCondition& filter() const { return m_filter; }
+    bool filtered() const { return m_filtered; }
+    std::optional<LibrarySort> sort() const { return m_sort; }
+
+    // Rows in the current order.
+    int recordCount() const { return static_cast<int>(m_ids.size()); }
+    qint64 idAt(int row) const { return m_ids[static_cast<size_t>(row)]; }
+    int rowOf(qint64 id) const;
+    std::vector<TrackRecord> records(std::span<const qint64> ids) const;
+    std::optional<TrackRecord> record(qint64 id) const;
+
+    int currentRow() const { return m_currentRow; }
+    void setCurrentRow(int row);
+    std::optional<TrackRecord> currentRecord() const;
+
+    // Appends a row (its ID is given by the database) and returns the ID; the order is re-read by refresh().
+    std::optional<qint64> appendRecord(const TrackRecord& record);
+    // A change the program makes by itself: stored at once, no tags written.
+    bool updateFields(qint64 id, const std::vector<std::pair<LibraryField, QVariant>>& values);
+    // A change the user made to one field: the hook runs, then the row is stored.
+    bool applyUserEdit(qint64 id, LibraryField field, const QVariant& value);
+    void setUserChangeHook(UserChangeHook hook) { m_userChangeHook = std::move(hook); }
+
+    // Reads the row order again (after rows were added or removed, or the filter or sort changed).
+    void refresh();
+
+Q_SIGNALS:
+    void rowsReset();
+    void rowChanged(qint64 id);
+    void currentRowChanged(int row);
+    void statusChanged(const QString& text);
+
+private:
+    QString whereClause() const;
+    QString orderClause() const;
+    void bindFilter(SqliteStatement& statement) const;
+
+    QString m_path;
+    EventLog& m_log;
+    std::unique_ptr<SqliteDatabase> m_db;
+    FilterCondition m_filter;
+    bool m_filtered = false;
+    std::optional<LibrarySort> m_sort;
+    std::vector<qint64> m_ids;
+    mutable QHash<qint64, int> m_rowOfId;
+    int m_currentRow = -1;
+    UserChangeHook m_userChangeHook;
+};

@@ -1,0 +1,33 @@
+-- The library database delivered with the program. The program opens it and never creates or alters tables.
+PRAGMA journal_mode = WAL;
+CREATE TABLE Files (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  File VARCHAR(255),
+  Artist VARCHAR(255),
+  Title VARCHAR(255),
+  Album VARCHAR(255),
+  Genre VARCHAR(255),
+  _Year INTEGER,
+  RCount INTEGER,
+  Rate DOUBLE,
+  Duration INTEGER,
+  Bitrate INTEGER,
+  DateAdded DATETIME,
+  CategoryID INTEGER
+);
+CREATE INDEX FilesByFile ON Files (File);
+CREATE TABLE Categories (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  File VARCHAR(255),
+  Artist VARCHAR(255),
+  Title VARCHAR(255),
+  Album VARCHAR(255),
+  Genre VARCHAR(255),
+  _Year INTEGER,
+  RCount INTEGER,
+  Rate DOUBLE,
+  Duration INTEGER,
+  Bitrate INTEGER,
+  DateAdded DATETIME,
+  CategoryID INTEGER
+);

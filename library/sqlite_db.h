@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A thin owner of one SQLite connection and its prepared statements. Values are always bound, never spliced
+// into the statement text. One thread per connection.
+class SqliteDatabase {
+public:
+    // Opens an existing file for reading and writing; never creates it. Empty with `error` set on failure.
+    static std::unique_ptr<SqliteDatabase> open(const QString& path, QString* error);
+    ~SqliteDatabase();
+
+    // Runs statements that take no values (pragmas, transaction control).
+    bool exec(const char* sql);
+    QString lastError() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    explicit SqliteDatabase(sqlite3* db) : m_db(db) {}
+    sqlite3* m_db;
+};
+
+class SqliteStatement {
+public:
+    SqliteStatement(SqliteDatabase& db, const QString& sql);
+    ~SqliteStatement();
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    bool isValid() const { return m_stmt != nullptr; }
+    // Binds in order: null, integers, doubles and text by the variant's type.
+    SqliteStatement& bind(const QVariant& value);
+    // Advances to the next row; false at the end or on an error (see ok()).
+    bool next();
+    // Runs a statement that returns no rows.
+    bool run();
+    bool ok() const { return m_ok; }
+
+    QVariant value(int column) const;
+    qint64 integer(int column) const;
+    QString text(int column) const;
+    int columnCount() const;
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_nextBind = 1;
+    bool m_ok = true;
+};
+
+// Commits on commit(); rolls back when it goes out of scope uncommitted.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase& db);
+    ~SqliteTransaction();
+    bool commit();
+
+private:
+    SqliteDatabase& m_db;
+    bool m_open;
+};

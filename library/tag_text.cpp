@@ -1,0 +1,11 @@
+#include "library/tag_text.h"
+
+QString TagTextCleaner::RemoveTagText(const QString& text) const {
+    if (!m_enabled)
+        return text;
+    QString cleaned = text;
+    for (const QString& removal : m_removals)
+        if (!removal.isEmpty())
+            cleaned.remove(removal, Qt::CaseSensitive);
+    return cleaned;
+}

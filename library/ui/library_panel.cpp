@@ -1,0 +1,197 @@
+#include "library/ui/library_panel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "library/library_model.h"
+#include "library/library_table.h"
+#include "library/ui/import_progress.h"
+#include "library/ui/library_grid_view.h"
+#include "services/prompt.h"
+#include "services/ui/panel_status_bar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Failures named in the closing message; the rest are counted.
+constexpr int kFailuresNamed = 15;
+
+template <typename W>
+W* named(const QString& name, W* widget, bool enabled = true) {
+    widget->setObjectName(name);
+    widget->setEnabled(enabled);
+    return widget;
+}
+
+QToolButton* button(const QString& name, const QString& hint, QStyle::StandardPixmap picture, bool enabled) {
+    auto* b = named(name, new QToolButton, enabled);
+    b->setToolTip(hint);
+    b->setIcon(b->style()->standardIcon(picture));
+    b->setAutoRaise(true);
+    return b;
+}
+
+QAction* menuItem(QMenu* menu, const QString& name, const QString& caption, bool enabled = true) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    action->setEnabled(enabled);
+    return action;
+}
+
+}  // namespace
+
+LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, Prompt& prompt, QWidget* parent)
+    : QWidget(parent), m_table(table), m_import(import), m_prompt(prompt) {
+    setObjectName(u"sPanel5"_s);
+
+    m_grid = new LibraryGridView;
+    m_model = new LibraryModel(m_table, this);
+    m_grid->setModel(m_model);
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        m_grid->setColumnWidth(column, LibraryModel::columnWidth(column));
+    m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { m_table.setCurrentRow(current.row()); });
+    connect(&m_table, &LibraryTable::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && m_grid->currentIndex().row() != row)
+            m_grid->setCurrentIndex(m_model->index(row, std::max(1, m_grid->currentIndex().column())));
+    });
+    connect(m_grid, &LibraryGridView::pathsDropped, &m_import, &ImportJob::addPaths);
+
+    auto* gridMenu = new QMenu(m_grid);
+    gridMenu->setObjectName(u"pmDBList"_s);
+    connect(menuItem(gridMenu, u"N12"_s, u"Перечитать ID3 теги у выбранных файлов"_s), &QAction::triggered, this,
+            &LibraryPanel::rereadSelectedTags);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, gridMenu,
+            [this, gridMenu](const QPoint& at) { gridMenu->popup(m_grid->viewport()->mapToGlobal(at)); });
+
+    m_status = new PanelStatusBar(u"sbDB"_s, {50});
+    m_status->setPanelText(0, u"Файлов: 0"_s);
+    connect(&m_table, &LibraryTable::statusChanged, this, [this](const QString& text) { m_status->setPanelText(0, text); });
+
+    new ImportProgress(m_import, this);
+    connect(&m_import, &ImportJob::finished, this, &LibraryPanel::showImportResult);
+
+    auto* searchRow = new QHBoxLayout;
+    auto* columns = named(u"sSpeedButton6"_s, new QToolButton, false);
+    columns->setText(u"Исполнитель"_s);
+    auto* columnMenu = new QMenu(columns);
+    columnMenu->setObjectName(u"pmFindTableColumns"_s);
+    menuItem(columnMenu, u"miFindArtist"_s, u"Исполнитель"_s, false);
+    menuItem(columnMenu, u"miFindTitle"_s, u"Название"_s, false);
+    menuItem(columnMenu, u"miFindAlbum"_s, u"Альбом"_s, false);
+    columns->setMenu(columnMenu);
+    columns->setPopupMode(QToolButton::InstantPopup);
+    searchRow->addWidget(columns);
+    auto* find = named(u"eFind"_s, new QLineEdit, false);
+    find->setPlaceholderText(u"Поиск..."_s);
+    searchRow->addWidget(find, 1);
+
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(m_grid, 1);
+    gridRow->addWidget(buildAddFilesStrip());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(buildToolBar());
+    layout->addLayout(searchRow);
+    layout->addLayout(gridRow, 1);
+    layout->addWidget(m_status);
+}
+
+QWidget* LibraryPanel::buildToolBar() {
+    auto* toolBar = named(u"sToolBar1"_s, new QToolBar);
+    auto* add = button(u"tbAdd"_s, u"Добавить файлы"_s, QStyle::SP_FileDialogNewFolder, true);
+    auto* addMenu = new QMenu(add);
+    addMenu->setObjectName(u"pmAddFiles"_s);
+    connect(menuItem(addMenu, u"N13"_s, u"Добавить файлы..."_s), &QAction::triggered, this, &LibraryPanel::addFiles);
+    connect(menuItem(addMenu, u"N14"_s, u"Добавить папку..."_s), &QAction::triggered, this,
+            &LibraryPanel::addFolder);
+    add->setMenu(addMenu);
+    add->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(add, &QToolButton::clicked, this, &LibraryPanel::addFiles);
+
+    auto* remove = button(u"tbRemove"_s, u"Удалить файлы"_s, QStyle::SP_TrashIcon, false);
+    auto* removeMenu = new QMenu(remove);
+    removeMenu->setObjectName(u"pmRemoveFiles"_s);
+    menuItem(removeMenu, u"N15"_s, u"Удалить файлы из списка"_s, false);
+    menuItem(removeMenu, u"N16"_s, u"Удалить файлы с диска"_s, false);
+    remove->setMenu(removeMenu);
+    remove->setPopupMode(QToolButton::MenuButtonPopup);
+
+    auto* reread = button(u"tbReadID3Tags"_s, u"Перечитать ID3 теги"_s, QStyle::SP_BrowserReload, true);
+    connect(reread, &QToolButton::clicked, this, &LibraryPanel::rereadSelectedTags);
+
+    toolBar->addWidget(add);
+    toolBar->addWidget(remove);
+    toolBar->addWidget(reread);
+    toolBar->addWidget(button(u"ToolButton11"_s, u"Найти"_s, QStyle::SP_FileDialogContentsView, false));
+    toolBar->addWidget(button(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, false));
+    toolBar->addWidget(button(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, false));
+    toolBar->addWidget(named(u"cbFilterPreset"_s, new QComboBox, false));
+    return toolBar;
+}
+
+QWidget* LibraryPanel::buildAddFilesStrip() {
+    auto* strip = named(u"pAddFiles"_s, new QWidget);
+    auto* layout = new QVBoxLayout(strip);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->addWidget(button(u"bAddToPlaylist"_s, u"Добавить трек в конец списка"_s, QStyle::SP_ArrowRight, false));
+    layout->addWidget(
+        button(u"bInsertToPlaylist"_s, u"Добавить трек в текущее положение"_s, QStyle::SP_ArrowForward, false));
+    layout->addWidget(
+        button(u"sSpeedButton10"_s, u"Добавить все треки в конец списка"_s, QStyle::SP_MediaSeekForward, false));
+    layout->addStretch();
+    return strip;
+}
+
+void LibraryPanel::addFiles() {
+    if (!m_table.isOpen())
+        return;
+    const QStringList files = m_prompt.chooseOpenFiles(u"Добавить файлы"_s, u"MP3 (*.mp3)"_s);
+    if (!files.isEmpty())
+        m_import.addPaths(files);
+}
+
+void LibraryPanel::addFolder() {
+    if (!m_table.isOpen())
+        return;
+    const auto folder =
+        m_prompt.chooseFolder(u"Выберите папку"_s, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    if (folder)
+        m_import.addPaths({*folder});
+}
+
+void LibraryPanel::rereadSelectedTags() {
+    if (!m_table.isOpen())
+        return;
+    std::vector<qint64> ids;
+    for (int row : m_grid->selectedRows())
+        ids.push_back(m_table.idAt(row));
+    m_import.rereadRows(ids);
+}
+
+void LibraryPanel::showImportResult(const QList<ImportJob::Failure>& failures) {
+    if (failures.isEmpty())
+        return;
+    QStringList lines;
+    for (int i = 0; i < failures.size() && i < kFailuresNamed; ++i)
+        lines << failures[i].path + u" ("_s + failures[i].error + u')';
+    if (failures.size() > kFailuresNamed)
+        lines << u"и ещё "_s + QString::number(failures.size() - kFailuresNamed);
+    m_prompt.message(u"Marvolin"_s,
+                     u"Не удалось прочитать теги файлов ("_s + QString::number(failures.size()) +
+                         u"). Они добавлены в базу данных без тегов:\n"_s + lines.join(u'\n'),
+                     Prompt::Icon::Warning);
+}

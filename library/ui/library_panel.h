@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+#include "library/library_import.h"
+
+class LibraryGridView;
+class LibraryModel;
+class LibraryTable;
+class PanelStatusBar;
+class Prompt;
+
+// The library area `sPanel5`: tool bar, search row, the grid over the table, the add-to-air strip and `sbDB`.
+// Adding files, folders and drops, and reading tags again, run through the import job.
+class LibraryPanel : public QWidget {
+    Q_OBJECT
+public:
+    LibraryPanel(LibraryTable& table, ImportJob& import, Prompt& prompt, QWidget* parent = nullptr);
+
+    LibraryGridView* grid() const { return m_grid; }
+
+    // The commands of the tool bar and the menus.
+    void addFiles();
+    void addFolder();
+    void rereadSelectedTags();
+
+private:
+    QWidget* buildToolBar();
+    QWidget* buildAddFilesStrip();
+    void showImportResult(const QList<ImportJob::Failure>& failures);
+
+    LibraryTable& m_table;
+    ImportJob& m_import;
+    Prompt& m_prompt;
+    LibraryModel* m_model = nullptr;
+    LibraryGridView* m_grid = nullptr;
+    PanelStatusBar* m_status = nullptr;
+};

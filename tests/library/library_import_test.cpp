@@ -1,0 +1,172 @@
+#include "library/library_import.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <taglib/id3v2tag.h>
+
+#include "tests/support/library_fixture.h"
+#include "tests/support/mp3_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LibraryImportTest : public LibraryFixture {
+protected:
+    QString tagged(const QString& name, const QString& title) {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).path());
+        makeMp3(file);
+        writeId3v2(file, 3, [&](TagLib::ID3v2::Tag* t) {
+            setFrame(t, "TPE1", {u"Кино"_s});
+            setFrame(t, "TIT2", {title});
+        });
+        return file;
+    }
+    std::vector<TrackRecord> rows() {
+        table.refresh();
+        std::vector<qint64> ids;
+        for (int i = 0; i < table.recordCount(); ++i)
+            ids.push_back(table.idAt(i));
+        return table.records(ids);
+    }
+    void runJob(const QStringList& paths) {
+        QSignalSpy finished(&job, &ImportJob::finished);
+        job.addPaths(paths);
+        ASSERT_TRUE(finished.wait(30000));
+        failures = finished.takeFirst().at(0).value<QList<ImportJob::Failure>>();
+    }
+
+    LibraryImport import{table, [] { return TagTextCleaner(); }};
+    ImportJob job{table, import};
+    QList<ImportJob::Failure> failures;
+};
+
+TEST_F(LibraryImportTest, AFileGetsPlaceholdersThenItsTags) {
+    const QString file = tagged(u"a.mp3"_s, u"Группа крови"_s);
+    ASSERT_EQ(import.AddFileToLibrary(file), LibraryImport::Outcome::Added);
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].File, file);
+    EXPECT_EQ(all[0].Artist, u"Кино"_s);
+    EXPECT_EQ(all[0].Title, u"Группа крови"_s);
+    EXPECT_EQ(all[0].Album, u""_s) << "empty tags replace the placeholders";
+    EXPECT_EQ(all[0].Genre, u""_s);
+    EXPECT_EQ(all[0].Duration, 1);
+    EXPECT_NEAR(all[0].Bitrate, 128, 8);
+    EXPECT_EQ(all[0].CategoryID, 1);
+    EXPECT_LE(all[0].DateAdded.secsTo(QDateTime::currentDateTime()), 60);
+    EXPECT_EQ(import.AddFileToLibrary(path(u"missing.mp3"_s)), LibraryImport::Outcome::NotAFile);
+    EXPECT_EQ(import.AddFileToLibrary(dir.path()), LibraryImport::Outcome::NotAFile);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(LibraryImportTest, ASecondRowOfTheSamePathKeepsItsPlaceholders) {
+    const QString file = tagged(u"a.mp3"_s, u"Title"_s);
+    import.AddFileToLibrary(file);
+    import.AddFileToLibrary(file);
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].Title, u"Title"_s);
+    EXPECT_EQ(all[1].Artist, u"-"_s);
+    EXPECT_EQ(all[1].Title, u"-"_s);
+    EXPECT_EQ(all[1].Album, u"-"_s);
+    EXPECT_EQ(all[1].Genre, u"N/A"_s);
+    EXPECT_EQ(all[1].Duration, 0);
+
+    table.setFilter(FilterCondition::compare(LibraryField::Artist, FilterCondition::Op::Equal, u"Кино"_s));
+    table.setFiltered(true);
+    const QString other = tagged(u"b.mp3"_s, u"Other"_s);
+    import.AddFileToLibrary(other);
+    table.setFiltered(false);
+    EXPECT_EQ(rows().back().Title, u"-"_s) << "a row the filter hides is not found, so it keeps its placeholders";
+}
+
+TEST_F(LibraryImportTest, FolderImportTakesEveryMp3OfItsTreeOnce) {
+    tagged(u"music/one.mp3"_s, u"1"_s);
+    tagged(u"music/TWO.MP3"_s, u"2"_s);
+    tagged(u"music/sub/three.Mp3"_s, u"3"_s);
+    writeBytes(path(u"music/cover.jpg"_s), "jpeg");
+    ASSERT_TRUE(QFile::link(path(u"music"_s), path(u"music/sub/loop"_s)));
+
+    QStringList files = LibraryImport::ImportFolder(path(u"music"_s));
+    files.sort();
+    EXPECT_EQ(files, (QStringList{path(u"music/TWO.MP3"_s), path(u"music/one.mp3"_s), path(u"music/sub/three.Mp3"_s)}));
+}
+
+TEST_F(LibraryImportTest, UnreadableFilesKeepPlaceholdersAndTheImportGoesOn) {
+    tagged(u"music/a.mp3"_s, u"A"_s);
+    writeBytes(path(u"music/broken.mp3"_s), QByteArray(2048, '\x01'));
+    tagged(u"music/z.mp3"_s, u"Z"_s);
+    QSignalSpy progress(&job, &ImportJob::progress);
+    runJob({path(u"music"_s), path(u"music/a.mp3"_s)});
+
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].path, path(u"music/broken.mp3"_s));
+    EXPECT_EQ(rows().size(), 4u);
+    int placeholders = 0;
+    for (const auto& r : rows())
+        placeholders += r.Title == u"-"_s;
+    EXPECT_EQ(placeholders, 2) << "the broken file, and the second row of a.mp3";
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().at(0).toInt(), 4);
+    EXPECT_EQ(progress.last().at(1).toInt(), 4);
+}
+
+TEST_F(LibraryImportTest, RereadingTagsRefreshesTheChosenRows) {
+    const QString file = tagged(u"a.mp3"_s, u"Before"_s);
+    import.AddFileToLibrary(file);
+    writeId3v2(file, 3, [](TagLib::ID3v2::Tag* t) { setFrame(t, "TIT2", {u"After"_s}); });
+    QSignalSpy finished(&job, &ImportJob::finished);
+    job.rereadRows({rows()[0].ID});
+    ASSERT_TRUE(finished.wait(30000));
+    EXPECT_EQ(rows()[0].Title, u"After"_s);
+}
+
+TEST_F(LibraryImportTest, CancellingStopsAfterTheFileInHand) {
+    for (int i = 0; i < 5; ++i)
+        tagged(u"music/"_s + QString::number(i) + u".mp3"_s, u"T"_s);
+    QSignalSpy finished(&job, &ImportJob::finished);
+    job.addPaths({path(u"music"_s)});
+    job.cancel();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(job.isRunning());
+    QTest::qWait(50);
+    EXPECT_EQ(rows().size(), 0u);
+}
+
+// A real process killed in the middle of an import leaves a database that opens and holds what was stored.
+TEST_F(LibraryImportTest, KillingAnImportLeavesAReadableDatabase) {
+    for (int i = 0; i < 300; ++i)
+        tagged(u"music/"_s + QString::number(i) + u".mp3"_s, u"Title "_s + QString::number(i));
+    table.CloseLibrary();
+
+    QProcess worker;
+    worker.start(QStringLiteral(MARVOLIN_IMPORT_WORKER), {path(u"DB.mdb"_s), path(u"music"_s)});
+    ASSERT_TRUE(worker.waitForStarted(10000));
+    int stored = 0;
+    while (stored < 100 && worker.waitForReadyRead(20000))
+        stored += static_cast<int>(worker.readAll().count('\n'));
+    ASSERT_GE(stored, 100);
+    worker.kill();
+    ASSERT_TRUE(worker.waitForFinished(10000));
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path(u"DB.mdb"_s).toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+
+    table.OpenLibrary();
+    EXPECT_GE(table.recordCount(), stored);
+    EXPECT_LT(table.recordCount(), 300);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "library/library_table.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/library_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LibraryTableTest : public LibraryFixture {
+protected:
+    qint64 add(const QString& file, const QString& artist, int year = 0) {
+        TrackRecord r;
+        r.File = file;
+        r.Artist = artist;
+        r.Year = year;
+        r.DateAdded = QDateTime::currentDateTime();
+        const auto id = table.appendRecord(r);
+        EXPECT_TRUE(id);
+        return id.value_or(0);
+    }
+    QString status;
+};
+
+TEST_F(LibraryTableTest, OpeningLogsToTheFileAndCountsTheRows) {
+    ASSERT_TRUE(table.isOpen());
+    QObject::connect(&table, &LibraryTable::statusChanged, &table, [this](const QString& s) { status = s; });
+    add(u"/music/a.mp3"_s, u"A"_s);
+    table.OpenLibrary();  // what "Загрузить базу данных" does
+    EXPECT_EQ(status, u"Файлов: 1"_s);
+    const QString logText = readUtf8(path(u"Log.txt"_s));
+    EXPECT_EQ(logText.count(u"Event (0) База данных загружена"_s), 2);
+    EXPECT_EQ(logText.count(u"Event (0) База данных закрыта"_s), 2);
+}
+
+TEST_F(LibraryTableTest, ADatabaseThatCannotBeOpenedLeavesTheLibraryClosed) {
+    const struct {
+        const char* name;
+        QByteArray content;  // empty: no file at all
+    } cases[] = {{"missing", {}}, {"not a database", "This is not an SQLite file at all, just text.\n"}};
+    for (const auto& c : cases) {
+        QFile::remove(path(u"DB.mdb"_s));
+        if (!c.content.isEmpty())
+            writeBytes(path(u"DB.mdb"_s), c.content);
+        table.OpenLibrary();
+        EXPECT_FALSE(table.isOpen()) << c.name;
+        EXPECT_EQ(table.recordCount(), 0);
+        EXPECT_FALSE(table.appendRecord(TrackRecord{})) << c.name;
+        EXPECT_FALSE(table.LocateTrack(u"/x.mp3"_s));
+    }
+    EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Error (1) Не удалось загрузить базу данных"_s), 2);
+}
+
+TEST_F(LibraryTableTest, APathInTwoRowsIsFoundInTheFirstRowOfTheCurrentOrder) {
+    const qint64 older = add(u"/music/same.mp3"_s, u"Old"_s, 1990);
+    const qint64 newer = add(u"/music/same.mp3"_s, u"New"_s, 2000);
+    const qint64 other = add(u"/music/other's song.mp3"_s, u"Other"_s, 1995);
+    table.refresh();
+
+    EXPECT_EQ(table.LookupTrackID(u"/music/same.mp3"_s), older);
+    table.setSort(LibrarySort{LibraryField::Year, true});
+    EXPECT_EQ(table.LookupTrackID(u"/music/same.mp3"_s), newer);
+    table.setSort(std::nullopt);
+    table.setFilter(FilterCondition::compare(LibraryField::Year, FilterCondition::Op::GreaterOrEqual, 1995));
+    table.setFiltered(true);
+    EXPECT_EQ(table.recordCount(), 2) << "the count passes the filter";
+    EXPECT_EQ(table.LookupTrackID(u"/music/same.mp3"_s), newer);
+
+    table.setCurrentRow(0);
+    EXPECT_TRUE(table.LocateTrack(u"/music/other's song.mp3"_s));
+    EXPECT_EQ(table.currentRecord()->ID, other);
+    EXPECT_FALSE(table.LocateTrack(u"/music/SAME.mp3"_s)) << "paths match with letter case";
+    EXPECT_EQ(table.currentRecord()->ID, other) << "a failed search does not move the current record";
+
+    table.OpenLibrary();
+    EXPECT_TRUE(table.filtered()) << "filter and sort survive reopening";
+    EXPECT_EQ(table.recordCount(), 2);
+}
+
+TEST_F(LibraryTableTest, UserEditsRunTheHookWithTheNewRowProgramChangesDoNot) {
+    const qint64 id = add(u"/music/a.mp3"_s, u"A"_s);
+    std::vector<std::pair<QString, LibraryField>> hooked;
+    table.setUserChangeHook([&](const TrackRecord& row, LibraryField f) { hooked.emplace_back(row.Title, f); });
+
+    ASSERT_TRUE(table.updateFields(id, {{LibraryField::RCount, 5}}));
+    EXPECT_TRUE(hooked.empty());
+    ASSERT_TRUE(table.applyUserEdit(id, LibraryField::Title, u"Новое название"_s));
+    ASSERT_EQ(hooked.size(), 1u);
+    EXPECT_EQ(hooked[0].first, u"Новое название"_s);
+    EXPECT_EQ(hooked[0].second, LibraryField::Title);
+    const auto row = table.record(id);
+    EXPECT_EQ(row->Title, u"Новое название"_s);
+    EXPECT_EQ(row->RCount, 5);
+}
+
+TEST_F(LibraryTableTest, ValuesAreBoundNeverSplicedIntoStatements) {
+    const QString hostile = u"x'); DROP TABLE Files; --"_s;
+    const qint64 id = add(hostile, hostile);
+    table.setFilter(FilterCondition::compare(LibraryField::Artist, FilterCondition::Op::Equal, hostile));
+    table.setFiltered(true);
+    EXPECT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(table.LookupTrackID(hostile), id);
+    EXPECT_EQ(table.record(id)->File, hostile);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "tests/support/mp3_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+namespace {
+
+QByteArray tonePcm(double seconds, double frequency) {
+    const int frames = static_cast<int>(44100 * seconds);
+    QByteArray pcm(frames * 4, Qt::Uninitialized);
+    auto* samples = reinterpret_cast<qint16*>(pcm.data());
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<qint16>(12000 * std::sin(2 * M_PI * frequency * i / 44100.0));
+        samples[2 * i] = v;
+        samples[2 * i + 1] = v;
+    }
+    return pcm;
+}
+
+const QString& toneFile() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString out = QDir(dir.path()).filePath(QStringLiteral("tone.mp3"));
+        QProcess lame;
+        lame.start(QStringLiteral("lame"), {QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("44.1"),
+                                            QStringLiteral("--bitwidth"), QStringLiteral("16"),
+                                            QStringLiteral("--signed"), QStringLiteral("--little-endian"),
+                                            QStringLiteral("-m"), QStringLiteral("j"), QStringLiteral("-b"),
+                                            QStringLiteral("128"), QStringLiteral("--cbr"), QStringLiteral("--quiet"),
+                                            QStringLiteral("-"), out});
+        EXPECT_TRUE(lame.waitForStarted(10000)) << "lame must be installed";
+        lame.write(tonePcm(1.0, 440));
+        lame.closeWriteChannel();
+        EXPECT_TRUE(lame.waitForFinished(30000));
+        return out;
+    }();
+    return path;
+}
+
+TagLib::String tl(const QString& s) {
+    return TagLib::String(s.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+}  // namespace
+
+void makeMp3(const QString& path) {
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(toneFile(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void writeId3v2(const QString& path, int version, const std::function<void(TagLib::ID3v2::Tag*)>& fill) {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    tag->header()->setMajorVersion(static_cast<unsigned>(version));
+    fill(tag);
+    ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
+                          version == 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate));
+}
+
+void appendId3v1(const QString& path, const QByteArray& title, const QByteArray& artist) {
+    QByteArray block(128, '\0');
+    block.replace(0, 3, "TAG");
+    block.replace(3, std::min<qsizetype>(30, title.size()), title.left(30));
+    block.replace(33, std::min<qsizetype>(30, artist.size()), artist.left(30));
+    block[127] = char(255);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(block);
+}
+
+void setFrame(TagLib::ID3v2::Tag* tag, const char* id, const QStringList& values) {
+    tag->removeFrames(id);
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(
+        id, tag->header()->majorVersion() >= 4 ? TagLib::String::UTF8 : TagLib::String::UTF16);
+    TagLib::StringList list;
+    for (const QString& v : values)
+        list.append(tl(v));
+    frame->setText(list);
+    tag->addFrame(frame);
+}
+
+void setLatin1Frame(TagLib::ID3v2::Tag* tag, const char* id, const QByteArray& bytes) {
+    tag->removeFrames(id);
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::Latin1);
+    // Latin-1 maps bytes to characters one to one, so the frame carries exactly these bytes.
+    frame->setText(TagLib::String(TagLib::ByteVector(bytes.constData(), static_cast<unsigned>(bytes.size())),
+                                  TagLib::String::Latin1));
+    tag->addFrame(frame);
+}
+
+QStringList frameValues(const QString& path, const char* id) {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    QStringList values;
+    if (!file.hasID3v2Tag())
+        return values;
+    const auto& frames = file.ID3v2Tag()->frameListMap()[id];
+    if (frames.isEmpty())
+        return values;
+    if (const auto* frame = dynamic_cast<const TagLib::ID3v2::TextIdentificationFrame*>(frames.front()))
+        for (const auto& v : frame->fieldList())
+            values << QString::fromUtf8(v.toCString(true));
+    return values;
+}
+
+int tagVersion(const QString& path) {
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), false);
+    return file.hasID3v2Tag() ? static_cast<int>(file.ID3v2Tag()->header()->majorVersion()) : 0;
+}
+
+QByteArray cp1251(const QString& text) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            bytes += char(u);
+        else if (u >= 0x0410 && u <= 0x044F)
+            bytes += char(0xC0 + (u - 0x0410));
+        else if (u == 0x0401)
+            bytes += char(0xA8);
+        else if (u == 0x0451)
+            bytes += char(0xB8);
+        else
+            bytes += '?';
+    }
+    return bytes;
+}
