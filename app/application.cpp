@@ -10,7 +10,6 @@
 #include "app/main_form.h"
 #include "app/app_constants.h"
 #include "audio/simple_ip_info.h"
-#include "library/id3_tags.h"
 #include "library/ui/library_panel.h"
 #include "audio/stream_server_defaults.h"
 #include "services/ui/logs_form.h"
@@ -42,8 +41,6 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                    return TagTextCleaner(m_options.flag(Opt::chRemoveID3Text), m_options.lines(Opt::mRemoveID3Text));
                }),
       m_importJob(m_library, m_import) {
-    // Tag write-back failures never stop a change of the user's.
-    m_library.setUserChangeHook([](const TrackRecord& row, LibraryField field) { writeTagField(row, field); });
     m_mainF = std::make_unique<MainForm>(m_vars, new LibraryPanel(m_library, m_importJob, m_prompt));
     m_library.OpenLibrary();
     m_mainF->setWindowIcon(appIcon());

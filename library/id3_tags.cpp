@@ -174,3 +174,7 @@ bool writeTagField(const TrackRecord& record, LibraryField field) {
     }
     return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
 }
+
+void TagWriteBack(const TrackRecord& record, LibraryField field) {
+    writeTagField(record, field);
+}

@@ -47,3 +47,7 @@ std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& 
 // ID3v1 untouched: artist and title by the rules above, album, year, and genre as a further TCON entry.
 // Other fields write nothing. False when the file could not be written.
 bool writeTagField(const TrackRecord& record, LibraryField field);
+
+// Mirrors a field the user changed into the file's tag before the row is stored; a failure (file read-only, in
+// use, missing) is ignored and the row and the tag then disagree.
+void TagWriteBack(const TrackRecord& record, LibraryField field);

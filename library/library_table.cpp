@@ -1,5 +1,6 @@
 #include "library/library_table.h"
 
+#include "library/id3_tags.h"
 #include "library/sqlite_db.h"
 #include "services/event_log.h"
 
@@ -222,7 +223,6 @@ bool LibraryTable::applyUserEdit(qint64 id, LibraryField field, const QVariant& 
     if (!row)
         return false;
     row->setValue(field, value);
-    if (m_userChangeHook)
-        m_userChangeHook(*row, field);
+    TagWriteBack(*row, field);
     return updateFields(id, {{field, row->value(field)}});
 }

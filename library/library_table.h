@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -23,9 +22,6 @@ class SqliteStatement;
 class LibraryTable : public QObject {
     Q_OBJECT
 public:
-    // Runs before a change the user made to a row is stored: the new row and the field the user changed.
-    using UserChangeHook = std::function<void(const TrackRecord& changed, LibraryField field)>;
-
     LibraryTable(QString databasePath, EventLog& log, QObject* parent = nullptr);
     ~LibraryTable() override;
 
@@ -63,9 +59,9 @@ public:
     std::optional<qint64> appendRecord(const TrackRecord& record);
     // A change the program makes by itself: stored at once, no tags written.
     bool updateFields(qint64 id, const std::vector<std::pair<LibraryField, QVariant>>& values);
-    // A change the user made to one field: the hook runs, then the row is stored.
+    // A change the user made to one field: the field goes into the file's tag first (TagWriteBack), then the
+    // row is stored, whether or not the tag could be written.
     bool applyUserEdit(qint64 id, LibraryField field, const QVariant& value);
-    void setUserChangeHook(UserChangeHook hook) { m_userChangeHook = std::move(hook); }
 
     // Reads the row order again (after rows were added or removed, or the filter or sort changed).
     void refresh();
@@ -90,5 +86,4 @@ private:
     std::vector<qint64> m_ids;
     mutable QHash<qint64, int> m_rowOfId;
     int m_currentRow = -1;
-    UserChangeHook m_userChangeHook;
 };

@@ -27,8 +27,9 @@ QStringList localPaths(const QMimeData* mime) {
 
 LibraryGridView::LibraryGridView(QWidget* parent) : QTableView(parent) {
     setObjectName(u"DBGrid"_s);
-    setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -39,6 +40,7 @@ LibraryGridView::LibraryGridView(QWidget* parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setFixedHeight(22);
+    horizontalHeader()->setMinimumSectionSize(20);
     horizontalHeader()->setHighlightSections(false);
 }
 

@@ -62,6 +62,22 @@ TEST_F(StartupTest, StartsWithItsWindowsAndLogsBeforeTheEventsWindowExists) {
     EXPECT_EQ(app->core().trayIcon()->toolTip(), u"Marvolin"_s);
     EXPECT_EQ(app->core().trayIcon()->contextMenu(), app->mainWindow().mainMenu());
     EXPECT_FALSE(QFileInfo::exists(path(u"settings.ini"_s))) << "written at exit only";
+    EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Error (1) Не удалось загрузить базу данных"_s))
+        << "no database beside the program: the library stays closed and the program runs";
+    EXPECT_FALSE(app->library().isOpen());
+}
+
+TEST_F(StartupTest, TheLibraryOpensAtStartAndReopensFromTheMenu) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), path(u"DB.mdb"_s)));
+    auto app = start();
+    ASSERT_TRUE(app->library().isOpen());
+    EXPECT_EQ(app->logsWindow().rows().rowCount(), 0);
+    app->mainWindow().findChild<QAction*>(u"N1"_s)->trigger();
+    ASSERT_EQ(app->logsWindow().rows().rowCount(), 1) << "closing logs quietly";
+    EXPECT_EQ(app->logsWindow().rows().rows()[0].text, u"База данных загружена"_s);
+    EXPECT_EQ(app->mainWindow().findChild<PanelStatusBar*>(u"sbDB"_s)->panelText(0), u"Файлов: 0"_s);
+    app.reset();
+    EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).endsWith(u"Event (0) База данных закрыта\r\n"_s));
 }
 
 TEST_F(StartupTest, TrackIndexLabelFollowsTheCurrentIndex) {

@@ -78,22 +78,6 @@ TEST_F(LibraryTableTest, APathInTwoRowsIsFoundInTheFirstRowOfTheCurrentOrder) {
     EXPECT_EQ(table.recordCount(), 2);
 }
 
-TEST_F(LibraryTableTest, UserEditsRunTheHookWithTheNewRowProgramChangesDoNot) {
-    const qint64 id = add(u"/music/a.mp3"_s, u"A"_s);
-    std::vector<std::pair<QString, LibraryField>> hooked;
-    table.setUserChangeHook([&](const TrackRecord& row, LibraryField f) { hooked.emplace_back(row.Title, f); });
-
-    ASSERT_TRUE(table.updateFields(id, {{LibraryField::RCount, 5}}));
-    EXPECT_TRUE(hooked.empty());
-    ASSERT_TRUE(table.applyUserEdit(id, LibraryField::Title, u"Новое название"_s));
-    ASSERT_EQ(hooked.size(), 1u);
-    EXPECT_EQ(hooked[0].first, u"Новое название"_s);
-    EXPECT_EQ(hooked[0].second, LibraryField::Title);
-    const auto row = table.record(id);
-    EXPECT_EQ(row->Title, u"Новое название"_s);
-    EXPECT_EQ(row->RCount, 5);
-}
-
 TEST_F(LibraryTableTest, ValuesAreBoundNeverSplicedIntoStatements) {
     const QString hostile = u"x'); DROP TABLE Files; --"_s;
     const qint64 id = add(hostile, hostile);

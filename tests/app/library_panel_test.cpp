@@ -1,0 +1,124 @@
+#include "library/ui/library_panel.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <taglib/id3v2tag.h>
+
+#include "library/library_model.h"
+#include "library/ui/library_grid_view.h"
+#include "services/ui/panel_status_bar.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/mp3_fixture.h"
+#include "tests/support/scripted_prompt.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class LibraryPanelTest : public LibraryFixture {
+protected:
+    QString song(const QString& name, const QString& title, const QStringList& genres = {}) {
+        const QString file = path(name);
+        QDir().mkpath(QFileInfo(file).path());
+        makeMp3(file);
+        writeId3v2(file, 3, [&](TagLib::ID3v2::Tag* t) {
+            setFrame(t, "TIT2", {title});
+            if (!genres.isEmpty())
+                setFrame(t, "TCON", genres);
+        });
+        return file;
+    }
+    void waitForImport() {
+        if (job.isRunning()) {
+            QSignalSpy finished(&job, &ImportJob::finished);
+            ASSERT_TRUE(finished.wait(30000));
+        }
+    }
+    QAbstractItemModel* model() { return panel.grid()->model(); }
+    QString statusText() { return panel.findChild<PanelStatusBar*>(u"sbDB"_s)->panelText(0); }
+
+    LibraryImport import{table, [] { return TagTextCleaner(); }};
+    ImportJob job{table, import};
+    ScriptedPrompt prompt;
+    LibraryPanel panel{table, job, prompt};
+};
+
+TEST_F(LibraryPanelTest, GridShowsTheColumnsOfTheLibrary) {
+    const QStringList headers{u"*"_s,      u"Исполнитель"_s, u"Название"_s,          u"Альбом"_s,
+                              u"Жанр"_s,   u"Год"_s,         u"Ротаций"_s,           u"Продолжительность"_s,
+                              u"Рейтинг"_s, u"Битрейт"_s,    u"Добавлено"_s};
+    ASSERT_EQ(model()->columnCount(), headers.size());
+    const int widths[] = {20, 160, 200, 130, 97, 53, 59, 64, 50, 51, 80};
+    for (int c = 0; c < headers.size(); ++c) {
+        EXPECT_EQ(model()->headerData(c, Qt::Horizontal), headers[c]);
+        EXPECT_EQ(panel.grid()->columnWidth(c), widths[c]);
+    }
+    EXPECT_TRUE(panel.grid()->horizontalHeader()->sectionsMovable());
+    EXPECT_EQ(statusText(), u"Файлов: 0"_s);
+}
+
+TEST_F(LibraryPanelTest, FilesFromTheDialogAndTheDesktopAreImported) {
+    const QString a = song(u"a.mp3"_s, u"A"_s, {u"Rock"_s, u"Pop"_s});
+    song(u"folder/b.mp3"_s, u"B"_s);
+    song(u"folder/sub/c.mp3"_s, u"C"_s);
+
+    prompt.fileAnswers.push_back({a});
+    panel.findChild<QAction*>(u"N13"_s)->trigger();
+    waitForImport();
+    prompt.textAnswers.push_back(path(u"folder"_s));
+    panel.findChild<QAction*>(u"N14"_s)->trigger();
+    waitForImport();
+    EXPECT_EQ(prompt.shown, (QStringList{u"Добавить файлы|MP3 (*.mp3)"_s, u"Выберите папку|"_s}));
+    EXPECT_EQ(statusText(), u"Файлов: 3"_s);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path(u"folder/sub"_s)), QUrl::fromLocalFile(a)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel.grid()->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel.grid()->viewport(), &drop);
+    waitForImport();
+    EXPECT_EQ(statusText(), u"Файлов: 5"_s);
+
+    const QModelIndex genre = model()->index(0, LibraryModel::columnOfField(LibraryField::Genre));
+    EXPECT_EQ(genre.data().toString(), u"Rock\nPop"_s) << "one genre per line";
+    EXPECT_EQ(model()->index(0, LibraryModel::columnOfField(LibraryField::Rate)).data().toString(), u"0.00"_s);
+}
+
+TEST_F(LibraryPanelTest, EditingACellStoresItAndWritesOnlyThatFieldToTheTag) {
+    const QString file = song(u"a.mp3"_s, u"Old"_s);
+    import.AddFileToLibrary(file);
+    table.refresh();
+    const QModelIndex title = model()->index(0, LibraryModel::columnOfField(LibraryField::Title));
+    ASSERT_TRUE(model()->setData(title, u"Новое название"_s));
+    EXPECT_EQ(title.data().toString(), u"Новое название"_s);
+    EXPECT_EQ(frameValues(file, "TIT2"), QStringList{u"Новое название"_s});
+    EXPECT_TRUE(frameValues(file, "TALB").isEmpty());
+
+    const QModelIndex duration = model()->index(0, LibraryModel::columnOfField(LibraryField::Duration));
+    EXPECT_FALSE(model()->flags(duration) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model()->setData(duration, 99));
+
+    QFile::remove(file);
+    const QModelIndex album = model()->index(0, LibraryModel::columnOfField(LibraryField::Album));
+    ASSERT_TRUE(model()->setData(album, u"Без файла"_s)) << "a failed write-back never stops the change";
+    EXPECT_EQ(album.data().toString(), u"Без файла"_s);
+}
+
+TEST_F(LibraryPanelTest, CommandsDoNothingWhileTheLibraryIsClosed) {
+    table.CloseLibrary();
+    panel.findChild<QAction*>(u"N13"_s)->trigger();
+    panel.findChild<QAction*>(u"N14"_s)->trigger();
+    panel.findChild<QAction*>(u"N12"_s)->trigger();
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    EXPECT_FALSE(job.isRunning());
+}
+
+}  // namespace
