@@ -40,6 +40,11 @@ struct FileTags {
     int bitrate = 0;   // kbit/s
 };
 
+struct TagReadResult {
+    std::optional<FileTags> tags;  // empty when the file cannot be read as MP3
+    QString error;                 // why
+};
+
 // Reads the tags and the MPEG information; empty with `error` set when the file cannot be read as MP3.
 std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& cleaner, QString* error = nullptr);
 

@@ -47,6 +47,14 @@ QStringList LibraryImport::ImportFolder(const QString& folder) {
 LibraryImport::Outcome LibraryImport::AddFileToLibrary(const QString& path, QString* error) {
     if (!m_table.isOpen() || !QFileInfo(path).isFile())
         return Outcome::NotAFile;
+    TagReadResult read;
+    read.tags = readFileTags(path, m_cleaner(), &read.error);
+    return addFile(path, read, error);
+}
+
+LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagReadResult& read, QString* error) {
+    if (!m_table.isOpen() || !QFileInfo(path).isFile())
+        return Outcome::NotAFile;
     TrackRecord placeholders;
     placeholders.File = path;
     placeholders.Artist = u"-"_s;
@@ -55,31 +63,37 @@ LibraryImport::Outcome LibraryImport::AddFileToLibrary(const QString& path, QStr
     placeholders.Album = u"-"_s;
     placeholders.DateAdded = QDateTime::currentDateTime();
     placeholders.CategoryID = 1;
-    if (!m_table.appendRecord(placeholders)) {
-        if (error)
-            *error = u"не удалось записать в базу данных"_s;
-        return Outcome::TagsFailed;
-    }
-    return ReadTagsIntoRecord(path, error) ? Outcome::Added : Outcome::TagsFailed;
+    // The placeholder row and its tags are stored together.
+    m_table.beginChanges();
+    const bool appended = m_table.appendRecord(placeholders).has_value();
+    const bool tagged = appended && fillLocatedRow(path, read, error);
+    m_table.commitChanges();
+    if (!appended && error)
+        *error = u"не удалось записать в базу данных"_s;
+    return tagged ? Outcome::Added : Outcome::TagsFailed;
 }
 
 bool LibraryImport::ReadTagsIntoRecord(const QString& path, QString* error) {
+    TagReadResult read;
+    read.tags = readFileTags(path, m_cleaner(), &read.error);
+    return fillLocatedRow(path, read, error);
+}
+
+bool LibraryImport::fillLocatedRow(const QString& path, const TagReadResult& read, QString* error) {
     const auto id = m_table.LookupTrackID(path);
     if (!id)
         return true;
     m_lastLocated = id;
-    return fillRow(*id, path, error);
+    return fillRow(*id, read, error);
 }
 
-bool LibraryImport::rereadTags(qint64 id, QString* error) {
-    const auto row = m_table.record(id);
-    return row && fillRow(id, row->File, error);
-}
-
-bool LibraryImport::fillRow(qint64 id, const QString& path, QString* error) {
-    const auto tags = readFileTags(path, m_cleaner(), error);
-    if (!tags)
+bool LibraryImport::fillRow(qint64 id, const TagReadResult& read, QString* error) {
+    const auto& tags = read.tags;
+    if (!tags) {
+        if (error)
+            *error = read.error;
         return false;
+    }
     return m_table.updateFields(id, {{LibraryField::Artist, tags->artist},
                                      {LibraryField::Title, tags->title},
                                      {LibraryField::Genre, tags->genre},
@@ -111,7 +125,8 @@ void ImportJob::addPaths(const QStringList& paths) {
 void ImportJob::rereadRows(const std::vector<qint64>& ids) {
     std::deque<Task> tasks;
     for (qint64 id : ids)
-        tasks.push_back({QString(), id});
+        if (const auto row = m_table.record(id))
+            tasks.push_back({row->File, id});
     enqueue(std::move(tasks));
 }
 
@@ -122,8 +137,13 @@ void ImportJob::enqueue(std::deque<Task> tasks) {
         m_done = 0;
         m_total = 0;
         m_failures.clear();
+        m_prefetch = std::make_unique<TagPrefetch>(m_import.cleaner());
         m_timer.start();
     }
+    QStringList paths;
+    for (const Task& task : tasks)
+        paths << task.path;
+    m_prefetch->add(paths);
     m_total += static_cast<int>(tasks.size());
     m_tasks.insert(m_tasks.end(), tasks.begin(), tasks.end());
     Q_EMIT progress(m_done, m_total);
@@ -138,24 +158,20 @@ void ImportJob::cancel() {
 void ImportJob::runSlice() {
     QElapsedTimer slice;
     slice.start();
+    // One slice is stored as one transaction: a commit per file would cost more than reading the file.
+    m_table.beginChanges();
     while (!m_tasks.empty() && slice.elapsed() < kSliceMs) {
         const Task task = m_tasks.front();
         m_tasks.pop_front();
+        const TagReadResult read = m_prefetch->take();
         QString error;
-        bool ok = true;
-        QString path = task.path;
-        if (task.id) {
-            ok = m_import.rereadTags(task.id, &error);
-            if (!ok)
-                if (const auto row = m_table.record(task.id))
-                    path = row->File;
-        } else {
-            ok = m_import.AddFileToLibrary(task.path, &error) != LibraryImport::Outcome::TagsFailed;
-        }
+        const bool ok = task.id ? m_import.fillRow(task.id, read, &error)
+                                : m_import.addFile(task.path, read, &error) != LibraryImport::Outcome::TagsFailed;
         if (!ok)
-            m_failures.push_back({path, error});
+            m_failures.push_back({task.path, error});
         ++m_done;
     }
+    m_table.commitChanges();
     m_table.refresh();
     if (const auto located = m_import.lastLocated())
         m_table.setCurrentRow(m_table.rowOf(*located));
@@ -167,5 +183,6 @@ void ImportJob::runSlice() {
 
 void ImportJob::finish() {
     m_timer.stop();
+    m_prefetch.reset();
     Q_EMIT finished(m_failures);
 }

@@ -7,9 +7,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "library/tag_text.h"
+#include "library/id3_tags.h"
+#include "library/tag_prefetch.h"
 
 class LibraryTable;
 
@@ -29,10 +31,14 @@ public:
 
     // Adds one file; `error` says why its tags could not be read.
     Outcome AddFileToLibrary(const QString& path, QString* error = nullptr);
+    // The same with the file's tags read already.
+    Outcome addFile(const QString& path, const TagReadResult& read, QString* error = nullptr);
     // Fills the first row of `path` from the file's tags; true when there is no such row.
     bool ReadTagsIntoRecord(const QString& path, QString* error = nullptr);
-    // Fills the row `id` from its file's tags again.
-    bool rereadTags(qint64 id, QString* error = nullptr);
+    // Fills the row `id` from its file's tags, read again.
+    bool fillRow(qint64 id, const TagReadResult& read, QString* error = nullptr);
+
+    TagTextCleaner cleaner() const { return m_cleaner(); }
 
     // The ID of the row the last ReadTagsIntoRecord found; the current record goes there when the view is
     // refreshed.
@@ -43,7 +49,7 @@ public:
     static QStringList ImportFolder(const QString& folder);
 
 private:
-    bool fillRow(qint64 id, const QString& path, QString* error);
+    bool fillLocatedRow(const QString& path, const TagReadResult& read, QString* error);
 
     LibraryTable& m_table;
     CleanerSource m_cleaner;
@@ -82,6 +88,7 @@ private:
         QString path;
         qint64 id = 0;  // a row to read again, or 0 to add `path`
     };
+    std::unique_ptr<TagPrefetch> m_prefetch;  // reads the queued files' tags ahead
 
     void enqueue(std::deque<Task> tasks);
     void runSlice();

@@ -2,6 +2,8 @@
 
 #include "library/id3_tags.h"
 #include "library/sqlite_db.h"
+
+#include <sqlite3.h>
 #include "services/event_log.h"
 
 using namespace Qt::StringLiterals;
@@ -54,6 +56,7 @@ void LibraryTable::OpenLibrary() {
 }
 
 void LibraryTable::CloseLibrary() {
+    m_changeDepth = 0;
     m_db.reset();
     m_ids.clear();
     m_rowOfId.clear();
@@ -161,13 +164,13 @@ std::optional<TrackRecord> LibraryTable::currentRecord() const {
 std::optional<qint64> LibraryTable::LookupTrackID(const QString& path) const {
     if (!m_db)
         return std::nullopt;
-    SqliteStatement statement(*m_db, u"SELECT ID FROM Files WHERE ("_s + whereClause() +
-                                         u") AND File = ? ORDER BY "_s + orderClause() + u" LIMIT 1"_s);
+    SqliteStatement& statement = m_db->cached(u"SELECT ID FROM Files WHERE ("_s + whereClause() +
+                                              u") AND File = ? ORDER BY "_s + orderClause() + u" LIMIT 1"_s);
     bindFilter(statement);
     statement.bind(path);
-    if (statement.next())
-        return statement.integer(0);
-    return std::nullopt;
+    const std::optional<qint64> id = statement.next() ? std::optional<qint64>(statement.integer(0)) : std::nullopt;
+    statement.reset();  // ends its read, so the log can be checkpointed
+    return id;
 }
 
 bool LibraryTable::LocateTrack(const QString& path) {
@@ -191,15 +194,14 @@ std::optional<qint64> LibraryTable::appendRecord(const TrackRecord& record) {
         columns << u'"' + QLatin1String(info.column) + u'"';
         marks << u"?"_s;
     }
-    SqliteStatement statement(*m_db, u"INSERT INTO Files ("_s + columns.join(u", "_s) + u") VALUES ("_s +
-                                         marks.join(u", "_s) + u')');
+    SqliteStatement& statement = m_db->cached(u"INSERT INTO Files ("_s + columns.join(u", "_s) + u") VALUES ("_s +
+                                              marks.join(u", "_s) + u')');
     for (const auto& info : libraryFields())
         if (info.field != LibraryField::ID)
             statement.bind(storedValue(info.field, record.value(info.field)));
     if (!statement.run())
         return std::nullopt;
-    SqliteStatement lastId(*m_db, u"SELECT last_insert_rowid()"_s);
-    return lastId.next() ? std::optional<qint64>(lastId.integer(0)) : std::nullopt;
+    return sqlite3_last_insert_rowid(m_db->handle());
 }
 
 bool LibraryTable::updateFields(qint64 id, const std::vector<std::pair<LibraryField, QVariant>>& values) {
@@ -208,7 +210,7 @@ bool LibraryTable::updateFields(qint64 id, const std::vector<std::pair<LibraryFi
     QStringList sets;
     for (const auto& [field, value] : values)
         sets << u'"' + QLatin1String(columnName(field)) + u"\" = ?"_s;
-    SqliteStatement statement(*m_db, u"UPDATE Files SET "_s + sets.join(u", "_s) + u" WHERE ID = ?"_s);
+    SqliteStatement& statement = m_db->cached(u"UPDATE Files SET "_s + sets.join(u", "_s) + u" WHERE ID = ?"_s);
     for (const auto& [field, value] : values)
         statement.bind(storedValue(field, value));
     statement.bind(id);
@@ -216,6 +218,16 @@ bool LibraryTable::updateFields(qint64 id, const std::vector<std::pair<LibraryFi
         return false;
     Q_EMIT rowChanged(id);
     return true;
+}
+
+void LibraryTable::beginChanges() {
+    if (m_db && m_changeDepth++ == 0)
+        m_db->exec("BEGIN IMMEDIATE");
+}
+
+void LibraryTable::commitChanges() {
+    if (m_db && m_changeDepth > 0 && --m_changeDepth == 0)
+        m_db->exec("COMMIT");
 }
 
 bool LibraryTable::applyUserEdit(qint64 id, LibraryField field, const QVariant& value) {

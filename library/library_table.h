@@ -63,6 +63,11 @@ public:
     // row is stored, whether or not the tag could be written.
     bool applyUserEdit(qint64 id, LibraryField field, const QVariant& value);
 
+    // Changes made between begin and commit are stored together, or not at all when the program dies before the
+    // commit. Nested calls join the outer one.
+    void beginChanges();
+    void commitChanges();
+
     // Reads the row order again (after rows were added or removed, or the filter or sort changed).
     void refresh();
 
@@ -86,4 +91,5 @@ private:
     std::vector<qint64> m_ids;
     mutable QHash<qint64, int> m_rowOfId;
     int m_currentRow = -1;
+    int m_changeDepth = 0;
 };

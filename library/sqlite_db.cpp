@@ -17,7 +17,17 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QStrin
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    m_cache.clear();
     sqlite3_close_v2(m_db);
+}
+
+SqliteStatement& SqliteDatabase::cached(const QString& sql) {
+    auto& statement = m_cache[sql];
+    if (!statement)
+        statement = std::make_shared<SqliteStatement>(*this, sql);
+    else
+        statement->reset();
+    return *statement;
 }
 
 bool SqliteDatabase::exec(const char* sql) {
@@ -35,6 +45,15 @@ SqliteStatement::SqliteStatement(SqliteDatabase& db, const QString& sql) {
         m_stmt = nullptr;
         m_ok = false;
     }
+}
+
+void SqliteStatement::reset() {
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_ok = true;
+    }
+    m_nextBind = 1;
 }
 
 SqliteStatement::~SqliteStatement() {

@@ -3,11 +3,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <QHash>
+
 #include <memory>
 #include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class SqliteStatement;
 
 // A thin owner of one SQLite connection and its prepared statements. Values are always bound, never spliced
 // into the statement text. One thread per connection.
@@ -19,12 +22,15 @@ public:
 
     // Runs statements that take no values (pragmas, transaction control).
     bool exec(const char* sql);
+    // A statement prepared once and kept for the connection's life, reset for a new run.
+    SqliteStatement& cached(const QString& sql);
     QString lastError() const;
     sqlite3* handle() const { return m_db; }
 
 private:
     explicit SqliteDatabase(sqlite3* db) : m_db(db) {}
     sqlite3* m_db;
+    QHash<QString, std::shared_ptr<SqliteStatement>> m_cache;
 };
 
 class SqliteStatement {
@@ -35,6 +41,8 @@ public:
     SqliteStatement& operator=(const SqliteStatement&) = delete;
 
     bool isValid() const { return m_stmt != nullptr; }
+    // Makes the statement ready to run again with new values.
+    void reset();
     // Binds in order: null, integers, doubles and text by the variant's type.
     SqliteStatement& bind(const QVariant& value);
     // Advances to the next row; false at the end or on an error (see ok()).

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds optimised and runs the benchmarks; each prints its figures and ratios.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh --tests
+[[ -f build-bench/build.ninja ]] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVOLIN_BENCHMARKS=ON
+cmake --build build-bench --target library_bench
+build-bench/tests/library_bench

@@ -1,0 +1,176 @@
+// Library speed: importing generated MP3 files beside a bare TagLib loop over the same files (the practical limit),
+// and opening a library of 100,000 rows up to its first screen. Prints figures and ratios; asserts nothing.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <sqlite3.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include "library/id3_tags.h"
+#include "library/library_import.h"
+#include "library/library_model.h"
+#include "library/library_table.h"
+#include "services/event_log.h"
+#include "tests/support/mp3_fixture.h"
+
+namespace {
+
+constexpr int kFiles = 2000;
+constexpr int kLibraryRows = 100000;
+
+QStringList makeFiles(const QString& folder) {
+    QDir().mkpath(folder);
+    QStringList files;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString file = QDir(folder).filePath(QStringLiteral("track%1.mp3").arg(i));
+        makeMp3(file);
+        writeId3v2(file, 3, [i](TagLib::ID3v2::Tag* t) {
+            setFrame(t, "TPE1", {QStringLiteral("Исполнитель %1").arg(i % 50)});
+            setFrame(t, "TIT2", {QStringLiteral("Песня номер %1").arg(i)});
+            setFrame(t, "TALB", {QStringLiteral("Альбом %1").arg(i % 200)});
+            setFrame(t, "TCON", {QStringLiteral("Rock")});
+        });
+        files << file;
+    }
+    return files;
+}
+
+double tagLibLoop(const QStringList& files) {
+    QElapsedTimer timer;
+    timer.start();
+    long checksum = 0;
+    for (const QString& file : files) {
+        TagLib::MPEG::File f(QFile::encodeName(file).constData(), true, TagLib::AudioProperties::Average);
+        if (auto* tag = f.ID3v2Tag())
+            for (const char* id : {"TPE1", "TPE2", "TIT2", "TALB", "TCON", "TDRC"})
+                checksum += tag->frameListMap()[id].size();
+        if (auto* p = f.audioProperties())
+            checksum += p->bitrate() + p->lengthInSeconds();
+    }
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    return checksum > 0 ? kFiles / seconds : 0;
+}
+
+double libraryTagRate(const QStringList& files) {
+    QElapsedTimer timer;
+    timer.start();
+    int read = 0;
+    for (const QString& file : files)
+        read += readFileTags(file, TagTextCleaner()).has_value();
+    return read == kFiles ? kFiles / (static_cast<double>(timer.nsecsElapsed()) / 1e9) : 0;
+}
+
+double databaseRowRate(const QStringList& files, const QString& database) {
+    QFile::remove(database);
+    QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), database);
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    EventLog log(QFileInfo(database).path());
+    LibraryTable table(database, log);
+    table.OpenLibrary();
+    QElapsedTimer timer;
+    timer.start();
+    table.beginChanges();
+    for (const QString& file : files) {
+        TrackRecord row;
+        row.File = file;
+        row.DateAdded = QDateTime::currentDateTime();
+        table.appendRecord(row);
+        const auto id = table.LookupTrackID(file);
+        table.updateFields(*id, {{LibraryField::Artist, file}, {LibraryField::Title, file}});
+    }
+    table.commitChanges();
+    return kFiles / (static_cast<double>(timer.nsecsElapsed()) / 1e9);
+}
+
+double importRate(const QString& folder, const QString& database) {
+    QFile::remove(database);
+    QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), database);
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    EventLog log(QFileInfo(database).path());
+    LibraryTable table(database, log);
+    table.OpenLibrary();
+    LibraryImport import(table, [] { return TagTextCleaner(); });
+    ImportJob job(table, import);
+    QEventLoop loop;
+    QObject::connect(&job, &ImportJob::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    job.addPaths({folder});
+    loop.exec();
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    return table.recordCount() == kFiles ? kFiles / seconds : 0;
+}
+
+double openLargeLibrary(const QString& database) {
+    QFile::remove(database);
+    QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), database);
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    sqlite3* db = nullptr;
+    sqlite3_open(database.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Files (File, Artist, Title, Album, Genre, _Year, RCount, Rate, Duration, Bitrate, "
+                       "DateAdded, CategoryID) VALUES (?1, 'Исполнитель', 'Название', 'Альбом', 'Rock\r\n', 1999, 0, 0, "
+                       "215, 192, '2026-01-01 12:00:00', 1)",
+                       -1, &insert, nullptr);
+    for (int i = 0; i < kLibraryRows; ++i) {
+        const QByteArray file = QStringLiteral("/music/folder%1/track%2.mp3").arg(i / 100).arg(i).toUtf8();
+        sqlite3_bind_text(insert, 1, file.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    EventLog log(QFileInfo(database).path());
+    LibraryTable table(database, log);
+    LibraryModel model(table);
+    QElapsedTimer timer;
+    timer.start();
+    table.OpenLibrary();
+    QString screen;
+    for (int row = 0; row < 40; ++row)
+        for (int column = 1; column < model.columnCount(); ++column)
+            screen += model.index(row, column).data().toString();
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return table.recordCount() == kLibraryRows && !screen.isEmpty() ? ms : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("music"));
+    std::printf("making %d MP3 files...\n", kFiles);
+    const QStringList files = makeFiles(folder);
+
+    double limit = 0;
+    double tags = 0;
+    double rows = 0;
+    double rate = 0;
+    for (int round = 0; round < 2; ++round) {
+        limit = std::max(limit, tagLibLoop(files));
+        tags = std::max(tags, libraryTagRate(files));
+        rows = std::max(rows, databaseRowRate(files, QDir(dir.path()).filePath(QStringLiteral("Rows.mdb"))));
+        rate = std::max(rate, importRate(folder, QDir(dir.path()).filePath(QStringLiteral("DB.mdb"))));
+    }
+    std::printf("TagLib loop (limit): %8.0f files/s\n", limit);
+    std::printf("library tag reading: %8.0f files/s\n", tags);
+    std::printf("database rows alone: %8.0f rows/s\n", rows);
+    std::printf("library import:      %8.0f files/s\n", rate);
+    std::printf("import / limit:      %8.2f (target >= 0.50)\n", limit > 0 ? rate / limit : 0);
+
+    const double openMs = openLargeLibrary(QDir(dir.path()).filePath(QStringLiteral("Large.mdb")));
+    std::printf("open %d rows and read the first screen: %.1f ms\n", kLibraryRows, openMs);
+    return 0;
+}
