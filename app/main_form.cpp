@@ -33,6 +33,8 @@ MainForm::MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* parent)
     workArea->addWidget(libraryPanel);
     workArea->addWidget(buildOnAirPanel());
     workArea->setStretchFactor(0, 1);
+    workArea->setStretchFactor(1, 0);
+    workArea->setSizes({700, 320});
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);

@@ -20,27 +20,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "services/ui/named_widgets.h"
 #include "services/ui/panel_status_bar.h"
 #include "vis/ui/led_bar.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename W>
-W* named(const QString& name, W* widget, bool enabled = true) {
-    widget->setObjectName(name);
-    widget->setEnabled(enabled);
-    return widget;
-}
-
-QToolButton* toolButton(const QString& name, const QString& hint, QStyle::StandardPixmap picture, bool enabled) {
-    auto* button = named(name, new QToolButton, enabled);
-    button->setToolTip(hint);
-    button->setIcon(button->style()->standardIcon(picture));
-    button->setAutoRaise(true);
-    return button;
-}
 
 QToolButton* textButton(const QString& name, const QString& caption, bool enabled) {
     auto* button = named(name, new QToolButton, enabled);
@@ -141,12 +127,12 @@ QWidget* buildTopPanel(QMenu* mainMenu) {
 
     auto* transport = new QHBoxLayout;
     transport->setSpacing(2);
-    transport->addWidget(toolButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, false));
-    transport->addWidget(toolButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, false));
-    transport->addWidget(toolButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, false));
-    transport->addWidget(toolButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, false));
-    transport->addWidget(toolButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, false));
-    transport->addWidget(toolButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true));
+    transport->addWidget(iconButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, false));
+    transport->addWidget(iconButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, false));
+    transport->addWidget(iconButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, false));
+    transport->addWidget(iconButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, false));
+    transport->addWidget(iconButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, false));
+    transport->addWidget(iconButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true));
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(menuButton);
@@ -206,8 +192,8 @@ QWidget* buildVolumePanel() {
 
     auto* network = named(u"pNetworkPlayer"_s, new QGroupBox(u"Прослушивание радио"_s));
     auto* networkLayout = new QHBoxLayout(network);
-    networkLayout->addWidget(toolButton(u"sbNetworkPlay"_s, u"Слушать радио"_s, QStyle::SP_MediaPlay, false));
-    networkLayout->addWidget(toolButton(u"sbNetworkStop"_s, u"Остановить"_s, QStyle::SP_MediaStop, false));
+    networkLayout->addWidget(iconButton(u"sbNetworkPlay"_s, u"Слушать радио"_s, QStyle::SP_MediaPlay, false));
+    networkLayout->addWidget(iconButton(u"sbNetworkStop"_s, u"Остановить"_s, QStyle::SP_MediaStop, false));
     auto* networkVolume = named(u"tbVolumeNetworkWMP"_s, new QSlider(Qt::Horizontal), false);
     networkVolume->setRange(0, 100);
     networkVolume->setValue(100);

@@ -17,6 +17,7 @@
 #include "library/ui/import_progress.h"
 #include "library/ui/library_grid_view.h"
 #include "services/prompt.h"
+#include "services/ui/named_widgets.h"
 #include "services/ui/panel_status_bar.h"
 
 using namespace Qt::StringLiterals;
@@ -25,28 +26,6 @@ namespace {
 
 // Failures named in the closing message; the rest are counted.
 constexpr int kFailuresNamed = 15;
-
-template <typename W>
-W* named(const QString& name, W* widget, bool enabled = true) {
-    widget->setObjectName(name);
-    widget->setEnabled(enabled);
-    return widget;
-}
-
-QToolButton* button(const QString& name, const QString& hint, QStyle::StandardPixmap picture, bool enabled) {
-    auto* b = named(name, new QToolButton, enabled);
-    b->setToolTip(hint);
-    b->setIcon(b->style()->standardIcon(picture));
-    b->setAutoRaise(true);
-    return b;
-}
-
-QAction* menuItem(QMenu* menu, const QString& name, const QString& caption, bool enabled = true) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(name);
-    action->setEnabled(enabled);
-    return action;
-}
 
 }  // namespace
 
@@ -112,7 +91,7 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, Prompt& promp
 
 QWidget* LibraryPanel::buildToolBar() {
     auto* toolBar = named(u"sToolBar1"_s, new QToolBar);
-    auto* add = button(u"tbAdd"_s, u"Добавить файлы"_s, QStyle::SP_FileDialogNewFolder, true);
+    auto* add = iconButton(u"tbAdd"_s, u"Добавить файлы"_s, QStyle::SP_FileDialogNewFolder, true);
     auto* addMenu = new QMenu(add);
     addMenu->setObjectName(u"pmAddFiles"_s);
     connect(menuItem(addMenu, u"N13"_s, u"Добавить файлы..."_s), &QAction::triggered, this, &LibraryPanel::addFiles);
@@ -122,7 +101,7 @@ QWidget* LibraryPanel::buildToolBar() {
     add->setPopupMode(QToolButton::MenuButtonPopup);
     connect(add, &QToolButton::clicked, this, &LibraryPanel::addFiles);
 
-    auto* remove = button(u"tbRemove"_s, u"Удалить файлы"_s, QStyle::SP_TrashIcon, false);
+    auto* remove = iconButton(u"tbRemove"_s, u"Удалить файлы"_s, QStyle::SP_TrashIcon, false);
     auto* removeMenu = new QMenu(remove);
     removeMenu->setObjectName(u"pmRemoveFiles"_s);
     menuItem(removeMenu, u"N15"_s, u"Удалить файлы из списка"_s, false);
@@ -130,15 +109,15 @@ QWidget* LibraryPanel::buildToolBar() {
     remove->setMenu(removeMenu);
     remove->setPopupMode(QToolButton::MenuButtonPopup);
 
-    auto* reread = button(u"tbReadID3Tags"_s, u"Перечитать ID3 теги"_s, QStyle::SP_BrowserReload, true);
+    auto* reread = iconButton(u"tbReadID3Tags"_s, u"Перечитать ID3 теги"_s, QStyle::SP_BrowserReload, true);
     connect(reread, &QToolButton::clicked, this, &LibraryPanel::rereadSelectedTags);
 
     toolBar->addWidget(add);
     toolBar->addWidget(remove);
     toolBar->addWidget(reread);
-    toolBar->addWidget(button(u"ToolButton11"_s, u"Найти"_s, QStyle::SP_FileDialogContentsView, false));
-    toolBar->addWidget(button(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, false));
-    toolBar->addWidget(button(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, false));
+    toolBar->addWidget(iconButton(u"ToolButton11"_s, u"Найти"_s, QStyle::SP_FileDialogContentsView, false));
+    toolBar->addWidget(iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, false));
+    toolBar->addWidget(iconButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, false));
     toolBar->addWidget(named(u"cbFilterPreset"_s, new QComboBox, false));
     return toolBar;
 }
@@ -147,11 +126,11 @@ QWidget* LibraryPanel::buildAddFilesStrip() {
     auto* strip = named(u"pAddFiles"_s, new QWidget);
     auto* layout = new QVBoxLayout(strip);
     layout->setContentsMargins(2, 0, 2, 0);
-    layout->addWidget(button(u"bAddToPlaylist"_s, u"Добавить трек в конец списка"_s, QStyle::SP_ArrowRight, false));
+    layout->addWidget(iconButton(u"bAddToPlaylist"_s, u"Добавить трек в конец списка"_s, QStyle::SP_ArrowRight, false));
     layout->addWidget(
-        button(u"bInsertToPlaylist"_s, u"Добавить трек в текущее положение"_s, QStyle::SP_ArrowForward, false));
+        iconButton(u"bInsertToPlaylist"_s, u"Добавить трек в текущее положение"_s, QStyle::SP_ArrowForward, false));
     layout->addWidget(
-        button(u"sSpeedButton10"_s, u"Добавить все треки в конец списка"_s, QStyle::SP_MediaSeekForward, false));
+        iconButton(u"sSpeedButton10"_s, u"Добавить все треки в конец списка"_s, QStyle::SP_MediaSeekForward, false));
     layout->addStretch();
     return strip;
 }

@@ -21,17 +21,12 @@
 #include "services/options.h"
 #include "services/prompt.h"
 #include "services/settings_store.h"
+#include "services/ui/named_widgets.h"
 #include "services/ui/option_binder.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <typename W>
-W* named(const QString& name, W* widget) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QWidget* page(const QString& name, const QString& caption) {
     auto* w = named(name, new QWidget);

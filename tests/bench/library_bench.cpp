@@ -25,6 +25,12 @@ namespace {
 constexpr int kFiles = 2000;
 constexpr int kLibraryRows = 100000;
 
+void freshDatabase(const QString& database) {
+    QFile::remove(database);
+    QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), database);
+    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 QStringList makeFiles(const QString& folder) {
     QDir().mkpath(folder);
     QStringList files;
@@ -68,9 +74,7 @@ double libraryTagRate(const QStringList& files) {
 }
 
 double databaseRowRate(const QStringList& files, const QString& database) {
-    QFile::remove(database);
-    QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), database);
-    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    freshDatabase(database);
     EventLog log(QFileInfo(database).path());
     LibraryTable table(database, log);
     table.OpenLibrary();
@@ -90,9 +94,7 @@ double databaseRowRate(const QStringList& files, const QString& database) {
 }
 
 double importRate(const QString& folder, const QString& database) {
-    QFile::remove(database);
-    QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), database);
-    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    freshDatabase(database);
     EventLog log(QFileInfo(database).path());
     LibraryTable table(database, log);
     table.OpenLibrary();
@@ -109,9 +111,7 @@ double importRate(const QString& folder, const QString& database) {
 }
 
 double openLargeLibrary(const QString& database) {
-    QFile::remove(database);
-    QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), database);
-    QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner);
+    freshDatabase(database);
     sqlite3* db = nullptr;
     sqlite3_open(database.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
