@@ -11,6 +11,8 @@
 #include "app/app_constants.h"
 #include "audio/simple_ip_info.h"
 #include "library/ui/library_panel.h"
+#include "services/ui/clickable_label.h"
+#include "station/ui/on_air_panel.h"
 #include "audio/stream_server_defaults.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/settings_form.h"
@@ -40,8 +42,13 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                [this] {
                    return TagTextCleaner(m_options.flag(Opt::chRemoveID3Text), m_options.lines(Opt::mRemoveID3Text));
                }),
-      m_importJob(m_library, m_import) {
-    m_mainF = std::make_unique<MainForm>(m_vars, new LibraryPanel(m_library, m_importJob, m_prompt));
+      m_importJob(m_library, m_import),
+      m_playlist(m_onAir, m_library, m_vars, m_log, m_prompt, m_options) {
+    auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_prompt);
+    connect(libraryPanel, &LibraryPanel::addToAirRequested, &m_playlist, &PlaylistCommands::addCurrentRecord);
+    connect(libraryPanel, &LibraryPanel::insertToAirRequested, &m_playlist, &PlaylistCommands::insertCurrentRecord);
+    connect(libraryPanel, &LibraryPanel::addAllToAirRequested, &m_playlist, &PlaylistCommands::addAllToAir);
+    m_mainF = std::make_unique<MainForm>(m_vars, libraryPanel, new OnAirPanel(m_onAir, m_playlist));
     m_library.OpenLibrary();
     m_mainF->setWindowIcon(appIcon());
     connect(&m_options, &Options::changed, this, &Application::applyOption);
@@ -74,8 +81,20 @@ Application::~Application() {
     m_library.CloseLibrary();
 }
 
+QString Application::lastPlaylistPath() const {
+    return m_appPath + u"LastPlaylist.mvpl"_s;
+}
+
 void Application::show() {
     m_mainF->FormShow();
+    if (m_options.flag(Opt::chLoadLastPlaylist))
+        m_playlist.LoadPlaylist(lastPlaylistPath());
+}
+
+void Application::FormClose() {
+    if (m_options.flag(Opt::chLoadLastPlaylist) && !m_playlist.SavePlaylist(lastPlaylistPath()))
+        m_log.LogError(u"Не удалось сохранить плейлист в файл "_s + lastPlaylistPath());
+    Q_EMIT quitRequested();
 }
 
 void Application::wireMainWindow() {
@@ -87,7 +106,9 @@ void Application::wireMainWindow() {
         m_logsF->raise();
     });
     connect(m_mainF->findChild<QAction*>(u"N1"_s), &QAction::triggered, &m_library, &LibraryTable::OpenLibrary);
-    connect(m_mainF.get(), &MainForm::closed, this, &Application::quitRequested);
+    connect(m_mainF->findChild<ClickableLabel*>(u"lsCurIdx"_s), &ClickableLabel::clicked, &m_playlist,
+            &PlaylistCommands::showCurrent);
+    connect(m_mainF.get(), &MainForm::closed, this, &Application::FormClose);
 }
 
 void Application::applyOption(Opt id) {

@@ -10,6 +10,8 @@
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
+#include "station/on_air_list.h"
+#include "station/playlist_commands.h"
 #include "station/station_vars.h"
 
 class CoreModule;
@@ -39,6 +41,8 @@ public:
     StationVars& vars() { return m_vars; }
     LibraryTable& library() { return m_library; }
     ImportJob& importJob() { return m_importJob; }
+    OnAirList& onAirList() { return m_onAir; }
+    PlaylistCommands& playlist() { return m_playlist; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -46,6 +50,9 @@ Q_SIGNALS:
 
 private:
     void wireMainWindow();
+    QString lastPlaylistPath() const;
+    // The main window closes: the on-air list is kept for the next start.
+    void FormClose();
     void applyOption(Opt id);
 
     QString m_appPath;
@@ -57,6 +64,8 @@ private:
     LibraryTable m_library;
     LibraryImport m_import;
     ImportJob m_importJob;
+    OnAirList m_onAir;
+    PlaylistCommands m_playlist;
 
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

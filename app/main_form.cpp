@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-MainForm::MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* parent)
+MainForm::MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* onAirPanel, QWidget* parent)
     : QMainWindow(parent), m_vars(vars) {
     setObjectName(u"MainF"_s);
     setWindowTitle(QString::fromLatin1(AppName) + u' ' + QString::fromLatin1(AppVersion) + u" (Сборка "_s +
@@ -31,7 +31,7 @@ MainForm::MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* parent)
     auto* workArea = new QSplitter(Qt::Horizontal);
     workArea->setObjectName(u"spLibraryOnAir"_s);
     workArea->addWidget(libraryPanel);
-    workArea->addWidget(buildOnAirPanel());
+    workArea->addWidget(onAirPanel);
     workArea->setStretchFactor(0, 1);
     workArea->setStretchFactor(1, 0);
     workArea->setSizes({700, 320});

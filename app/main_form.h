@@ -13,8 +13,8 @@ struct StationVars;
 class MainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // `libraryPanel` is the library area; the window takes it over.
-    MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* parent = nullptr);
+    // The library and on-air areas are built by their parts; the window takes them over.
+    MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* onAirPanel, QWidget* parent = nullptr);
 
     QMenu* mainMenu() const { return m_mainMenu; }
     PanelStatusBar* statusPanels() const { return m_status; }

@@ -7,33 +7,22 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QStyle>
-#include <QTableView>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "services/ui/clickable_label.h"
 #include "services/ui/named_widgets.h"
-#include "services/ui/panel_status_bar.h"
 #include "vis/ui/led_bar.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QToolButton* textButton(const QString& name, const QString& caption, bool enabled) {
-    auto* button = named(name, new QToolButton, enabled);
-    button->setText(caption);
-    button->setToolTip(caption);
-    return button;
-}
 
 QLabel* label(const QString& name, const QString& text) {
     auto* l = named(name, new QLabel(text));
@@ -91,7 +80,9 @@ QWidget* nowPlayingArea() {
     auto* nextPos = label(u"pGetNextPos"_s, u"00:00"_s);
     nextPos->hide();
     centreLayout->addWidget(nextPos);
-    centreLayout->addWidget(label(u"lsCurIdx"_s, u" Индекс трека: 0 "_s));
+    auto* trackIndex = named(u"lsCurIdx"_s, new ClickableLabel(u" Индекс трека: 0 "_s));
+    trackIndex->setCursor(Qt::PointingHandCursor);
+    centreLayout->addWidget(trackIndex);
 
     auto* right = named(u"sPanel12"_s, new QWidget);
     auto* rightLayout = new QGridLayout(right);
@@ -199,32 +190,5 @@ QWidget* buildVolumePanel() {
     networkVolume->setValue(100);
     networkLayout->addWidget(networkVolume, 1);
     layout->addWidget(network);
-    return panel;
-}
-
-QWidget* buildOnAirPanel() {
-    auto* panel = named(u"sPanel6"_s, new QWidget);
-    panel->setMinimumWidth(320);
-    auto* toolBar = named(u"sToolBar2"_s, new QToolBar);
-
-    auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(textButton(u"sSpeedButton8"_s, u"Исполнитель"_s, false));
-    auto* find = named(u"eFind2"_s, new QLineEdit, false);
-    find->setPlaceholderText(u"Поиск..."_s);
-    searchRow->addWidget(find, 1);
-
-    auto* list = named(u"PlayList"_s, new QTableView);
-    list->verticalHeader()->hide();
-
-    auto* status = new PanelStatusBar(u"sbPL"_s, {218, 50});
-    status->setPanelText(0, u"Продолжительность эфира: 0:00"_s);
-    status->setPanelText(1, u"Треков: 0"_s);
-
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolBar);
-    layout->addLayout(searchRow);
-    layout->addWidget(list, 1);
-    layout->addWidget(status);
     return panel;
 }

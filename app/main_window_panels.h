@@ -10,5 +10,3 @@ class QWidget;
 QWidget* buildTopPanel(QMenu* mainMenu);
 // `sPanel3`: volume, level meters, equalizer, balance and the stream-listening box.
 QWidget* buildVolumePanel();
-// `sPanel6`: the on-air list with its tool bar, search box and status bar.
-QWidget* buildOnAirPanel();

@@ -1,6 +1,7 @@
 #include "library/library_model.h"
 
 #include <QLocale>
+#include <QMimeData>
 
 #include <array>
 
@@ -53,6 +54,8 @@ QString displayText(LibraryField field, const QVariant& value) {
 }
 
 }  // namespace
+
+const char* const LibraryModel::kRowsMime = "application/x-marvolin-library-rows";
 
 LibraryModel::LibraryModel(LibraryTable& table, QObject* parent) : QAbstractTableModel(parent), m_table(table) {
     connect(&m_table, &LibraryTable::rowsReset, this, &LibraryModel::resetRows);
@@ -125,6 +128,8 @@ QVariant LibraryModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags LibraryModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        f |= Qt::ItemIsDragEnabled;
     if (index.isValid() && kColumns[size_t(index.column())].editable)
         f |= Qt::ItemIsEditable;
     return f;
@@ -138,6 +143,24 @@ bool LibraryModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (value == data(index, Qt::EditRole))
         return true;
     return m_table.applyUserEdit(m_table.idAt(index.row()), *field, value);
+}
+
+QStringList LibraryModel::mimeTypes() const {
+    return {QString::fromLatin1(kRowsMime)};
+}
+
+QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
+    QList<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (!rows.contains(index.row()))
+            rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QByteArrayList ids;
+    for (int row : rows)
+        ids << QByteArray::number(m_table.idAt(row));
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kRowsMime), ids.join(','));
+    return mime;
 }
 
 void LibraryModel::resetRows() {

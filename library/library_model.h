@@ -17,6 +17,9 @@ class LibraryModel : public QAbstractTableModel {
 public:
     explicit LibraryModel(LibraryTable& table, QObject* parent = nullptr);
 
+    // Dragged rows carry this type: their IDs, separated by commas.
+    static const char* const kRowsMime;
+
     // The field shown in a grid column; none for the "*" column.
     static std::optional<LibraryField> fieldOfColumn(int column);
     static int columnOfField(LibraryField field);
@@ -28,6 +31,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
 private:
     const TrackRecord* row(int r) const;

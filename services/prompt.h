@@ -28,6 +28,7 @@ public:
                                              const QString& initial) = 0;
     // Files to open, a file to save, a folder; empty when cancelled. `filter` is in the "Name (*.ext)" form.
     virtual QStringList chooseOpenFiles(const QString& caption, const QString& filter) = 0;
-    virtual std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter) = 0;
+    virtual std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter,
+                                                  const QString& proposedName = {}) = 0;
     virtual std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder = {}) = 0;
 };

@@ -27,7 +27,10 @@ QStringList localPaths(const QMimeData* mime) {
 
 LibraryGridView::LibraryGridView(QWidget* parent) : QTableView(parent) {
     setObjectName(u"DBGrid"_s);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    // Rows are dragged out to the on-air list; files and folders are dropped in from the desktop.
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(true);
+    setDefaultDropAction(Qt::CopyAction);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

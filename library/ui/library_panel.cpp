@@ -49,6 +49,16 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, Prompt& promp
 
     auto* gridMenu = new QMenu(m_grid);
     gridMenu->setObjectName(u"pmDBList"_s);
+    QAction* add = menuItem(gridMenu, u"N7"_s, u"Добавить файлы в конец списка эфира"_s);
+    add->setShortcut(Qt::Key_Insert);
+    connect(add, &QAction::triggered, this, &LibraryPanel::addToAirRequested);
+    QAction* insert = menuItem(gridMenu, u"N6"_s, u"Добавить файлы в эфир перед выбранной позицией"_s);
+    insert->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    connect(insert, &QAction::triggered, this, &LibraryPanel::insertToAirRequested);
+    for (QAction* action : {add, insert}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_grid->addAction(action);
+    }
     connect(menuItem(gridMenu, u"N12"_s, u"Перечитать ID3 теги у выбранных файлов"_s), &QAction::triggered, this,
             &LibraryPanel::rereadSelectedTags);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -126,11 +136,24 @@ QWidget* LibraryPanel::buildAddFilesStrip() {
     auto* strip = named(u"pAddFiles"_s, new QWidget);
     auto* layout = new QVBoxLayout(strip);
     layout->setContentsMargins(2, 0, 2, 0);
-    layout->addWidget(iconButton(u"bAddToPlaylist"_s, u"Добавить трек в конец списка"_s, QStyle::SP_ArrowRight, false));
-    layout->addWidget(
-        iconButton(u"bInsertToPlaylist"_s, u"Добавить трек в текущее положение"_s, QStyle::SP_ArrowForward, false));
-    layout->addWidget(
-        iconButton(u"sSpeedButton10"_s, u"Добавить все треки в конец списка"_s, QStyle::SP_MediaSeekForward, false));
+    const struct {
+        QString name;
+        QString hint;
+        QStyle::StandardPixmap picture;
+        void (LibraryPanel::*request)();
+    } buttons[] = {
+        {u"bAddToPlaylist"_s, u"Добавить трек в конец списка"_s, QStyle::SP_ArrowRight,
+         &LibraryPanel::addToAirRequested},
+        {u"bInsertToPlaylist"_s, u"Добавить трек в текущее положение"_s, QStyle::SP_ArrowForward,
+         &LibraryPanel::insertToAirRequested},
+        {u"sSpeedButton10"_s, u"Добавить все треки в конец списка"_s, QStyle::SP_MediaSeekForward,
+         &LibraryPanel::addAllToAirRequested},
+    };
+    for (const auto& b : buttons) {
+        auto* button = iconButton(b.name, b.hint, b.picture, true);
+        connect(button, &QToolButton::clicked, this, b.request);
+        layout->addWidget(button);
+    }
     layout->addStretch();
     return strip;
 }

@@ -24,6 +24,12 @@ public:
     void addFolder();
     void rereadSelectedTags();
 
+Q_SIGNALS:
+    // The add-to-air commands: the current row at the end, before the selected on-air entry, every row.
+    void addToAirRequested();
+    void insertToAirRequested();
+    void addAllToAirRequested();
+
 private:
     QWidget* buildToolBar();
     QWidget* buildAddFilesStrip();

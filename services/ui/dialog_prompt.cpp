@@ -43,8 +43,11 @@ QStringList DialogPrompt::chooseOpenFiles(const QString& caption, const QString&
     return QFileDialog::getOpenFileNames(m_owner, caption, QString(), filter);
 }
 
-std::optional<QString> DialogPrompt::chooseSaveFile(const QString& caption, const QString& filter) {
-    return chosen(QFileDialog::getSaveFileName(m_owner, caption, QString(), filter));
+std::optional<QString> DialogPrompt::chooseSaveFile(const QString& caption, const QString& filter,
+                                                    const QString& proposedName) {
+    // The program's save dialogs replace the chosen file without asking.
+    return chosen(QFileDialog::getSaveFileName(m_owner, caption, proposedName, filter, nullptr,
+                                               QFileDialog::DontConfirmOverwrite));
 }
 
 std::optional<QString> DialogPrompt::chooseFolder(const QString& caption, const QString& startFolder) {

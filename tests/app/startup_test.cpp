@@ -17,6 +17,7 @@
 #include "app/main_form.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
+#include "station/on_air_list.h"
 #include "tests/support/files.h"
 #include "tests/support/scripted_prompt.h"
 
@@ -78,6 +79,33 @@ TEST_F(StartupTest, TheLibraryOpensAtStartAndReopensFromTheMenu) {
     EXPECT_EQ(app->mainWindow().findChild<PanelStatusBar*>(u"sbDB"_s)->panelText(0), u"Файлов: 0"_s);
     app.reset();
     EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).endsWith(u"Event (0) База данных закрыта\r\n"_s));
+}
+
+TEST_F(StartupTest, TheOnAirListSurvivesARestart) {
+    const std::vector<PlaylistEntry> entries{{u"/m/a.mp3"_s, u"A"_s, u"a"_s, u"1:00"_s, u"60"_s},
+                                             {u"/m/b.mp3"_s, u"B"_s, u"b"_s, u"2:00"_s, u"120"_s}};
+    {
+        auto app = start();
+        app->show();
+        app->onAirList().append(entries);
+        app->vars().CurrentTrackIndex = 1;
+        app->mainWindow().close();
+    }
+    auto app = start();
+    app->show();
+    EXPECT_EQ(app->onAirList().entries(), entries);
+    EXPECT_EQ(app->vars().CurrentTrackIndex, 1);
+}
+
+TEST_F(StartupTest, WithoutTheLastPlaylistOptionNothingIsReadOrWritten) {
+    writeBytes(path(u"settings.ini"_s), "[tabPlayListSettings]\nchLoadLastPlaylist=0\n");
+    writeBytes(path(u"LastPlaylist.mvpl"_s), "0\r\n/m/a.mp3|A|a|1:00|60|\r\n");
+    auto app = start();
+    app->show();
+    EXPECT_EQ(app->onAirList().count(), 0);
+    app->onAirList().append({{u"/m/b.mp3"_s, u""_s, u""_s, u""_s, u""_s}});
+    app->mainWindow().close();
+    EXPECT_EQ(readBytes(path(u"LastPlaylist.mvpl"_s)), "0\r\n/m/a.mp3|A|a|1:00|60|\r\n");
 }
 
 TEST_F(StartupTest, TrackIndexLabelFollowsTheCurrentIndex) {

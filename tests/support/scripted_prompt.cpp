@@ -45,7 +45,8 @@ QStringList ScriptedPrompt::chooseOpenFiles(const QString& caption, const QStrin
     return answer;
 }
 
-std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& filter) {
+std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& filter,
+                                                      const QString&) {
     return nextText(caption, filter);
 }
 

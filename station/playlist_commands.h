@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+class EventLog;
+class LibraryTable;
+class OnAirList;
+class Options;
+class Prompt;
+struct StationVars;
+
+// The operations on the on-air list: adding tracks from the library, removing, clearing, reordering, shuffling,
+// searching, bringing tag data up to date, and the playlist files. GUI thread.
+class PlaylistCommands : public QObject {
+    Q_OBJECT
+public:
+    enum class SearchColumn {
+        Artist,
+        Title,
+    };
+
+    PlaylistCommands(OnAirList& list, LibraryTable& library, StationVars& vars, EventLog& log, Prompt& prompt,
+                     Options& options, QObject* parent = nullptr);
+
+    // Appends the library's current record; `path` is its file.
+    void AddToAir(const QString& path);
+    // Inserts the library's current record before the selected entry (appends with fewer than two entries or
+    // no selection).
+    void InsertToAir(const QString& path);
+    // Appends every library row under the filter, in the library's order.
+    void addAllToAir();
+    // Appends the current record / inserts it: the library-side commands.
+    void addCurrentRecord();
+    void insertCurrentRecord();
+    // Library rows dragged onto the list, put before entry `before` (at the end when -1).
+    void dropLibraryRows(const std::vector<qint64>& ids, int before);
+
+    void RemoveFromAir(const QString& path);
+    void removeSelected();
+    void clear();
+    void refresh();
+    void moveAfterCurrent();
+    void shuffle();
+    // A drag within the list: the entry at `from` ends at index `to`.
+    void dragEntry(int from, int to);
+    void showCurrent();
+    void updateTagData();
+    void findInLibrary();
+    void search(const QString& text);
+    void searchNext(const QString& text);
+    void setSearchColumn(SearchColumn column) { m_searchColumn = column; }
+    SearchColumn searchColumn() const { return m_searchColumn; }
+
+    bool SavePlaylist(const QString& path);
+    void LoadPlaylist(const QString& path);
+    void saveWithDialog();
+    void loadWithDialog();
+
+    // Site reports at a refresh; the station wires them in.
+    std::function<void()> onRefreshReports;
+
+    // Seeds the shuffle, for tests.
+    void seedShuffle(unsigned seed) { m_random.seed(seed); }
+
+Q_SIGNALS:
+    // The now-playing panel should show the list anew.
+    void ShowNowPlaying();
+    // The entry on air was selected and should be brought into view, with the focus on the list.
+    void currentShown(int index);
+
+private:
+    std::vector<struct PlaylistEntry> currentRecordEntries(int count);
+    void logAdded(const QString& path);
+    void select(int from, const QString& text);
+
+    OnAirList& m_list;
+    LibraryTable& m_library;
+    StationVars& m_vars;
+    EventLog& m_log;
+    Prompt& m_prompt;
+    Options& m_options;
+    SearchColumn m_searchColumn = SearchColumn::Title;
+    std::mt19937 m_random{std::random_device{}()};
+};

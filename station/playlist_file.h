@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "station/playlist_entry.h"
+
+// Playlist files (".mvpl"): the index of the entry on air on the first line, then one entry per line, its five
+// fields each followed by "|". Written as UTF-8 with CR LF line ends; read in UTF-8 or by byte-order mark.
+
+struct PlaylistFileContent {
+    std::optional<int> currentIndex;  // absent when the first line is not a number
+    std::vector<PlaylistEntry> entries;
+};
+
+// Writes the file whole through a temporary file, so a failed save never loses the previous one.
+bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex);
+
+// Reads a file; empty when there is none. Short lines give empty trailing fields, blank lines are skipped, and
+// nothing in a damaged file makes it fail.
+std::optional<PlaylistFileContent> LoadPlaylist(const QString& path);
+
+// An entry line, and back.
+QString entryLine(const PlaylistEntry& entry);
+PlaylistEntry parseEntryLine(const QString& line);

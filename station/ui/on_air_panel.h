@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+class OnAirList;
+class OnAirListView;
+class PanelStatusBar;
+class PlaylistCommands;
+class QLineEdit;
+
+// The on-air area `sPanel6`: tool bar, search row, the list `PlayList` and `sbPL`, wired to the list's commands.
+class OnAirPanel : public QWidget {
+    Q_OBJECT
+public:
+    OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* parent = nullptr);
+
+    OnAirListView* view() const { return m_view; }
+
+private:
+    QWidget* buildToolBar();
+    QWidget* buildSearchRow();
+    void buildContextMenu();
+
+    OnAirList& m_list;
+    PlaylistCommands& m_commands;
+    OnAirListView* m_view = nullptr;
+    PanelStatusBar* m_status = nullptr;
+    QLineEdit* m_find = nullptr;
+};

@@ -1,0 +1,231 @@
+#include "station/playlist_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "services/options.h"
+#include "station/on_air_list.h"
+#include "station/station_vars.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/scripted_prompt.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PlaylistCommandsTest : public LibraryFixture {
+protected:
+    // A library row for a file that exists; its title is `name`.
+    qint64 track(const QString& name, int duration = 60, const QString& artist = u"Artist"_s) {
+        const QString file = path(name + u".mp3"_s);
+        writeBytes(file, "audio");
+        TrackRecord r;
+        r.File = file;
+        r.Artist = artist;
+        r.Title = name;
+        r.Duration = duration;
+        const qint64 id = table.appendRecord(r).value_or(0);
+        table.refresh();
+        return id;
+    }
+    void select(qint64 id) { table.setCurrentRow(table.rowOf(id)); }
+    // The list as its titles, "A B C".
+    QString titles() const {
+        QStringList t;
+        for (const auto& e : list.entries())
+            t << e.title;
+        return t.join(u' ');
+    }
+    void fill(const QStringList& names) {
+        for (const QString& name : names) {
+            select(track(name));
+            commands.addCurrentRecord();
+        }
+    }
+    QString status;
+
+    OnAirList list;
+    StationVars vars;
+    Options options;
+    ScriptedPrompt prompt;
+    PlaylistCommands commands{list, table, vars, log, prompt, options};
+};
+
+TEST_F(PlaylistCommandsTest, AddingTakesTheLibraryRowAndKeepsTheTotal) {
+    QObject::connect(&list, &OnAirList::statusChanged, &list,
+                     [this](const QString& a, const QString& c) { status = a + u" / "_s + c; });
+    select(track(u"Long"_s, 3725));
+    commands.addCurrentRecord();
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.at(0).durationText, u"62:05"_s);
+    EXPECT_EQ(list.at(0).durationSeconds, u"3725"_s);
+    EXPECT_EQ(status, u"Продолжительность эфира: 62:05 / Треков: 1"_s);
+    EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"Event (0) Файл \""_s + path(u"Long.mp3"_s) +
+                                                       u"\" добавлен в эфир"_s));
+
+    QFile::remove(path(u"Long.mp3"_s));
+    commands.addCurrentRecord();
+    EXPECT_EQ(list.count(), 1) << "a missing file is not put on air";
+    list.append({{u"/x.mp3"_s, u""_s, u""_s, u""_s, u"not a number"_s}});
+    EXPECT_EQ(list.TotalAirtime(), u"62:05"_s) << "a duration that is no number counts as 0";
+}
+
+TEST_F(PlaylistCommandsTest, InsertGoesBeforeTheSelectionAndKeepsTheEntryOnAir) {
+    fill({u"A"_s});
+    list.setSelected(0);
+    select(track(u"B"_s));
+    commands.insertCurrentRecord();
+    EXPECT_EQ(titles(), u"A B"_s) << "with fewer than two entries it appends";
+
+    vars.CurrentTrackIndex = 1;  // B on air
+    list.setSelected(0);
+    select(track(u"C"_s));
+    commands.insertCurrentRecord();
+    EXPECT_EQ(titles(), u"C A B"_s);
+    EXPECT_EQ(list.selected(), 1) << "the selection stays with A";
+    EXPECT_EQ(vars.CurrentTrackIndex, 2) << "B stays on air";
+}
+
+TEST_F(PlaylistCommandsTest, RemovingFollowsTheEntryOnAir) {
+    const struct {
+        int removed;
+        int onAirAfter;
+    } cases[] = {{0, 1}, {2, 2}, {3, 2}};
+    for (const auto& c : cases) {
+        list.clear();
+        fill({u"A"_s, u"B"_s, u"C"_s, u"D"_s});
+        vars.CurrentTrackIndex = 2;
+        list.setSelected(c.removed);
+        commands.removeSelected();
+        EXPECT_EQ(vars.CurrentTrackIndex, c.onAirAfter) << c.removed;
+        EXPECT_EQ(list.count(), 3);
+    }
+    list.clear();
+    fill({u"A"_s, u"A"_s});
+    list.setSelected(1);
+    commands.removeSelected();
+    EXPECT_EQ(list.count(), 1) << "the first entry of that file goes";
+}
+
+TEST_F(PlaylistCommandsTest, DraggingPutsTheEntryWhereItIsDropped) {
+    const struct {
+        int from;
+        int to;
+        const char* result;
+        int onAir;  // C was on air at index 2
+    } cases[] = {{4, 1, "A E B C D", 3}, {1, 3, "A C D B E", 1}, {2, 0, "C A B D E", 0}, {2, 2, "A B C D E", 2}};
+    for (const auto& c : cases) {
+        list.clear();
+        fill({u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s});
+        vars.CurrentTrackIndex = 2;
+        commands.dragEntry(c.from, c.to);
+        EXPECT_EQ(titles(), QLatin1String(c.result)) << c.from << "->" << c.to;
+        EXPECT_EQ(vars.CurrentTrackIndex, c.onAir) << c.from << "->" << c.to;
+    }
+}
+
+TEST_F(PlaylistCommandsTest, MoveAfterCurrentPutsTheEntryRightAfterTheOneOnAir) {
+    const struct {
+        int selected;
+        int onAir;
+        const char* result;
+    } cases[] = {{0, 2, "B C A D"}, {3, 1, "A B D C"}, {1, 3, "A C D B"}};
+    for (const auto& c : cases) {
+        list.clear();
+        fill({u"A"_s, u"B"_s, u"C"_s, u"D"_s});
+        vars.CurrentTrackIndex = c.onAir;
+        list.setSelected(c.selected);
+        commands.moveAfterCurrent();
+        EXPECT_EQ(titles(), QLatin1String(c.result)) << c.selected;
+    }
+}
+
+TEST_F(PlaylistCommandsTest, ShuffleMovesEveryEntryButTheOneOnAirInRemovePreviousMode) {
+    fill({u"A"_s, u"B"_s});
+    bool twoChanged = false;
+    for (unsigned seed = 0; seed < 20 && !twoChanged; ++seed) {
+        commands.seedShuffle(seed);
+        commands.shuffle();
+        twoChanged = titles() == u"B A"_s;
+    }
+    EXPECT_TRUE(twoChanged) << "two entries can change places";
+
+    list.clear();
+    fill({u"A"_s, u"B|x"_s, u"C"_s, u"D"_s, u"E"_s});
+    options.setFlag(Opt::rbPlayModeRemovePrev, true);
+    QSet<QString> lasts;
+    for (unsigned seed = 0; seed < 30; ++seed) {
+        commands.seedShuffle(seed);
+        commands.shuffle();
+        EXPECT_TRUE(titles().startsWith(u"A "_s));
+        QStringList sorted = titles().split(u' ');
+        sorted.sort();
+        EXPECT_EQ(sorted.join(u' '), u"A B|x C D E"_s) << "the same entries, fields intact";
+        lasts.insert(list.at(4).title);
+    }
+    EXPECT_GT(lasts.size(), 1) << "the last entry moves too";
+}
+
+TEST_F(PlaylistCommandsTest, SearchAndSearchNext) {
+    fill({u"Осень"_s, u"Весна"_s, u"осенний блюз"_s, u"Зима"_s});
+    commands.search(u"ОСЕН"_s);
+    EXPECT_EQ(list.selected(), 0);
+    commands.searchNext(u"осен"_s);
+    EXPECT_EQ(list.selected(), 2);
+    commands.searchNext(u"осен"_s);
+    EXPECT_EQ(list.selected(), 0) << "from the second-to-last entry the scan starts at the top";
+    commands.setSearchColumn(PlaylistCommands::SearchColumn::Artist);
+    commands.search(u"нет такого"_s);
+    EXPECT_EQ(list.selected(), 0);
+}
+
+TEST_F(PlaylistCommandsTest, ClearAsksFirst) {
+    fill({u"A"_s, u"B"_s});
+    vars.CurrentTrackIndex = 1;
+    prompt.yesNoAnswers = {false, true};
+    commands.clear();
+    EXPECT_EQ(list.count(), 2);
+    commands.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.TotalAirtime(), u"0:00"_s);
+    EXPECT_EQ(vars.CurrentTrackIndex, 1);
+    EXPECT_EQ(prompt.shown.last(), u"Marvolin|Вы действительно хотите очистить плейлист?"_s);
+}
+
+TEST_F(PlaylistCommandsTest, TagDataAndFindInLibrary) {
+    const qint64 id = track(u"Old"_s);
+    select(id);
+    commands.addCurrentRecord();
+    table.updateFields(id, {{LibraryField::Title, u"New"_s}, {LibraryField::Artist, u""_s}});
+    list.setSelected(0);
+    commands.updateTagData();
+    EXPECT_EQ(list.at(0).title, u"New"_s);
+    EXPECT_EQ(list.at(0).artist, u""_s);
+
+    list.append({{path(u"elsewhere.mp3"_s), u""_s, u""_s, u"0:00"_s, u"0"_s}});
+    list.setSelected(1);
+    commands.findInLibrary();
+    EXPECT_EQ(prompt.shown, QStringList{u"Marvolin|Трек в базе данных не найден!"_s});
+}
+
+TEST_F(PlaylistCommandsTest, AddAllFollowsTheLibraryOrder) {
+    for (int i = 0; i < 700; ++i)
+        track(u"T"_s + QString::number(i), i);
+    table.setSort(LibrarySort{LibraryField::Duration, true});
+    commands.addAllToAir();
+    ASSERT_EQ(list.count(), 700);
+    EXPECT_EQ(list.at(0).title, u"T699"_s);
+    EXPECT_EQ(list.at(699).title, u"T0"_s);
+    EXPECT_EQ(list.totalSeconds(), 699 * 700 / 2);
+}
+
+TEST_F(PlaylistCommandsTest, PlaylistFilesAppendAndSetTheIndex) {
+    fill({u"A"_s, u"B"_s, u"C"_s});
+    vars.CurrentTrackIndex = 1;
+    ASSERT_TRUE(commands.SavePlaylist(path(u"x.mvpl"_s)));
+    vars.CurrentTrackIndex = 0;
+    commands.LoadPlaylist(path(u"x.mvpl"_s));
+    EXPECT_EQ(titles(), u"A B C A B C"_s) << "loading adds to the list";
+    EXPECT_EQ(vars.CurrentTrackIndex, 1);
+}
+
+}  // namespace
