@@ -14,14 +14,15 @@
 
 namespace {
 
-QByteArray tonePcm(double seconds, double frequency) {
-    const int frames = static_cast<int>(44100 * seconds);
-    QByteArray pcm(frames * 4, Qt::Uninitialized);
+QByteArray tonePcm(const ToneSpec& spec) {
+    const int frames = static_cast<int>(spec.sampleRate * spec.seconds);
+    QByteArray pcm(frames * 2 * spec.channels, Qt::Uninitialized);
     auto* samples = reinterpret_cast<qint16*>(pcm.data());
     for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<qint16>(12000 * std::sin(2 * M_PI * frequency * i / 44100.0));
-        samples[2 * i] = v;
-        samples[2 * i + 1] = v;
+        const auto v = static_cast<qint16>(32767 * spec.amplitude *
+                                           std::sin(2 * M_PI * spec.frequency * i / spec.sampleRate));
+        for (int c = 0; c < spec.channels; ++c)
+            samples[spec.channels * i + c] = v;
     }
     return pcm;
 }
@@ -30,17 +31,7 @@ const QString& toneFile() {
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString out = QDir(dir.path()).filePath(QStringLiteral("tone.mp3"));
-        QProcess lame;
-        lame.start(QStringLiteral("lame"), {QStringLiteral("-r"), QStringLiteral("-s"), QStringLiteral("44.1"),
-                                            QStringLiteral("--bitwidth"), QStringLiteral("16"),
-                                            QStringLiteral("--signed"), QStringLiteral("--little-endian"),
-                                            QStringLiteral("-m"), QStringLiteral("j"), QStringLiteral("-b"),
-                                            QStringLiteral("128"), QStringLiteral("--cbr"), QStringLiteral("--quiet"),
-                                            QStringLiteral("-"), out});
-        EXPECT_TRUE(lame.waitForStarted(10000)) << "lame must be installed";
-        lame.write(tonePcm(1.0, 440));
-        lame.closeWriteChannel();
-        EXPECT_TRUE(lame.waitForFinished(30000));
+        makeTone(out, ToneSpec{});
         return out;
     }();
     return path;
@@ -56,6 +47,24 @@ void makeMp3(const QString& path) {
     QFile::remove(path);
     ASSERT_TRUE(QFile::copy(toneFile(), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void makeTone(const QString& path, const ToneSpec& spec) {
+    QStringList args{QStringLiteral("-r"), QStringLiteral("-s"), QString::number(spec.sampleRate / 1000.0),
+                     QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("--signed"),
+                     QStringLiteral("--little-endian"), QStringLiteral("-m"),
+                     spec.channels == 1 ? QStringLiteral("m") : QStringLiteral("j"), QStringLiteral("-b"),
+                     QString::number(spec.kbps), QStringLiteral("--cbr"), QStringLiteral("--quiet")};
+    if (!spec.infoFrame)
+        args << QStringLiteral("-t");
+    args << QStringLiteral("-") << path;
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), args);
+    ASSERT_TRUE(lame.waitForStarted(10000)) << "lame must be installed";
+    lame.write(tonePcm(spec));
+    lame.closeWriteChannel();
+    ASSERT_TRUE(lame.waitForFinished(60000));
+    ASSERT_EQ(lame.exitCode(), 0);
 }
 
 void writeId3v2(const QString& path, int version, const std::function<void(TagLib::ID3v2::Tag*)>& fill) {

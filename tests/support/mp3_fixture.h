@@ -16,6 +16,19 @@ class Tag;
 // Copies the tone (about one second, 128 kbit/s, no tags) to `path`.
 void makeMp3(const QString& path);
 
+// Encodes a sine tone with the real lame: its length, frequency, sampling rate, channel count and constant bit
+// rate; `infoFrame` false leaves out lame's header frame, so players take the length from the bit rate.
+struct ToneSpec {
+    double seconds = 1.0;
+    double frequency = 440;
+    int sampleRate = 44100;
+    int channels = 2;
+    int kbps = 128;
+    bool infoFrame = true;
+    double amplitude = 0.37;
+};
+void makeTone(const QString& path, const ToneSpec& spec);
+
 // Writes an ID3v2 tag of the given major version (3 or 4), filled by `fill`.
 void writeId3v2(const QString& path, int version, const std::function<void(TagLib::ID3v2::Tag*)>& fill);
 

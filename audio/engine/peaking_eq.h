@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+namespace engine {
+
+// One band of a peaking equalizer: a biquad around a centre frequency, its width in octaves, its gain in dB.
+struct PeakingBand {
+    float centreHz = 1000;
+    float widthOctaves = 0.7f;
+    float gainDb = 0;
+    bool operator==(const PeakingBand&) const = default;
+};
+
+// A chain of peaking bands over interleaved stereo float samples at 44100 Hz. Not thread-safe: the output
+// thread owns it; settings reach it through PeakingEq::Settings copies.
+class PeakingEq {
+public:
+    void setBands(const std::vector<PeakingBand>& bands);
+    void process(float* frames, int count);
+    bool empty() const { return m_filters.empty(); }
+
+private:
+    struct Filter {
+        PeakingBand band;
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double x1[2] = {0, 0}, x2[2] = {0, 0}, y1[2] = {0, 0}, y2[2] = {0, 0};
+    };
+    static void design(Filter& f);
+    std::vector<Filter> m_filters;
+};
+
+}  // namespace engine

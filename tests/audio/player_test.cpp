@@ -1,0 +1,203 @@
+#include "audio/bass_simple_fx.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "tests/audio/audio_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/mp3_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PlayerTest : public AudioFixture {
+protected:
+    QString tone(const QString& name, const ToneSpec& spec = {}) {
+        const QString file = path(name);
+        makeTone(file, spec);
+        return file;
+    }
+    // Plays a file to its end and returns what went out, interleaved stereo.
+    std::vector<float> playThrough(const QString& file) {
+        player.OpenFile(file);
+        EXPECT_TRUE(player.Loaded);
+        auto captured = std::make_shared<std::vector<float>>();
+        auto mutex = std::make_shared<std::mutex>();
+        engine.setTap(player.Stream, [captured, mutex](const float* frames, int count) {
+            std::lock_guard lock(*mutex);
+            captured->insert(captured->end(), frames, frames + 2 * count);
+        });
+        int ends = 0;
+        player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
+        player.Play(QString());
+        EXPECT_TRUE(waitFor([&] { return ends > 0; }));
+        player.OnEndPlay = nullptr;
+        std::lock_guard lock(*mutex);
+        return *captured;
+    }
+
+    QStringList events;  // outlives the player, whose events may still fire as it goes
+    TBassSimpleFX player{library, prompt};
+};
+
+TEST(PlayTime, FormatsMinutesSecondsAndHours) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "00:00"}, {58.5, "00:58"}, {59.5, "01:00"}, {61, "01:01"}, {3599.5, "1:00:00"}, {3725, "1:02:05"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatPlayTime(c.seconds), QLatin1String(c.text)) << c.seconds;
+}
+
+TEST(PlayTime, ErrorNamesCarryTheirCodes) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {{0, "BASS_OK (0)"}, {2, "BASS_ERROR_FILEOPEN (2)"}, {41, "BASS_ERROR_FILEFORM (41)"},
+                 {45, "BASS_ERROR_ENDED (45)"}, {-1, "BASS_ERROR_UNKNOWN (-1)"}, {26, " (26)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(audioErrorText(c.code), QLatin1String(c.text)) << c.code;
+}
+
+TEST(PlayTime, StreamTitlesFromMetadata) {
+    const QString address = u"http://radio.example:8000/"_s;
+    const struct {
+        QString metadata;
+        std::optional<QString> title;
+    } cases[] = {
+        {u"StreamTitle='Кино - Звезда';StreamUrl='';"_s, u"Кино - Звезда"_s},
+        {u"StreamTitle='';"_s, address},
+        {u"StreamTitle='x';"_s, address},
+        {u""_s, address},
+        {u"StreamUrl='http://x';"_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(streamTitle(c.metadata, address), c.title) << c.metadata.toStdString();
+}
+
+TEST_F(PlayerTest, APlayedFileEndsOnceWithNoChannelLeft) {
+    const QString file = tone(u"a.mp3"_s);
+    int statusAtEnd = 99;
+    player.OnPlay = [&](TBassSimple*) { events << u"play"_s; };
+    player.OnServerPlay = [&](TBassSimple*) { events << u"serverPlay"_s; };
+    player.OnServerStop = [&](TBassSimple*) { events << u"serverStop"_s; };
+    player.OnEndPlay = [this, &statusAtEnd](TBassSimple* p) {
+        events << u"end"_s;
+        statusAtEnd = p->Status();
+    };
+    player.Play(file);
+    EXPECT_EQ(player.Status(), 1);
+    ASSERT_TRUE(waitFor([&] { return events.contains(u"end"_s); }));
+    EXPECT_EQ(statusAtEnd, -1);
+    QTest::qWait(100);
+    player.OnEndPlay = nullptr;
+    // Loading lets go of any earlier channel (serverStop); the end moves the server off before OnEndPlay.
+    EXPECT_EQ(events, (QStringList{u"serverStop"_s, u"play"_s, u"serverPlay"_s, u"serverStop"_s, u"serverStop"_s,
+                                   u"end"_s}));
+    EXPECT_EQ(player.title, u"a.mp3"_s) << "no ID3v1 block: the file name";
+}
+
+TEST_F(PlayerTest, PauseKeepsThePlaceAndTheSamePathDoesNotReload) {
+    const QString file = tone(u"long.mp3"_s, {.seconds = 20});
+    player.Play(file);
+    const auto stream = player.Stream;
+    ASSERT_TRUE(waitFor([&] { return player.SecondsPosition() > 1; }));
+    player.Pause();
+    EXPECT_EQ(player.Status(), 2);
+    const double paused = player.SecondsPosition();
+    QTest::qWait(50);
+    EXPECT_EQ(player.SecondsPosition(), paused);
+    player.ChannelLevel(true);
+    EXPECT_EQ(player.Channel.left, 0);
+    EXPECT_EQ(player.Channel.right, 0);
+    player.Play(file);
+    EXPECT_EQ(player.Stream, stream) << "the same path plays on";
+    EXPECT_EQ(player.Status(), 1);
+    EXPECT_GE(player.SecondsPosition(), paused);
+    player.setSecondsPosition(10);
+    EXPECT_NEAR(player.SecondsPosition(), 10, 0.05);
+    EXPECT_NEAR(player.SecondsLength(), 20, 0.1);
+    EXPECT_EQ(player.TimeLength(), u"00:20"_s);
+    player.Stop();
+    EXPECT_EQ(player.Status(), -1);
+}
+
+TEST_F(PlayerTest, EverySourceComesOutAt44100HzStereoAtItsPitch) {
+    const QString file = tone(u"mono48.mp3"_s, {.seconds = 2, .frequency = 1000, .sampleRate = 48000, .channels = 1});
+    const std::vector<float> out = playThrough(file);
+    EXPECT_NEAR(static_cast<double>(out.size()) / 2 / 44100, 2.0, 0.05);
+    EXPECT_NEAR(dominantFrequency(out, 0), 1000, 10);
+    EXPECT_NEAR(dominantFrequency(out, 1), 1000, 10);
+    EXPECT_EQ(player.kHz(), 0) << "no channel after the end";
+}
+
+TEST_F(PlayerTest, BitRateOfAConstantRateFile) {
+    player.OpenFile(tone(u"cbr.mp3"_s, {.seconds = 5, .infoFrame = false}));
+    EXPECT_EQ(player.kbps(), 128);
+    EXPECT_EQ(player.kHz(), 44100);
+    EXPECT_EQ(player.ChannelsText(), u"stereo"_s);
+}
+
+TEST_F(PlayerTest, SourcesThatCannotPlayGiveTheirMessages) {
+    writeBytes(path(u"notes.txt"_s), "text");
+    writeBytes(path(u"noextension"_s), "text");
+    writeBytes(path(u"broken.mp3"_s), QByteArray(4096, '\x01'));
+    const struct {
+        QString file;
+        QString shown;
+    } cases[] = {
+        {path(u"missing.mp3"_s), u"Error|Файл не найден\r\n"_s + path(u"missing.mp3"_s)},
+        {path(u"notes.txt"_s), u"Error|Неизвестный формат файла\r\n"_s + path(u"notes.txt"_s)},
+        {path(u"noextension"_s), u"Error|Неизвестный формат файла\r\n"_s + path(u"noextension"_s)},
+        {path(u"broken.mp3"_s), u"Error BASS_StreamCreateFile|Не удалось создать поток\r\nBASS_ERROR_FILEFORM (41)"_s},
+    };
+    for (const auto& c : cases) {
+        prompt.shown.clear();
+        player.Play(c.file);
+        EXPECT_EQ(player.Status(), -1) << c.file.toStdString();
+        EXPECT_EQ(prompt.shown, QStringList{c.shown});
+    }
+    prompt.shown.clear();
+    player.Reset();
+    player.Play(u"ab"_s);
+    EXPECT_TRUE(prompt.shown.isEmpty()) << "a name shorter than 4 characters is ignored";
+}
+
+TEST_F(PlayerTest, EqualizerRaisesItsBandAndBalanceMutesASide) {
+    player.Eqalizer->AutoLoad();
+    const QString kilo = tone(u"1k.mp3"_s, {.seconds = 2, .frequency = 1000, .amplitude = 0.1});
+    const QString low = tone(u"125.mp3"_s, {.seconds = 2, .frequency = 125, .amplitude = 0.1});
+    const double flatKilo = rms(playThrough(kilo), 0);
+    const double flatLow = rms(playThrough(low), 0);
+
+    player.Eqalizer->setHzLevel(1000, 12);
+    EXPECT_EQ(player.Eqalizer->HzLevel(1000), 12);
+    EXPECT_EQ(player.Eqalizer->HzLevel(1001), 0);
+    EXPECT_EQ(player.Eqalizer->ReadHz(10), -1);
+    EXPECT_NEAR(20 * std::log10(rms(playThrough(kilo), 0) / flatKilo), 12, 1);
+    EXPECT_NEAR(20 * std::log10(rms(playThrough(low), 0) / flatLow), 0, 1);
+
+    player.Eqalizer->setHzLevel(1000, 0);
+    player.Eqalizer->setBalance(-100);
+    const auto left = playThrough(kilo);
+    EXPECT_NEAR(rms(left, 0), flatKilo, flatKilo * 0.1);
+    EXPECT_LT(rms(left, 1), 1e-6);
+}
+
+TEST_F(PlayerTest, AddingABandResetsAPlayingTrack) {
+    player.Eqalizer->AutoLoad();
+    player.Play(tone(u"a.mp3"_s));
+    ASSERT_EQ(player.Status(), 1);
+    player.Eqalizer->HzAdd(1000);
+    EXPECT_EQ(player.Status(), 1) << "an existing band changes nothing";
+    player.Eqalizer->HzAdd(20000);
+    EXPECT_EQ(player.Status(), -1);
+    EXPECT_TRUE(player.Rfilename.isEmpty());
+}
+
+}  // namespace
