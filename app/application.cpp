@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "app/app_constants.h"
 #include "audio/simple_ip_info.h"
+#include "audio/ui/volume_panel.h"
 #include "library/ui/library_panel.h"
 #include "services/ui/clickable_label.h"
 #include "station/ui/on_air_panel.h"
@@ -37,6 +38,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_log(appPath),
       m_prompt(prompt),
       m_store(appPath, m_options, m_log, &FillAddressList, [] { return QString::fromLatin1(kDefaultServerAddress); }),
+      m_engine(std::make_unique<engine::Engine>(engine::makeRealClock(), engine::openDefaultSink())),
+      m_audio(*m_engine),
       m_library(appPath + QString::fromLatin1(DBFileName), m_log),
       m_import(m_library,
                [this] {
@@ -48,8 +51,11 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     connect(libraryPanel, &LibraryPanel::addToAirRequested, &m_playlist, &PlaylistCommands::addCurrentRecord);
     connect(libraryPanel, &LibraryPanel::insertToAirRequested, &m_playlist, &PlaylistCommands::insertCurrentRecord);
     connect(libraryPanel, &LibraryPanel::addAllToAirRequested, &m_playlist, &PlaylistCommands::addAllToAir);
-    m_mainF = std::make_unique<MainForm>(m_vars, libraryPanel, new OnAirPanel(m_onAir, m_playlist));
+    // The main window's creation: the library opens, then the player and its equalizer come into being.
     m_library.OpenLibrary();
+    bassObj = std::make_unique<TBassSimpleFX>(m_audio, m_prompt);
+    m_mainF = std::make_unique<MainForm>(
+        m_vars, MainForm::Areas{new VolumePanel(*bassObj), libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
@@ -79,6 +85,7 @@ Application::~Application() {
     m_importJob.cancel();
     m_mainF.reset();
     m_library.CloseLibrary();
+    bassObj.reset();
 }
 
 QString Application::lastPlaylistPath() const {

@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "audio/audio_library.h"
+#include "audio/bass_simple_fx.h"
+#include "audio/engine/engine.h"
 #include "library/library_import.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
@@ -43,6 +46,7 @@ public:
     ImportJob& importJob() { return m_importJob; }
     OnAirList& onAirList() { return m_onAir; }
     PlaylistCommands& playlist() { return m_playlist; }
+    TBassSimpleFX& player() { return *bassObj; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -61,12 +65,15 @@ private:
     Options m_options;
     Prompt& m_prompt;
     SettingsStore m_store;
+    std::unique_ptr<engine::Engine> m_engine;
+    AudioLibrary m_audio;
     LibraryTable m_library;
     LibraryImport m_import;
     ImportJob m_importJob;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
 
+    std::unique_ptr<TBassSimpleFX> bassObj;  // the station's player
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;
     std::unique_ptr<QDialog> m_clientsF;

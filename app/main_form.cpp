@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-MainForm::MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* onAirPanel, QWidget* parent)
+MainForm::MainForm(StationVars& vars, const Areas& areas, QWidget* parent)
     : QMainWindow(parent), m_vars(vars) {
     setObjectName(u"MainF"_s);
     setWindowTitle(QString::fromLatin1(AppName) + u' ' + QString::fromLatin1(AppVersion) + u" (Сборка "_s +
@@ -30,15 +30,15 @@ MainForm::MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* onAirPanel
 
     auto* workArea = new QSplitter(Qt::Horizontal);
     workArea->setObjectName(u"spLibraryOnAir"_s);
-    workArea->addWidget(libraryPanel);
-    workArea->addWidget(onAirPanel);
+    workArea->addWidget(areas.library);
+    workArea->addWidget(areas.onAir);
     workArea->setStretchFactor(0, 1);
     workArea->setStretchFactor(1, 0);
     workArea->setSizes({700, 320});
 
     auto* middle = new QHBoxLayout;
     middle->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(buildVolumePanel());
+    middle->addWidget(areas.volume);
     middle->addWidget(workArea, 1);
 
     auto* central = new QWidget;

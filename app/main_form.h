@@ -13,8 +13,13 @@ struct StationVars;
 class MainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // The library and on-air areas are built by their parts; the window takes them over.
-    MainForm(StationVars& vars, QWidget* libraryPanel, QWidget* onAirPanel, QWidget* parent = nullptr);
+    // The areas of the window's parts are built by those parts; the window takes them over.
+    struct Areas {
+        QWidget* volume;   // left
+        QWidget* library;  // centre
+        QWidget* onAir;    // right
+    };
+    MainForm(StationVars& vars, const Areas& areas, QWidget* parent = nullptr);
 
     QMenu* mainMenu() const { return m_mainMenu; }
     PanelStatusBar* statusPanels() const { return m_status; }

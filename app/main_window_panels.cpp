@@ -2,15 +2,11 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <QSlider>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
@@ -18,7 +14,6 @@
 
 #include "services/ui/clickable_label.h"
 #include "services/ui/named_widgets.h"
-#include "vis/ui/led_bar.h"
 
 using namespace Qt::StringLiterals;
 
@@ -137,58 +132,3 @@ QWidget* buildTopPanel(QMenu* mainMenu) {
     return panel;
 }
 
-QWidget* buildVolumePanel() {
-    auto* panel = named(u"sPanel3"_s, new QWidget);
-    panel->setFixedWidth(161);
-    auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(new QLabel(u"ГРОМКОСТЬ"_s), 0, Qt::AlignHCenter);
-
-    auto* volumeRow = new QHBoxLayout;
-    volumeRow->addWidget(label(u"imgVolume"_s, QString()));
-    auto* volume = named(u"tbVolumeMusic"_s, new QSlider(Qt::Horizontal), false);
-    volume->setRange(0, 100);
-    volume->setValue(100);
-    volumeRow->addWidget(volume, 1);
-    volumeRow->addWidget(label(u"sLabel3"_s, u"100%"_s));
-    layout->addLayout(volumeRow);
-
-    auto* meters = new QHBoxLayout;
-    meters->addStretch();
-    meters->addWidget(new LedBar(u"GLeft"_s));
-    meters->addWidget(new LedBar(u"GRight"_s));
-    meters->addStretch();
-    layout->addLayout(meters);
-
-    auto* eq = named(u"sPanel7"_s, new QWidget);
-    auto* eqLayout = new QVBoxLayout(eq);
-    eqLayout->setContentsMargins(0, 0, 0, 0);
-    eqLayout->addWidget(named(u"cbEqNames"_s, new QComboBox, false));
-    auto* bands = new QHBoxLayout;
-    bands->setSpacing(0);
-    const int centres[] = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
-    for (int i = 0; i < 10; ++i) {
-        auto* bar = named(u"tbEQ"_s + QString::number(i + 1), new QSlider(Qt::Vertical), false);
-        bar->setRange(-15, 15);
-        bar->setProperty("tag", centres[i]);
-        bar->setMinimumHeight(70);
-        bands->addWidget(bar);
-    }
-    eqLayout->addLayout(bands);
-    eqLayout->addWidget(named(u"chFloat32"_s, new QCheckBox(u"32 bit обработка"_s), false));
-    auto* balance = named(u"tbBalance"_s, new QSlider(Qt::Horizontal), false);
-    balance->setRange(-10, 10);
-    eqLayout->addWidget(balance);
-    layout->addWidget(eq);
-    layout->addStretch();
-
-    auto* network = named(u"pNetworkPlayer"_s, new QGroupBox(u"Прослушивание радио"_s));
-    auto* networkLayout = new QHBoxLayout(network);
-    networkLayout->addWidget(iconButton(u"sbNetworkPlay"_s, u"Слушать радио"_s, QStyle::SP_MediaPlay, false));
-    networkLayout->addWidget(iconButton(u"sbNetworkStop"_s, u"Остановить"_s, QStyle::SP_MediaStop, false));
-    auto* networkVolume = named(u"tbVolumeNetworkWMP"_s, new QSlider(Qt::Horizontal), false);
-    networkVolume->setRange(0, 100);
-    networkVolume->setValue(100);
-    networkLayout->addWidget(networkVolume, 1);
-    layout->addWidget(network);
-    return panel;
-}

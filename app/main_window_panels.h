@@ -8,5 +8,3 @@ class QWidget;
 
 // `sPanel1`: the "Меню" button, the transport and settings buttons, and the now-playing area `sPanel2`.
 QWidget* buildTopPanel(QMenu* mainMenu);
-// `sPanel3`: volume, level meters, equalizer, balance and the stream-listening box.
-QWidget* buildVolumePanel();

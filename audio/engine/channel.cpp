@@ -90,18 +90,23 @@ void Channel::decodeLoop() {
     }
 }
 
+// State changes take the ring's lock, so once they return the output thread takes nothing more from the ring and
+// the position stays where it is.
 void Channel::play(bool restart) {
     if (restart)
         seek(0);
+    std::lock_guard lock(m_mutex);
     m_state = ChannelState::Playing;
 }
 
 void Channel::pause() {
+    std::lock_guard lock(m_mutex);
     if (m_state == ChannelState::Playing)
         m_state = ChannelState::Paused;
 }
 
 void Channel::stop() {
+    std::lock_guard lock(m_mutex);
     m_state = ChannelState::Stopped;
 }
 
@@ -157,12 +162,15 @@ bool Channel::render(float* mix, int count, bool wait) {
             m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
                 return m_stopThread || m_sourceEnded || bufferedFrames() >= count;
             });
+        if (m_state != ChannelState::Playing)
+            return true;
         taken = std::min<size_t>(m_filled, m_block.size());
         for (size_t i = 0; i < taken; ++i) {
             m_block[i] = m_ring[m_readAt];
             m_readAt = m_readAt + 1 == m_ring.size() ? 0 : m_readAt + 1;
         }
         m_filled -= taken;
+        m_position += static_cast<int64_t>(taken / kChannels);
         ended = m_sourceEnded && m_filled == 0 && taken == 0;
     }
     m_changed.notify_all();
@@ -196,7 +204,6 @@ bool Channel::render(float* mix, int count, bool wait) {
     }
     auto toLevel = [](float peak) { return static_cast<uint32_t>(std::lround(std::min(peak, 1.0f) * 32768)); };
     m_level = toLevel(peakLeft) | (toLevel(peakRight) << 16);
-    m_position += frames;
 
     const float volume = m_volume.load();
     const float pan = m_pan.load();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+class ClickableLabel;
+class QComboBox;
+class QLabel;
+class QSlider;
+class TBassSimpleFX;
+
+// The main window's left panel `sPanel3`: the station player's volume with its mute picture, the level meters,
+// the equalizer's ten bands and presets, the balance, and the stream-listening box.
+class VolumePanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit VolumePanel(TBassSimpleFX& player, QWidget* parent = nullptr);
+
+    // The picture the mute icon shows: 46 at 70 % or more, 47 at 40 or more, 48 above 0, 49 muted.
+    static int volumeIconIndex(int volume);
+    int volumeIcon() const { return m_volumeIcon; }
+
+    // Clicks of the mute picture: mute, or give back the level from before muting.
+    void imgVolumeClick();
+
+private:
+    QWidget* buildEqualizer();
+    QWidget* buildNetworkPlayer();
+    void tbVolumeMusicChange(int position);
+    void tbEQChange(QSlider* bar);
+    void cbEqNamesChange(int preset);
+
+    TBassSimpleFX& m_player;
+    QSlider* m_volume = nullptr;
+    QLabel* m_volumeLabel = nullptr;
+    ClickableLabel* m_muteIcon = nullptr;
+    int m_volumeIcon = 46;
+    int m_volumeTag = 0;  // the level before muting
+    std::array<QSlider*, 10> m_bands{};
+};
