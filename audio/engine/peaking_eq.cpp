@@ -31,20 +31,81 @@ void PeakingEq::setBands(const std::vector<PeakingBand>& bands) {
     m_filters = std::move(filters);
 }
 
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));  // left and right side by side
+
+struct Lane {
+    Pair b0, b1, b2, a1, a2;
+};
+
+// Sample by sample through every band: each band's recursion waits on its own previous output, so running the
+// bands together lets the processor overlap them. With the band count fixed at compile time the states stay in
+// registers.
+template <int N>
+void runBands(const Lane* lanes, Pair* z1, Pair* z2, float* frames, int count) {
+    Pair s1[N];
+    Pair s2[N];
+    for (int b = 0; b < N; ++b) {
+        s1[b] = z1[b];
+        s2[b] = z2[b];
+    }
+    for (int i = 0; i < count; ++i) {
+        Pair x{frames[2 * i], frames[2 * i + 1]};
+#pragma GCC unroll 16
+        for (int b = 0; b < N; ++b) {
+            const Lane& c = lanes[b];
+            const Pair y = c.b0 * x + s1[b];
+            s1[b] = c.b1 * x - c.a1 * y + s2[b];
+            s2[b] = c.b2 * x - c.a2 * y;
+            x = y;
+        }
+        frames[2 * i] = static_cast<float>(x[0]);
+        frames[2 * i + 1] = static_cast<float>(x[1]);
+    }
+    for (int b = 0; b < N; ++b) {
+        z1[b] = s1[b];
+        z2[b] = s2[b];
+    }
+}
+
+template <int N>
+void runUpTo(int bands, const Lane* lanes, Pair* z1, Pair* z2, float* frames, int count) {
+    if constexpr (N > 0) {
+        if (bands == N)
+            runBands<N>(lanes, z1, z2, frames, count);
+        else
+            runUpTo<N - 1>(bands, lanes, z1, z2, frames, count);
+    }
+}
+
+}  // namespace
+
 void PeakingEq::process(float* frames, int count) {
-    for (Filter& f : m_filters) {
-        if (f.band.gainDb == 0)
-            continue;
-        for (int i = 0; i < count; ++i) {
-            for (int c = 0; c < kChannels; ++c) {
-                float& s = frames[i * kChannels + c];
-                const double y = f.b0 * s + f.b1 * f.x1[c] + f.b2 * f.x2[c] - f.a1 * f.y1[c] - f.a2 * f.y2[c];
-                f.x2[c] = f.x1[c];
-                f.x1[c] = s;
-                f.y2[c] = f.y1[c];
-                f.y1[c] = y;
-                s = static_cast<float>(y);
-            }
+    // Bands run in series, so more bands than fit one pass simply take another pass over the block.
+    constexpr int kPassBands = 16;
+    Lane lanes[kPassBands];
+    Pair z1[kPassBands];
+    Pair z2[kPassBands];
+    Filter* used[kPassBands];
+    size_t next = 0;
+    while (next < m_filters.size()) {
+        int bands = 0;
+        for (; next < m_filters.size() && bands < kPassBands; ++next) {
+            Filter& f = m_filters[next];
+            if (f.band.gainDb == 0)
+                continue;
+            lanes[bands] = {Pair{f.b0, f.b0}, Pair{f.b1, f.b1}, Pair{f.b2, f.b2}, Pair{f.a1, f.a1}, Pair{f.a2, f.a2}};
+            z1[bands] = Pair{f.z1[0], f.z1[1]};
+            z2[bands] = Pair{f.z2[0], f.z2[1]};
+            used[bands++] = &f;
+        }
+        runUpTo<kPassBands>(bands, lanes, z1, z2, frames, count);
+        for (int b = 0; b < bands; ++b) {
+            used[b]->z1[0] = z1[b][0];
+            used[b]->z1[1] = z1[b][1];
+            used[b]->z2[0] = z2[b][0];
+            used[b]->z2[1] = z2[b][1];
         }
     }
 }

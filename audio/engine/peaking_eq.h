@@ -24,7 +24,7 @@ private:
     struct Filter {
         PeakingBand band;
         double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double x1[2] = {0, 0}, x2[2] = {0, 0}, y1[2] = {0, 0}, y2[2] = {0, 0};
+        double z1[2] = {0, 0}, z2[2] = {0, 0};  // transposed direct form II, per channel
     };
     static void design(Filter& f);
     std::vector<Filter> m_filters;
