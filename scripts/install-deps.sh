@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev lame ffmpeg)
+  packages+=(libgtest-dev lame ffmpeg python3)
 fi
 
 missing=()

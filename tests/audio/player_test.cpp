@@ -1,6 +1,7 @@
 #include "audio/bass_simple_fx.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <cmath>
@@ -198,6 +199,46 @@ TEST_F(PlayerTest, AddingABandResetsAPlayingTrack) {
     player.Eqalizer->HzAdd(20000);
     EXPECT_EQ(player.Status(), -1);
     EXPECT_TRUE(player.Rfilename.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerTest, MemoryStreamsPlayWithoutTags) {
+    const QString file = tone(u"m.mp3"_s);
+    QFile source(file);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    auto memory = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    int ends = 0;
+    player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
+    player.title = u"unchanged"_s;
+    player.Play(memory);
+    EXPECT_EQ(player.Status(), 1);
+    EXPECT_TRUE(player.Memory());
+    ASSERT_TRUE(waitFor([&] { return ends == 1; }));
+    player.OnEndPlay = nullptr;
+    EXPECT_EQ(player.title, u"unchanged"_s);
+}
+
+TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {
+    const QString file = tone(u"live.mp3"_s, {.seconds = 6});
+    QProcess server;
+    server.start(u"python3"_s, {QStringLiteral(MARVOLIN_TESTS_DIR "/support/icy_server.py"), file, u"Кино - Звезда"_s});
+    ASSERT_TRUE(server.waitForReadyRead(10000));
+    const QString address = u"http://127.0.0.1:"_s + QString::fromLatin1(server.readLine()).trimmed() + u"/live"_s;
+
+    QStringList titles;
+    player.OnTitleChange = [this, &titles](TBassSimple*) { titles << player.title; };
+    player.Play(address);
+    EXPECT_TRUE(player.Radio());
+    ASSERT_TRUE(waitFor([&] { return titles.contains(u"Кино - Звезда"_s); })) << titles.join(u'|').toStdString();
+    EXPECT_EQ(titles.mid(0, 2), (QStringList{u"Loading ..."_s, address}));
+    player.OnTitleChange = nullptr;
+    player.Stop();
+    EXPECT_EQ(player.Status(), -1);
+    server.waitForFinished(10000);
 }
 
 }  // namespace
