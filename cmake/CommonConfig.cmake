@@ -12,6 +12,10 @@ target_compile_definitions(marvolin_common_cfg INTERFACE
   QT_NO_KEYWORDS
   QT_NO_URL_CAST_FROM_STRING)
 target_include_directories(marvolin_common_cfg INTERFACE ${PROJECT_SOURCE_DIR})
+if(MARVOLIN_SANITIZE_THREAD)
+  target_compile_options(marvolin_common_cfg INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(marvolin_common_cfg INTERFACE -fsanitize=thread)
+endif()
 if(MARVOLIN_SANITIZE)
   target_compile_options(marvolin_common_cfg INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

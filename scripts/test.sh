@@ -8,6 +8,12 @@ bash scripts/install-deps.sh --tests
   -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE=ON -DMARVOLIN_WERROR=ON
 cmake --build build-test
 
+# The engine's own tests once more under ThreadSanitizer.
+[[ -f build-tsan/build.ninja ]] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE_THREAD=ON -DMARVOLIN_WERROR=ON
+cmake --build build-tsan --target engine_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/engine_tests --gtest_brief=1
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0

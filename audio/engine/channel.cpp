@@ -133,7 +133,9 @@ void Channel::setEqBands(std::vector<PeakingBand> bands) {
 }
 
 void Channel::setTap(Tap tap) {
-    m_tap.store(tap ? std::make_shared<Tap>(std::move(tap)) : nullptr);
+    auto shared = tap ? std::make_shared<Tap>(std::move(tap)) : nullptr;
+    std::lock_guard lock(m_tapMutex);
+    m_tap = std::move(shared);
 }
 
 std::string Channel::metadata() const {
@@ -217,7 +219,12 @@ bool Channel::render(float* mix, int count, bool wait) {
         mix[2 * i] += l;
         mix[2 * i + 1] += r;
     }
-    if (const auto tap = m_tap.load())
+    std::shared_ptr<Tap> tap;
+    {
+        std::lock_guard lock(m_tapMutex);
+        tap = m_tap;
+    }
+    if (tap)
         (*tap)(m_block.data(), frames);
     return true;
 }

@@ -101,7 +101,8 @@ private:
     std::atomic<float> m_volume{1.0f};
     std::atomic<float> m_pan{0.0f};
     std::atomic<uint32_t> m_level{0};
-    std::atomic<std::shared_ptr<Tap>> m_tap;
+    std::mutex m_tapMutex;  // held only to copy or swap the pointer
+    std::shared_ptr<Tap> m_tap;
 
     mutable std::mutex m_recentMutex;
     std::vector<float> m_recent;  // ring of the last processed frames

@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kResyncAfter{250};
 
 Engine::Engine(std::unique_ptr<Clock> clock, std::unique_ptr<AudioSink> sink)
     : m_clock(std::move(clock)), m_sink(std::move(sink)) {
-    m_playing.store(std::make_shared<const std::vector<std::pair<ChannelId, std::shared_ptr<Channel>>>>());
+    m_playing = std::make_shared<const PlayingList>();
     m_noticeThread = std::thread([this] { noticeLoop(); });
     m_outputThread = std::thread([this] { outputLoop(); });
 }
@@ -64,14 +64,15 @@ ChannelId Engine::openUrl(const std::string& url, NoticeHandler notices, ErrorCo
 }
 
 void Engine::publishPlaying() {
-    auto list = std::make_shared<std::vector<std::pair<ChannelId, std::shared_ptr<Channel>>>>();
+    auto list = std::make_shared<PlayingList>();
     {
         std::lock_guard lock(m_channelsMutex);
         for (const auto& [id, channel] : m_channels)
             if (channel->state() == ChannelState::Playing)
                 list->emplace_back(id, channel);
     }
-    m_playing.store(std::move(list));
+    std::lock_guard lock(m_playingMutex);
+    m_playing = std::move(list);
 }
 
 bool Engine::play(ChannelId id, bool restart, ErrorCode* error) {
@@ -221,7 +222,11 @@ void Engine::outputLoop() {
     int64_t framesSinceStart = 0;
     while (m_running) {
         std::fill(mix.begin(), mix.end(), 0.0f);
-        const auto playing = m_playing.load();
+        std::shared_ptr<const PlayingList> playing;
+        {
+            std::lock_guard lock(m_playingMutex);
+            playing = m_playing;
+        }
         bool anything = false;
         for (const auto& [id, channel] : *playing) {
             if (channel->state() != ChannelState::Playing)

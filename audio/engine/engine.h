@@ -79,8 +79,11 @@ private:
     std::map<ChannelId, std::shared_ptr<Channel>> m_channels;
     std::map<ChannelId, NoticeHandler> m_handlers;
     ChannelId m_nextId = 1;
-    // What the output thread mixes: replaced whole, never changed in place.
-    std::atomic<std::shared_ptr<const std::vector<std::pair<ChannelId, std::shared_ptr<Channel>>>>> m_playing;
+    // What the output thread mixes: replaced whole, never changed in place. Its mutex is held only to copy or
+    // swap the pointer, never across anything that can take time.
+    using PlayingList = std::vector<std::pair<ChannelId, std::shared_ptr<Channel>>>;
+    mutable std::mutex m_playingMutex;
+    std::shared_ptr<const PlayingList> m_playing;
 
     std::mutex m_noticeMutex;
     std::condition_variable m_noticeReady;
