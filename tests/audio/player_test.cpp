@@ -120,6 +120,7 @@ TEST_F(PlayerTest, PauseKeepsThePlaceAndTheSamePathDoesNotReload) {
     EXPECT_EQ(player.Stream, stream) << "the same path plays on";
     EXPECT_EQ(player.Status(), 1);
     EXPECT_GE(player.SecondsPosition(), paused);
+    player.Pause();  // on the fast clock a playing track moves on at once
     player.setSecondsPosition(10);
     EXPECT_NEAR(player.SecondsPosition(), 10, 0.05);
     EXPECT_NEAR(player.SecondsLength(), 20, 0.1);
