@@ -13,7 +13,8 @@ target_compile_definitions(marvolin_common_cfg INTERFACE
   QT_NO_URL_CAST_FROM_STRING)
 target_include_directories(marvolin_common_cfg INTERFACE ${PROJECT_SOURCE_DIR})
 if(MARVOLIN_SANITIZE_THREAD)
-  target_compile_options(marvolin_common_cfg INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  # Asio fences are fine; ThreadSanitizer only cannot model them.
+  target_compile_options(marvolin_common_cfg INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
   target_link_options(marvolin_common_cfg INTERFACE -fsanitize=thread)
 endif()
 if(MARVOLIN_SANITIZE)

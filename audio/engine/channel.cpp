@@ -14,7 +14,7 @@ constexpr size_t kRecentFrames = 4096;                 // kept for levels, spect
 
 }  // namespace
 
-Channel::Channel(std::unique_ptr<Decoder> decoder, bool network, NoticeSink notices)
+Channel::Channel(std::unique_ptr<SoundSource> decoder, bool network, NoticeSink notices)
     : m_decoder(std::move(decoder)),
       m_network(network),
       m_info(m_decoder->info()),
@@ -156,6 +156,7 @@ void Channel::recent(float* frames, int count) const {
 
 bool Channel::render(float* mix, int count, bool wait) {
     m_block.assign(static_cast<size_t>(count) * kChannels, 0.0f);
+    m_lastFrames = 0;
     size_t taken = 0;
     bool ended = false;
     {
@@ -212,13 +213,10 @@ bool Channel::render(float* mix, int count, bool wait) {
     const float left = volume * (pan > 0 ? 1 - pan : 1);
     const float right = volume * (pan < 0 ? 1 + pan : 1);
     for (int i = 0; i < frames; ++i) {
-        float& l = m_block[static_cast<size_t>(2 * i)];
-        float& r = m_block[static_cast<size_t>(2 * i + 1)];
-        l *= left;
-        r *= right;
-        mix[2 * i] += l;
-        mix[2 * i + 1] += r;
+        mix[2 * i] += m_block[static_cast<size_t>(2 * i)] * left;
+        mix[2 * i + 1] += m_block[static_cast<size_t>(2 * i + 1)] * right;
     }
+    m_lastFrames = frames;
     std::shared_ptr<Tap> tap;
     {
         std::lock_guard lock(m_tapMutex);

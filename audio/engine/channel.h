@@ -40,7 +40,7 @@ public:
     using NoticeSink = std::function<void(Notice)>;
     using Tap = std::function<void(const float* frames, int count)>;
 
-    Channel(std::unique_ptr<Decoder> decoder, bool network, NoticeSink notices);
+    Channel(std::unique_ptr<SoundSource> source, bool network, NoticeSink notices);
     ~Channel();
 
     // Owner thread.
@@ -62,8 +62,13 @@ public:
     // The last `count` frames after the equalizer, before volume and pan (interleaved stereo), oldest first.
     void recent(float* frames, int count) const;
     std::string metadata() const;
-    // Called with every block of this channel as it goes out (volume and pan applied), on the output thread.
+    // Called with every block of this channel after the equalizer, before volume and pan, on the output thread.
     void setTap(Tap tap);
+    // Output thread: the frames of the last render(), after the equalizer, before volume and pan.
+    const float* lastBlock(int* frames) const {
+        *frames = m_lastFrames;
+        return m_block.data();
+    }
     // Stops the decoder thread; the channel can then be dropped on any thread.
     void shutdown();
 
@@ -75,7 +80,7 @@ private:
     void decodeLoop();
     int64_t bufferedFrames() const;
 
-    std::unique_ptr<Decoder> m_decoder;
+    std::unique_ptr<SoundSource> m_decoder;
     const bool m_network;
     const SourceInfo m_info;
     const int64_t m_length;
@@ -109,6 +114,7 @@ private:
     size_t m_recentAt = 0;
 
     std::vector<float> m_block;  // output thread
+    int m_lastFrames = 0;
     std::thread m_thread;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/engine/audio_error.h"
+#include "audio/engine/sound_source.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -30,25 +31,22 @@ struct SourceInfo {
 
 // One source decoded with FFmpeg and converted to 44100 Hz stereo float. One thread at a time, except
 // interrupt(), which any thread may call to end a blocking read.
-class Decoder {
+class Decoder : public SoundSource {
 public:
     static std::unique_ptr<Decoder> openFile(const std::string& path, ErrorCode* error);
     static std::unique_ptr<Decoder> openMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, ErrorCode* error);
     // http and https; gives up after `timeoutSeconds` without an answer.
     static std::unique_ptr<Decoder> openUrl(const std::string& url, int timeoutSeconds, ErrorCode* error);
-    ~Decoder();
+    ~Decoder() override;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    const SourceInfo& info() const { return m_info; }
-
-    // Decodes up to `maxFrames` interleaved stereo frames into `out`; 0 at the end of the source.
-    int read(float* out, int maxFrames);
-    bool seek(double seconds);
-    void interrupt();
-
+    const SourceInfo& info() const override { return m_info; }
+    int read(float* out, int maxFrames) override;
+    bool seek(double seconds) override;
+    void interrupt() override;
     // A live stream's metadata text ("StreamTitle='…';"), when it changed since the last call.
-    bool takeMetadata(std::string* text);
+    bool takeMetadata(std::string* text) override;
 
     // File extensions FFmpeg can open here beyond the usual ones (";*.flac;*.m4a…").
     static std::string extraExtensions();

@@ -1,6 +1,8 @@
 #include "audio/engine/engine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace engine {
 
@@ -39,7 +41,7 @@ bool Engine::exists(ChannelId id) const {
     return find(id) != nullptr;
 }
 
-ChannelId Engine::add(std::unique_ptr<Decoder> decoder, bool network, NoticeHandler notices) {
+ChannelId Engine::add(std::unique_ptr<SoundSource> decoder, bool network, NoticeHandler notices) {
     std::lock_guard lock(m_channelsMutex);
     const ChannelId id = m_nextId++;
     m_handlers[id] = std::move(notices);
@@ -61,6 +63,16 @@ ChannelId Engine::openMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, 
 ChannelId Engine::openUrl(const std::string& url, NoticeHandler notices, ErrorCode* error) {
     auto decoder = Decoder::openUrl(url, kUrlTimeoutSeconds, error);
     return decoder ? add(std::move(decoder), true, std::move(notices)) : 0;
+}
+
+ChannelId Engine::openSource(std::unique_ptr<SoundSource> source, NoticeHandler notices) {
+    return add(std::move(source), false, std::move(notices));
+}
+
+void Engine::setEncoderFeed(EncoderFeed feed) {
+    auto shared = feed ? std::make_shared<EncoderFeed>(std::move(feed)) : nullptr;
+    std::lock_guard lock(m_feedMutex);
+    m_feed = std::move(shared);
 }
 
 void Engine::publishPlaying() {
@@ -218,6 +230,7 @@ void Engine::noticeLoop() {
 
 void Engine::outputLoop() {
     std::vector<float> mix(static_cast<size_t>(kBlockFrames) * kChannels);
+    std::vector<int16_t> encoded(static_cast<size_t>(kBlockFrames) * kChannels);
     auto start = m_clock->now();
     int64_t framesSinceStart = 0;
     while (m_running) {
@@ -228,6 +241,8 @@ void Engine::outputLoop() {
             playing = m_playing;
         }
         bool anything = false;
+        std::fill(encoded.begin(), encoded.end(), int16_t(0));
+        const ChannelId encoderSource = m_encoderSource.load();
         for (const auto& [id, channel] : *playing) {
             if (channel->state() != ChannelState::Playing)
                 continue;
@@ -235,6 +250,19 @@ void Engine::outputLoop() {
             if (!channel->render(mix.data(), kBlockFrames, !m_clock->realTime())) {
                 channel->stop();
                 post(id, Notice::End);
+            } else if (id == encoderSource) {
+                int frames = 0;
+                const float* block = channel->lastBlock(&frames);
+                for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i)
+                    encoded[i] = static_cast<int16_t>(std::lround(std::clamp(block[i], -1.0f, 1.0f) * 32767));
+            }
+        }
+        {
+            // Held through the call, so that once setEncoderFeed() returns the old feed is never called again.
+            std::lock_guard lock(m_feedMutex);
+            if (m_feed) {
+                (*m_feed)(encoded.data(), kBlockFrames);
+                anything = true;
             }
         }
         m_sink->write(mix.data(), kBlockFrames);

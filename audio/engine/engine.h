@@ -38,6 +38,16 @@ public:
     ChannelId openMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, NoticeHandler notices, ErrorCode* error);
     // Live streams free themselves when they end or are stopped.
     ChannelId openUrl(const std::string& url, NoticeHandler notices, ErrorCode* error);
+    // A channel of generated sound.
+    ChannelId openSource(std::unique_ptr<SoundSource> source, NoticeHandler notices);
+
+    // The encoder's feed: every block the output produces, as 16-bit stereo samples of the source channel after
+    // its equalizer and before its volume, or silence while that channel gives nothing. Called on the output
+    // thread; it must not block. Once setEncoderFeed() returns, the previous feed is not called any more.
+    using EncoderFeed = std::function<void(const int16_t* samples, int frames)>;
+    void setEncoderFeed(EncoderFeed feed);
+    void setEncoderSource(ChannelId id) { m_encoderSource = id; }
+    ChannelId encoderSource() const { return m_encoderSource.load(); }
 
     bool play(ChannelId id, bool restart, ErrorCode* error);
     void pause(ChannelId id);
@@ -66,7 +76,7 @@ public:
 
 private:
     std::shared_ptr<Channel> find(ChannelId id) const;
-    ChannelId add(std::unique_ptr<Decoder> decoder, bool network, NoticeHandler notices);
+    ChannelId add(std::unique_ptr<SoundSource> source, bool network, NoticeHandler notices);
     void publishPlaying();
     void outputLoop();
     void noticeLoop();
@@ -88,6 +98,10 @@ private:
     std::mutex m_noticeMutex;
     std::condition_variable m_noticeReady;
     std::deque<std::pair<ChannelId, Notice>> m_notices;
+
+    std::mutex m_feedMutex;  // held while the feed is swapped or called, both short
+    std::shared_ptr<EncoderFeed> m_feed;
+    std::atomic<ChannelId> m_encoderSource{0};
 
     std::atomic<bool> m_running{true};
     std::atomic<int64_t> m_rendered{0};

@@ -1,0 +1,261 @@
+#include "audio/bass_simple_server.h"
+
+#include "audio/audio_library.h"
+#include "audio/bass_simple.h"
+#include "audio/engine/encoder_process.h"
+#include "audio/engine/engine.h"
+#include "audio/engine/sine_source.h"
+#include "audio/engine/stream_server.h"
+#include "audio/stream_server_defaults.h"
+#include "services/gui_post.h"
+#include "services/prompt.h"
+
+using namespace Qt::StringLiterals;
+
+TBassSimpleUserStream::TBassSimpleUserStream(AudioLibrary& library, Prompt& prompt)
+    : m_library(library), m_prompt(prompt), m_tone(std::make_shared<engine::ToneSettings>()) {
+    m_library.InitAudioLibrary();
+}
+
+TBassSimpleUserStream::~TBassSimpleUserStream() {
+    FreeStream();
+}
+
+void TBassSimpleUserStream::setFrequencyHz(int hz) {
+    FRHz = hz;
+    m_tone->frequencyHz = hz;
+}
+
+void TBassSimpleUserStream::setAmplitude(int amplitude) {
+    FAmp = amplitude;
+    m_tone->amplitude = amplitude;
+}
+
+void TBassSimpleUserStream::setVolume(int volume) {
+    Rvolume = static_cast<quint8>(std::clamp(volume, 0, 100));
+    if (Loaded)
+        m_library.engine().setVolume(stream, Rvolume / 100.0f);
+}
+
+void TBassSimpleUserStream::LoadStream() {
+    Loaded = false;
+    FreeStream();
+    m_tone->frequencyHz = FRHz;
+    m_tone->amplitude = FAmp;
+    stream = m_library.engine().openSource(std::make_unique<engine::SineSource>(m_tone), nullptr);
+    if (!stream) {
+        m_prompt.message(u"Error"_s, u"TBassSimpleUserStream: Could not create user stream"_s, Prompt::Icon::Warning);
+        return;
+    }
+    Loaded = true;
+    setVolume(Rvolume);
+    Played = false;
+}
+
+void TBassSimpleUserStream::Play() {
+    if (!Loaded || Played)
+        return;
+    engine::ErrorCode error{};
+    if (!m_library.engine().play(stream, !Paused, &error)) {
+        m_library.setLastError(error);
+        m_prompt.message(u"Error Play"_s, u"Не удалось запустить воспроизведение\r\n\r\n"_s + m_library.AudioErrorName(),
+                         Prompt::Icon::Warning);
+        return;
+    }
+    Played = true;
+    Paused = false;
+}
+
+void TBassSimpleUserStream::Pause() {
+    if (!Loaded)
+        return;
+    if (Paused) {
+        Play();
+        return;
+    }
+    m_library.engine().pause(stream);
+    Paused = true;
+    Played = false;
+}
+
+void TBassSimpleUserStream::Stop() {
+    if (!Loaded)
+        return;
+    m_library.engine().stop(stream);
+    Played = false;
+    Paused = false;
+}
+
+void TBassSimpleUserStream::FreeStream() {
+    Loaded = Played = Paused = false;
+    if (stream)
+        m_library.engine().free(stream);
+    stream = 0;
+}
+
+int TBassSimpleUserStream::Status() const {
+    if (!Loaded)
+        return -1;
+    if (Paused)
+        return 2;
+    return Played ? 1 : 0;
+}
+
+int bitrateOfCommandLine(const QString& commandLine) {
+    const QStringList args = commandLine.split(u' ', Qt::SkipEmptyParts);
+    const qsizetype at = args.indexOf(u"-b"_s);
+    bool ok = false;
+    const int kbps = at >= 0 && at + 1 < args.size() ? args[at + 1].toInt(&ok) : 0;
+    return ok && kbps > 0 ? kbps : 128;
+}
+
+TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObject* parent)
+    : QObject(parent),
+      SilentStream(std::make_unique<TBassSimpleUserStream>(library, prompt)),
+      IPADDR(QString::fromLatin1(kDefaultServerAddress)),
+      Port(QString::fromLatin1(kDefaultServerPort)),
+      m_library(library),
+      m_prompt(prompt) {
+    SilentStream->setVolume(0);
+    // The encoder reads 16-bit samples: channels are made that way from here on.
+    m_library.StreamFlags = 0;
+    m_server = std::make_unique<engine::StreamServer>([this](const engine::StreamServer::Event& event) {
+        postToGui(this, [this, event] {
+            const QString client = QString::fromStdString(event.client);
+            if (event.kind == engine::StreamServer::Event::Kind::Connected)
+                IPClients << client;
+            else if (event.kind == engine::StreamServer::Event::Kind::Departed)
+                IPClients.removeOne(client);
+            raiseUpdate();
+        });
+    });
+}
+
+TBassSimpleServer::~TBassSimpleServer() {
+    OnUpdate = nullptr;
+    Stop();
+}
+
+void TBassSimpleServer::raiseUpdate() {
+    if (OnUpdate)
+        OnUpdate(this);
+}
+
+void TBassSimpleServer::fail(const QString& text) {
+    Stop();
+    m_prompt.message(u"Error"_s, text, Prompt::Icon::Warning);
+}
+
+void TBassSimpleServer::Start(TBassSimple* player) {
+    Stop();
+    if (player) {
+        if (bassObj) {
+            bassObj->OnServerPlay = nullptr;
+            bassObj->OnServerStop = nullptr;
+        }
+        bassObj = player;
+        player->OnServerPlay = [this](TBassSimple* p) { AttachPlayer(p); };
+        player->OnServerStop = [this](TBassSimple* p) { AttachSilence(p); };
+    }
+    if (!bassObj)
+        return;
+    if (m_library.StreamFlags != 0) {
+        fail(u"TBassSimpleServer cannot init with 32bit streams (BassSimpleFX)\r\nSet b_32bitfloat to FALSE"_s);
+        return;
+    }
+    SilentStream->LoadStream();
+    SilentStream->Play();
+
+    engine::StreamServer* server = m_server.get();
+    m_encoder = engine::EncoderProcess::start(
+        BitRateLame.toStdString(), [server](const uint8_t* bytes, size_t count) { server->push(bytes, count); },
+        [this] { postToGui(this, [this] { Active(); }); });
+    if (!m_encoder) {
+        m_library.setLastError(engine::ErrorCode::Create);
+        fail(u"TBassSimpleServer.Start: cannot init RecStream\r\n"_s + m_library.AudioErrorName());
+        return;
+    }
+    RecStream = 1;
+    engine::EncoderProcess* encoder = m_encoder.get();
+    m_library.engine().setEncoderSource(SilentStream->stream);
+    m_library.engine().setEncoderFeed([encoder](const int16_t* samples, int frames) { encoder->write(samples, frames); });
+
+    bool portIsNumber = false;
+    const int port = Port.trimmed().toInt(&portIsNumber);
+    engine::StreamServer::Settings settings;
+    settings.address = IPADDR.trimmed().toStdString();
+    settings.port = static_cast<uint16_t>(portIsNumber && port > 0 && port < 65536 ? port : 0);
+    settings.burstBytes = static_cast<size_t>(std::max(BufferSize, 0));
+    settings.maxClients = MaxUserCount;
+    settings.bitrateKbps = bitrateOfCommandLine(BitRateLame);
+    ServerPortReal = m_server->start(settings);
+    if (ServerPortReal == 0 || !portIsNumber || static_cast<int>(ServerPortReal) != port) {
+        m_library.setLastError(engine::ErrorCode::Init);
+        fail(u"TBassSimpleServer.Start: cannot init ServerStream\r\n"_s + m_library.AudioErrorName());
+        return;
+    }
+    FStarted = true;
+    if (bassObj->Status() == 1)
+        AttachPlayer(bassObj);
+    else
+        AttachSilence(bassObj);
+}
+
+void TBassSimpleServer::Stop() {
+    FStarted = false;
+    m_library.engine().setEncoderFeed(nullptr);
+    m_library.engine().setEncoderSource(0);
+    m_encoder.reset();
+    m_server->stop();
+    SilentStream->FreeStream();
+    RecStream = 0;
+    ServerPortReal = 0;
+    IPClients.clear();
+    raiseUpdate();
+}
+
+bool TBassSimpleServer::Active() {
+    const bool running = m_encoder && m_encoder->alive();
+    if (running == FStarted)
+        return running;
+    Stop();
+    return false;
+}
+
+void TBassSimpleServer::Kick(const QString& clientIp) {
+    if (!Active())
+        return;
+    m_server->kick(clientIp.toStdString());
+    IPClients.removeOne(clientIp);
+    raiseUpdate();
+}
+
+void TBassSimpleServer::KickAll() {
+    if (!Active())
+        return;
+    m_server->kick(std::string());
+    IPClients.clear();
+    raiseUpdate();
+}
+
+void TBassSimpleServer::setStreamTitle(const QString& title) {
+    m_server->setTitle(title.toStdString());
+}
+
+void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
+    if (!Active())
+        return;
+    if (player->Status() == 1) {
+        m_library.engine().setEncoderSource(player->Stream);
+        SilentStream->Stop();
+    }
+    raiseUpdate();
+}
+
+void TBassSimpleServer::AttachSilence(TBassSimple*) {
+    if (!Active())
+        return;
+    SilentStream->Play();
+    m_library.engine().setEncoderSource(SilentStream->stream);
+    raiseUpdate();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "audio/engine/channel.h"
+
+class AudioLibrary;
+class Prompt;
+class TBassSimple;
+
+namespace engine {
+class EncoderProcess;
+class StreamServer;
+struct ToneSettings;
+}  // namespace engine
+
+// The generated quiet channel the encoder listens to between tracks and during pauses: a tone of FRHz hertz and
+// amplitude FAmp (of 32767). Its volume acts on the local output only. GUI thread.
+class TBassSimpleUserStream {
+public:
+    TBassSimpleUserStream(AudioLibrary& library, Prompt& prompt);
+    ~TBassSimpleUserStream();
+
+    bool Loaded = false;
+    bool Played = false;
+    bool Paused = false;
+    int FAmp = 200;
+    int FRHz = 250;
+    quint8 Rvolume = 100;
+    engine::ChannelId stream = 0;
+
+    void setFrequencyHz(int hz);
+    void setAmplitude(int amplitude);
+    void setVolume(int volume);
+
+    void LoadStream();
+    void Play();
+    void Pause();
+    void Stop();
+    void FreeStream();
+    int Status() const;
+
+private:
+    AudioLibrary& m_library;
+    Prompt& m_prompt;
+    std::shared_ptr<engine::ToneSettings> m_tone;
+};
+
+// The stream server: an external encoder fed with the station's sound, and the listener server that hands its
+// MP3 to listeners. The encoder is never restarted between tracks: it listens to the player's channel while a
+// track plays and to the quiet channel otherwise, so listeners stay connected. Listener comings and goings and
+// the encoder's death reach OnUpdate on the GUI thread, in order; IPClients is only touched there. GUI thread.
+class TBassSimpleServer : public QObject {
+    Q_OBJECT
+public:
+    using Event = std::function<void(TBassSimpleServer* sender)>;
+
+    TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObject* parent = nullptr);
+    ~TBassSimpleServer() override;
+
+    bool FStarted = false;
+    std::unique_ptr<TBassSimpleUserStream> SilentStream;
+    int BufferSize = 32000;
+    quint32 RecStream = 0;  // non-zero while the encoder runs
+    quint32 ServerPortReal = 0;
+    TBassSimple* bassObj = nullptr;
+    QStringList IPClients;
+    QString IPADDR;
+    QString Port;
+    QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
+    int MaxUserCount = 15;
+    Event OnUpdate;
+
+    void Start(TBassSimple* player);
+    void Stop();
+    // Whether the encoder runs; an encoder found dead is cleaned up here (Stop, with its update).
+    bool Active();
+    void Kick(const QString& clientIp);
+    void KickAll();
+    // The title in the stream's metadata blocks ("artist - title").
+    void setStreamTitle(const QString& title);
+
+    void AttachPlayer(TBassSimple* player);
+    void AttachSilence(TBassSimple* player);
+
+private:
+    void raiseUpdate();
+    void fail(const QString& text);
+
+    AudioLibrary& m_library;
+    Prompt& m_prompt;
+    std::unique_ptr<engine::StreamServer> m_server;
+    std::unique_ptr<engine::EncoderProcess> m_encoder;
+};
+
+// The bit rate a lame command line asks for with -b, or 128.
+int bitrateOfCommandLine(const QString& commandLine);

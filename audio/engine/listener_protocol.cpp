@@ -1,0 +1,138 @@
+#include "audio/engine/listener_protocol.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+ListenerRequest parseListenerRequest(std::string_view received) {
+    ListenerRequest request;
+    const size_t end = received.find("\r\n\r\n");
+    const size_t endLf = received.find("\n\n");
+    const size_t headerEnd = std::min(end, endLf);
+    if (headerEnd == std::string_view::npos) {
+        request.status = received.size() > kMostRequestBytes ? ListenerRequest::Status::TooLarge
+                                                             : ListenerRequest::Status::Incomplete;
+        return request;
+    }
+    if (headerEnd > kMostRequestBytes) {
+        request.status = ListenerRequest::Status::TooLarge;
+        return request;
+    }
+    const std::string_view head = received.substr(0, headerEnd);
+    const size_t lineEnd = head.find('\n');
+    const std::string_view requestLine = trim(head.substr(0, lineEnd));
+    const size_t firstSpace = requestLine.find(' ');
+    const size_t lastSpace = requestLine.rfind(' ');
+    if (firstSpace == std::string_view::npos || lastSpace == firstSpace ||
+        requestLine.substr(lastSpace + 1).rfind("HTTP/", 0) != 0 || requestLine.substr(firstSpace + 1, 1) != "/") {
+        request.status = ListenerRequest::Status::Malformed;
+        return request;
+    }
+    const std::string_view method = requestLine.substr(0, firstSpace);
+    if (method != "GET" && method != "HEAD") {
+        request.status = ListenerRequest::Status::MethodNotAllowed;
+        return request;
+    }
+    request.headOnly = method == "HEAD";
+    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 1);
+    while (!rest.empty()) {
+        const size_t next = rest.find('\n');
+        const std::string_view line = trim(rest.substr(0, next));
+        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+        if (line.empty())
+            continue;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            request.status = ListenerRequest::Status::Malformed;
+            return request;
+        }
+        if (lower(trim(line.substr(0, colon))) == "icy-metadata" && trim(line.substr(colon + 1)) == "1")
+            request.wantsMetadata = true;
+    }
+    request.status = ListenerRequest::Status::Ok;
+    return request;
+}
+
+std::string streamHeaders(const std::string& stationName, int bitrateKbps, bool withMetadata, int metaInterval) {
+    std::string headers = "HTTP/1.0 200 OK\r\n"
+                          "Connection: Close\r\n"
+                          "Content-Type: audio/mpeg\r\n"
+                          "Cache-Control: no-cache, no-store\r\n"
+                          "Pragma: no-cache\r\n"
+                          "Expires: Mon, 26 Jul 1997 05:00:00 GMT\r\n"
+                          "Access-Control-Allow-Origin: *\r\n";
+    headers += "icy-br:" + std::to_string(bitrateKbps) + "\r\n";
+    headers += "icy-name:" + stationName + "\r\n";
+    headers += "icy-pub:0\r\n";
+    if (withMetadata)
+        headers += "icy-metaint:" + std::to_string(metaInterval) + "\r\n";
+    return headers + "\r\n";
+}
+
+std::string errorResponse(int status) {
+    const char* reason = status == 400   ? "Bad Request"
+                         : status == 405 ? "Method Not Allowed"
+                         : status == 408 ? "Request Timeout"
+                         : status == 431 ? "Request Header Fields Too Large"
+                         : status == 503 ? "Service Unavailable"
+                                         : "Error";
+    return "HTTP/1.0 " + std::to_string(status) + " " + reason + "\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n";
+}
+
+std::string icyBlock(std::string_view utf8Title) {
+    std::string title;
+    for (const char c : utf8Title)
+        if (c != '\'' && c != ';')
+            title += c;
+    std::string text = "StreamTitle='" + title + "';";
+    const size_t blocks = std::min<size_t>((text.size() + 15) / 16, 255);
+    if (text.size() > blocks * 16) {
+        text.resize(blocks * 16 - 2);
+        // Cut at a character boundary, then close the title again.
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+            text.pop_back();
+        if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80))
+            text.pop_back();
+        text += "';";
+    }
+    std::string block(1 + blocks * 16, '\0');
+    block[0] = static_cast<char>(blocks);
+    std::memcpy(block.data() + 1, text.data(), text.size());
+    return block;
+}
+
+size_t findFrameStart(const uint8_t* bytes, size_t size, size_t from) {
+    for (size_t i = from; i + 4 <= size; ++i) {
+        if (bytes[i] != 0xFF || (bytes[i + 1] & 0xE0) != 0xE0)
+            continue;
+        const int version = (bytes[i + 1] >> 3) & 3;
+        const int layer = (bytes[i + 1] >> 1) & 3;
+        const int bitrate = bytes[i + 2] >> 4;
+        const int rate = (bytes[i + 2] >> 2) & 3;
+        if (version != 1 && layer != 0 && bitrate != 0 && bitrate != 15 && rate != 3)
+            return i;
+    }
+    return size;
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+struct SourceInfo;
+
+// Where a channel's sound comes from: 44100 Hz stereo float frames, read ahead on the channel's decoder thread.
+class SoundSource {
+public:
+    virtual ~SoundSource() = default;
+    virtual const SourceInfo& info() const = 0;
+    // Up to `maxFrames` interleaved stereo frames; 0 at the end.
+    virtual int read(float* out, int maxFrames) = 0;
+    virtual bool seek(double seconds) = 0;
+    // Any thread: ends a blocking read.
+    virtual void interrupt() {}
+    // A live stream's metadata text, when it changed since the last call.
+    virtual bool takeMetadata(std::string*) { return false; }
+};
+
+}  // namespace engine

@@ -1,0 +1,368 @@
+#include "audio/engine/stream_server.h"
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "audio/engine/listener_protocol.h"
+
+namespace engine {
+
+namespace {
+
+constexpr size_t kBufferBytes = 1024 * 1024;  // recent MP3 bytes; more than a listener may fall behind
+constexpr size_t kMostWriteBytes = 64 * 1024;  // one write to one listener, so none starves the others
+
+}  // namespace
+
+class StreamServer::Impl {
+public:
+    explicit Impl(Events events) : m_events(std::move(events)), m_buffer(kBufferBytes) {}
+
+    ~Impl() { stop(); }
+
+    uint16_t start(const Settings& settings) {
+        stop();
+        m_settings = settings;
+        asio::error_code error;
+        const auto address = asio::ip::make_address(settings.address, error);
+        if (error)
+            return 0;
+        auto io = std::make_unique<asio::io_context>();
+        m_acceptor = std::make_unique<asio::ip::tcp::acceptor>(*io);
+        const asio::ip::tcp::endpoint endpoint(address, settings.port);
+        m_acceptor->open(endpoint.protocol(), error);
+        if (!error)
+            m_acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
+        if (!error)
+            m_acceptor->bind(endpoint, error);
+        if (!error)
+            m_acceptor->listen(asio::socket_base::max_listen_connections, error);
+        if (error) {
+            m_acceptor.reset();
+            return 0;
+        }
+        {
+            std::lock_guard lock(m_ioMutex);
+            m_io = std::move(io);
+        }
+        const uint16_t port = m_acceptor->local_endpoint().port();
+        {
+            std::lock_guard lock(m_bufferMutex);
+            m_head = 0;
+        }
+        m_clients = 0;
+        accept();
+        m_thread = std::thread([this] { m_io->run(); });
+        return port;
+    }
+
+    void stop() {
+        if (!m_io)
+            return;
+        m_io->stop();
+        m_thread.join();
+        // The server thread has ended: its objects are this thread's now.
+        asio::error_code ignored;
+        m_acceptor->close(ignored);
+        for (auto& session : m_sessions) {
+            session->closed = true;
+            session->socket.close(ignored);
+        }
+        m_sessions.clear();
+        m_acceptor.reset();
+        std::unique_ptr<asio::io_context> io;
+        {
+            std::lock_guard lock(m_ioMutex);
+            io = std::move(m_io);
+        }
+    }
+
+    void push(const uint8_t* bytes, size_t count) {
+        {
+            std::lock_guard lock(m_bufferMutex);
+            for (size_t i = 0; i < count; ++i)
+                m_buffer[(m_head + i) % kBufferBytes] = bytes[i];
+            m_head += count;
+        }
+        std::lock_guard lock(m_ioMutex);
+        if (m_io)
+            asio::post(*m_io, [this] { pumpAll(); });
+    }
+
+    void setTitle(const std::string& title) {
+        std::lock_guard lock(m_titleMutex);
+        m_title = title;
+        ++m_titleVersion;
+    }
+
+    void kick(const std::string& client) {
+        std::lock_guard lock(m_ioMutex);
+        if (!m_io)
+            return;
+        asio::post(*m_io, [this, client] {
+            for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+                auto session = *it++;
+                if (client.empty() || session->name == client)
+                    drop(session);
+            }
+        });
+    }
+
+private:
+    struct Session {
+        explicit Session(asio::io_context& io) : socket(io), timer(io) {}
+        asio::ip::tcp::socket socket;
+        asio::steady_timer timer;
+        std::string name;
+        std::string request;
+        std::array<char, 1024> readBuffer{};
+        bool streaming = false;
+        bool writing = false;
+        bool closed = false;
+        bool wantsMetadata = false;
+        uint64_t position = 0;
+        int sinceMetadata = 0;
+        uint64_t titleVersion = 0;
+        std::vector<uint8_t> out;
+        size_t outAudio = 0;  // sound bytes in `out`
+    };
+    using SessionPtr = std::shared_ptr<Session>;
+
+    void accept() {
+        auto session = std::make_shared<Session>(*m_io);
+        m_acceptor->async_accept(session->socket, [this, session](const asio::error_code& error) {
+            if (error)
+                return;
+            asio::error_code ignored;
+            // A small kernel buffer: a listener that stops reading shows as falling behind, not as a big backlog
+            // hidden in the kernel.
+            session->socket.set_option(asio::socket_base::send_buffer_size(64 * 1024), ignored);
+            const auto peer = session->socket.remote_endpoint(ignored);
+            session->name = peer.address().to_string() + ":" + std::to_string(peer.port());
+            m_sessions.push_back(session);
+            session->timer.expires_after(m_settings.requestTime);
+            session->timer.async_wait([this, session](const asio::error_code& e) {
+                if (!e && !session->streaming && !session->closed)
+                    refuse(session, 408);
+            });
+            readRequest(session);
+            accept();
+        });
+    }
+
+    void readRequest(const SessionPtr& session) {
+        session->socket.async_read_some(
+            asio::buffer(session->readBuffer), [this, session](const asio::error_code& error, size_t n) {
+                if (session->closed)
+                    return;
+                if (error) {
+                    close(session);
+                    return;
+                }
+                session->request.append(session->readBuffer.data(), n);
+                const ListenerRequest request = parseListenerRequest(session->request);
+                switch (request.status) {
+                case ListenerRequest::Status::Incomplete: readRequest(session); return;
+                case ListenerRequest::Status::Malformed: refuse(session, 400); return;
+                case ListenerRequest::Status::TooLarge: refuse(session, 431); return;
+                case ListenerRequest::Status::MethodNotAllowed: refuse(session, 405); return;
+                case ListenerRequest::Status::Ok: break;
+                }
+                session->timer.cancel();
+                if (m_clients >= m_settings.maxClients) {
+                    m_events({Event::Kind::Refused, session->name});
+                    refuse(session, 503);
+                    return;
+                }
+                begin(session, request);
+            });
+    }
+
+    // Answers with an error status, then closes.
+    void refuse(const SessionPtr& session, int status) {
+        auto text = std::make_shared<std::string>(errorResponse(status));
+        session->timer.cancel();
+        asio::async_write(session->socket, asio::buffer(*text),
+                          [this, session, text](const asio::error_code&, size_t) { close(session); });
+    }
+
+    void begin(const SessionPtr& session, const ListenerRequest& request) {
+        auto headers = std::make_shared<std::string>(streamHeaders(m_settings.stationName, m_settings.bitrateKbps,
+                                                                   request.wantsMetadata, kMetaInterval));
+        if (request.headOnly) {
+            asio::async_write(session->socket, asio::buffer(*headers),
+                              [this, session, headers](const asio::error_code&, size_t) { close(session); });
+            return;
+        }
+        ++m_clients;
+        session->streaming = true;
+        session->wantsMetadata = request.wantsMetadata;
+        session->position = burstStart();
+        m_events({Event::Kind::Connected, session->name});
+        session->writing = true;
+        asio::async_write(session->socket, asio::buffer(*headers),
+                          [this, session, headers](const asio::error_code& error, size_t) {
+                              session->writing = false;
+                              if (error)
+                                  drop(session);
+                              else
+                                  pump(session);
+                          });
+        watchForClose(session);
+    }
+
+    // A listener sends nothing after its request; a read that ends means it went away.
+    void watchForClose(const SessionPtr& session) {
+        session->socket.async_read_some(asio::buffer(session->readBuffer),
+                                        [this, session](const asio::error_code& error, size_t) {
+                                            if (session->closed)
+                                                return;
+                                            if (error)
+                                                drop(session);
+                                            else
+                                                watchForClose(session);
+                                        });
+    }
+
+    uint64_t burstStart() {
+        std::lock_guard lock(m_bufferMutex);
+        const uint64_t tail = m_head > kBufferBytes ? m_head - kBufferBytes : 0;
+        uint64_t start = m_head > m_settings.burstBytes ? m_head - m_settings.burstBytes : 0;
+        start = std::max(start, tail);
+        // Find a frame header in the burst so the player can start decoding at once.
+        std::vector<uint8_t> burst(static_cast<size_t>(m_head - start));
+        for (size_t i = 0; i < burst.size(); ++i)
+            burst[i] = m_buffer[(start + i) % kBufferBytes];
+        return start + findFrameStart(burst.data(), burst.size(), 0);
+    }
+
+    void pumpAll() {
+        for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+            auto session = *it++;
+            if (session->streaming)
+                pump(session);
+        }
+    }
+
+    void pump(const SessionPtr& session) {
+        if (session->closed)
+            return;
+        bool behind = false;
+        {
+            std::lock_guard lock(m_bufferMutex);
+            behind = m_head - session->position > kMostBehindBytes;
+        }
+        if (behind) {
+            drop(session);  // fell too far behind, even with a write still waiting on it
+            return;
+        }
+        if (session->writing)
+            return;
+        session->out.clear();
+        {
+            std::lock_guard lock(m_bufferMutex);
+            size_t take = static_cast<size_t>(std::min<uint64_t>(m_head - session->position, kMostWriteBytes));
+            if (session->wantsMetadata)
+                take = std::min<size_t>(take, static_cast<size_t>(kMetaInterval - session->sinceMetadata));
+            for (size_t i = 0; i < take; ++i)
+                session->out.push_back(m_buffer[(session->position + i) % kBufferBytes]);
+            session->outAudio = take;
+        }
+        if (session->outAudio == 0)
+            return;
+        if (session->wantsMetadata && session->sinceMetadata + static_cast<int>(session->outAudio) == kMetaInterval) {
+            std::string block(1, '\0');
+            {
+                std::lock_guard lock(m_titleMutex);
+                if (session->titleVersion != m_titleVersion) {
+                    block = icyBlock(m_title);
+                    session->titleVersion = m_titleVersion;
+                }
+            }
+            session->out.insert(session->out.end(), block.begin(), block.end());
+        }
+        session->writing = true;
+        asio::async_write(session->socket, asio::buffer(session->out), [this, session](const asio::error_code& error, size_t) {
+            session->writing = false;
+            if (error) {
+                drop(session);
+                return;
+            }
+            session->position += session->outAudio;
+            if (session->wantsMetadata)
+                session->sinceMetadata = (session->sinceMetadata + static_cast<int>(session->outAudio)) % kMetaInterval;
+            pump(session);
+        });
+    }
+
+    // A listener goes: an event for one that was streaming.
+    void drop(const SessionPtr& session) {
+        if (session->closed)
+            return;
+        const bool wasStreaming = session->streaming;
+        close(session);
+        if (wasStreaming) {
+            --m_clients;
+            m_events({Event::Kind::Departed, session->name});
+        }
+    }
+
+    void close(const SessionPtr& session) {
+        if (session->closed)
+            return;
+        session->closed = true;
+        asio::error_code ignored;
+        session->timer.cancel();
+        session->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        session->socket.close(ignored);
+        m_sessions.remove(session);
+    }
+
+    Events m_events;
+    Settings m_settings;
+
+    std::mutex m_ioMutex;  // the io context's lifetime, between the owner and the threads that post to it
+    std::unique_ptr<asio::io_context> m_io;
+    std::unique_ptr<asio::ip::tcp::acceptor> m_acceptor;
+    std::thread m_thread;
+    std::list<SessionPtr> m_sessions;  // server thread
+    int m_clients = 0;                 // server thread: listeners being served
+
+    std::mutex m_bufferMutex;
+    std::vector<uint8_t> m_buffer;
+    uint64_t m_head = 0;  // bytes ever pushed
+
+    std::mutex m_titleMutex;
+    std::string m_title;
+    uint64_t m_titleVersion = 0;
+};
+
+StreamServer::StreamServer(Events events) : m_impl(std::make_unique<Impl>(std::move(events))) {}
+StreamServer::~StreamServer() = default;
+
+uint16_t StreamServer::start(const Settings& settings) {
+    return m_impl->start(settings);
+}
+
+void StreamServer::stop() {
+    m_impl->stop();
+}
+
+void StreamServer::push(const uint8_t* bytes, size_t count) {
+    m_impl->push(bytes, count);
+}
+
+void StreamServer::setTitle(const std::string& utf8Title) {
+    m_impl->setTitle(utf8Title);
+}
+
+void StreamServer::kick(const std::string& client) {
+    m_impl->kick(client);
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+// The listener server: an HTTP server on its own thread that hands the encoder's MP3 bytes to every listener.
+// One shared buffer of recent bytes, one read position per listener; a new listener starts with a burst of the
+// last bytes from a frame boundary. A listener that falls too far behind is dropped, never waited for. Requests
+// that are malformed, too large, of another method than GET or HEAD, or not complete in time are answered with
+// an error and closed.
+//
+// Threads: start() and stop() for the owner; push(), setTitle() and kick() for any thread. Events are raised on
+// the server's thread, in the order they happen; a handler must not block.
+class StreamServer {
+public:
+    struct Event {
+        enum class Kind {
+            Connected,
+            Departed,
+            Refused,  // the listener limit was reached
+        };
+        Kind kind;
+        std::string client;  // "address:port"
+    };
+    using Events = std::function<void(const Event&)>;
+
+    struct Settings {
+        std::string address = "127.0.0.1";
+        uint16_t port = 8000;
+        size_t burstBytes = 32000;
+        int maxClients = 15;
+        std::string stationName = "Marvolin";
+        int bitrateKbps = 128;
+        std::chrono::milliseconds requestTime{10000};  // for a complete request
+    };
+
+    static constexpr size_t kMostBehindBytes = 512 * 1024;
+    static constexpr int kMetaInterval = 16000;
+
+    explicit StreamServer(Events events);
+    ~StreamServer();
+    StreamServer(const StreamServer&) = delete;
+    StreamServer& operator=(const StreamServer&) = delete;
+
+    // Listens on the address and port; the port actually listened on, or 0 when that is impossible.
+    uint16_t start(const Settings& settings);
+    void stop();
+
+    void push(const uint8_t* bytes, size_t count);
+    void setTitle(const std::string& utf8Title);
+    // Drops the listener of that name, or every listener for an empty name.
+    void kick(const std::string& client);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace engine

@@ -1,0 +1,251 @@
+// The listener server on its own, with plain sockets for clients: built a second time with ThreadSanitizer.
+#include "audio/engine/stream_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/engine/listener_protocol.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::StreamServer;
+
+// A listener over a plain socket.
+class Client {
+public:
+    explicit Client(uint16_t port, int receiveBuffer = 0) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Client() { close(m_fd); }
+
+    void send(const std::string& text) { (void)::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL); }
+
+    // Reads until `count` bytes came, the peer closed, or the time ran out.
+    std::string read(size_t count, std::chrono::milliseconds within = 5s) {
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (got.size() < count && std::chrono::steady_clock::now() < until) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0)
+                continue;
+            char buffer[65536];
+            const ssize_t n = ::recv(m_fd, buffer, std::min(sizeof buffer, count - got.size()), 0);
+            if (n <= 0) {
+                closedByPeer = true;
+                break;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+    bool connected = false;
+    bool closedByPeer = false;
+
+private:
+    int m_fd = -1;
+};
+
+// Frames of a 128 kbit/s 44100 Hz MPEG-1 layer III stream: a header, then filler.
+std::vector<uint8_t> mp3Bytes(size_t count) {
+    std::vector<uint8_t> bytes(count, 0x55);
+    for (size_t at = 0; at + 4 < count; at += 417) {
+        bytes[at] = 0xFF;
+        bytes[at + 1] = 0xFB;
+        bytes[at + 2] = 0x90;
+        bytes[at + 3] = 0x64;
+    }
+    return bytes;
+}
+
+class StreamServerTest : public ::testing::Test {
+protected:
+    StreamServerTest() {
+        StreamServer::Settings settings;
+        settings.port = 0;
+        settings.maxClients = 3;
+        settings.requestTime = 1s;
+        port = server.start(settings);
+    }
+    std::vector<StreamServer::Event> seen() {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+    size_t count(StreamServer::Event::Kind kind) {
+        std::lock_guard lock(mutex);
+        return static_cast<size_t>(std::count_if(events.begin(), events.end(), [kind](auto& e) { return e.kind == kind; }));
+    }
+    bool waitFor(StreamServer::Event::Kind kind, size_t n) {
+        for (int i = 0; i < 200 && count(kind) < n; ++i)
+            std::this_thread::sleep_for(25ms);
+        return count(kind) >= n;
+    }
+
+    std::mutex mutex;
+    std::vector<StreamServer::Event> events;
+    StreamServer server{[this](const StreamServer::Event& e) {
+        std::lock_guard lock(mutex);
+        events.push_back(e);
+    }};
+    uint16_t port = 0;
+};
+
+TEST(ListenerProtocol, RequestsAreReadStrictly) {
+    using S = engine::ListenerRequest::Status;
+    const struct {
+        std::string text;
+        S status;
+        bool meta;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", S::Ok, false},
+        {"GET /stream HTTP/1.0\r\nicy-metadata: 1\r\n\r\n", S::Ok, true},
+        {"HEAD / HTTP/1.0\r\n\r\n", S::Ok, false},
+        {"GET / HTTP/1.1\r\nHost: x\r\n", S::Incomplete, false},
+        {"POST / HTTP/1.1\r\n\r\n", S::MethodNotAllowed, false},
+        {"hello\r\n\r\n", S::Malformed, false},
+        {"GET / HTTP/1.1\r\nno colon here\r\n\r\n", S::Malformed, false},
+        {"GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", S::TooLarge, false},
+        {"GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), S::TooLarge, false},
+    };
+    for (const auto& c : cases) {
+        const auto request = engine::parseListenerRequest(c.text);
+        EXPECT_EQ(request.status, c.status) << c.text.substr(0, 40);
+        EXPECT_EQ(request.wantsMetadata, c.meta) << c.text.substr(0, 40);
+    }
+}
+
+TEST(ListenerProtocol, MetadataBlocksAndFrameStarts) {
+    EXPECT_EQ(engine::icyBlock(""), std::string("\x01StreamTitle='';\0", 17));
+    const std::string block = engine::icyBlock("Кино - Группа крови");
+    EXPECT_EQ(block.size() % 16, 1u);
+    EXPECT_EQ(static_cast<size_t>(block[0]) * 16 + 1, block.size());
+    EXPECT_NE(block.find("StreamTitle='Кино - Группа крови';"), std::string::npos);
+    EXPECT_EQ(engine::icyBlock("it's; done").substr(1, 23), "StreamTitle='its done';");
+    EXPECT_EQ(engine::icyBlock(std::string(5000, 'x')).size(), 1u + 255 * 16);
+    const auto bytes = mp3Bytes(2000);
+    EXPECT_EQ(engine::findFrameStart(bytes.data(), bytes.size(), 1), 417u);
+}
+
+TEST_F(StreamServerTest, ListenersGetHeadersBurstAndLiveBytes) {
+    ASSERT_NE(port, 0);
+    const auto early = mp3Bytes(100000);
+    server.push(early.data(), early.size());
+    Client listener(port);
+    listener.send("GET / HTTP/1.0\r\n\r\n");
+    std::string got = listener.read(1000, 1s);
+    ASSERT_NE(got.find("\r\n\r\n"), std::string::npos);
+    ASSERT_NE(got.find("HTTP/1.0 200 OK"), std::string::npos);
+    EXPECT_NE(got.find("Content-Type: audio/mpeg"), std::string::npos);
+    EXPECT_NE(got.find("icy-br:128"), std::string::npos);
+    EXPECT_EQ(got.find("icy-metaint"), std::string::npos);
+    const std::string burst = got.substr(got.find("\r\n\r\n") + 4) + listener.read(32000, 1s);
+    ASSERT_GE(burst.size(), 31000u);
+    EXPECT_EQ(static_cast<uint8_t>(burst[0]), 0xFF) << "the burst starts at a frame";
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    EXPECT_EQ(seen()[0].client.rfind("127.0.0.1:", 0), 0u);
+}
+
+TEST_F(StreamServerTest, MetadataBlocksCarryTheTitle) {
+    server.setTitle("ДДТ - Осень");
+    Client listener(port);
+    listener.send("GET / HTTP/1.1\r\nIcy-MetaData: 1\r\n\r\n");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    const auto bytes = mp3Bytes(40000);
+    server.push(bytes.data(), bytes.size());
+    const std::string got = listener.read(40000);
+    const size_t body = got.find("\r\n\r\n") + 4;
+    ASSERT_NE(got.find("icy-metaint:16000"), std::string::npos);
+    ASSERT_GT(got.size(), body + 16000 + 64);
+    const std::string block = got.substr(body + 16000, 1 + static_cast<uint8_t>(got[body + 16000]) * 16);
+    EXPECT_NE(block.find("StreamTitle='ДДТ - Осень';"), std::string::npos);
+    EXPECT_EQ(got[body + 16000 + block.size() + 16000], '\0') << "an unchanged title sends an empty block";
+}
+
+TEST_F(StreamServerTest, BadRequestsAreAnsweredAndClosedWithoutHarm) {
+    Client good(port);
+    good.send("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    const struct {
+        std::string request;
+        const char* status;
+    } cases[] = {{"BLAH\r\n\r\n", "400"}, {"PUT / HTTP/1.0\r\n\r\n", "405"},
+                 {"GET / HTTP/1.0\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", "431"}, {"", "408"}};
+    for (const auto& c : cases) {
+        Client bad(port);
+        if (!c.request.empty())
+            bad.send(c.request);
+        const std::string answer = bad.read(200, 3s);
+        EXPECT_NE(answer.find(std::string("HTTP/1.0 ") + c.status), std::string::npos) << c.status;
+        bad.read(1, 2s);
+        EXPECT_TRUE(bad.closedByPeer) << c.status;
+    }
+    const auto bytes = mp3Bytes(5000);
+    server.push(bytes.data(), bytes.size());
+    EXPECT_GE(good.read(5000).size(), 5000u);
+    EXPECT_EQ(count(StreamServer::Event::Kind::Departed), 0u);
+}
+
+TEST_F(StreamServerTest, TheLimitRefusesAndALeavingListenerMakesRoom) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        clients.back()->send("GET / HTTP/1.0\r\n\r\n");
+    }
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 3));
+    Client extra(port);
+    extra.send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_NE(extra.read(100).find("503"), std::string::npos);
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Refused, 1));
+    clients.pop_back();
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 1));
+    Client next(port);
+    next.send("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 4));
+    server.kick("");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 4));
+}
+
+TEST_F(StreamServerTest, AListenerThatStopsReadingIsDroppedAndOthersGoOn) {
+    Client stalled(port, 4096);
+    stalled.send("GET / HTTP/1.0\r\n\r\n");
+    Client reader(port);
+    reader.send("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 2));
+    std::atomic<size_t> received{0};
+    std::thread reading([&] {
+        for (int i = 0; i < 200 && received < 150u * 16384; ++i)
+            received += reader.read(65536, 100ms).size();
+    });
+    const auto chunk = mp3Bytes(16384);
+    for (int i = 0; i < 150; ++i) {
+        server.push(chunk.data(), chunk.size());
+        std::this_thread::sleep_for(5ms);
+    }
+    reading.join();
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 1));
+    const auto departed = seen();
+    EXPECT_GE(received.load(), 150u * 16384);
+    EXPECT_EQ(departed.size(), 3u);
+    EXPECT_EQ(departed.back().kind, StreamServer::Event::Kind::Departed);
+}
+
+}  // namespace
