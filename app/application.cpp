@@ -14,7 +14,6 @@
 #include "library/ui/library_panel.h"
 #include "services/ui/clickable_label.h"
 #include "station/ui/on_air_panel.h"
-#include "audio/stream_server_defaults.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/settings_form.h"
 
@@ -37,7 +36,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_appPath(appPath),
       m_log(appPath),
       m_prompt(prompt),
-      m_store(appPath, m_options, m_log, &FillAddressList, [] { return QString::fromLatin1(kDefaultServerAddress); }),
+      m_store(appPath, m_options, m_log, &FillAddressList, [this] { return bassServer->IPADDR; }),
       m_engine(std::make_unique<engine::Engine>(engine::makeRealClock(), engine::openDefaultSink())),
       m_audio(*m_engine),
       m_library(appPath + QString::fromLatin1(DBFileName), m_log),
@@ -54,15 +53,16 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     // The main window's creation: the library opens, then the player and its equalizer come into being.
     m_library.OpenLibrary();
     bassObj = std::make_unique<TBassSimpleFX>(m_audio, m_prompt);
+    bassServer = std::make_unique<TBassSimpleServer>(m_audio, m_prompt);
     m_mainF = std::make_unique<MainForm>(
-        m_vars, MainForm::Areas{new VolumePanel(*bassObj), libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
+        m_vars, MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()), libraryPanel,
+                                new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
     applyOption(Opt::chVPanelAddFiles);
 
-    m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt,
-                                                 QString::fromLatin1(kDefaultServerPort).toInt(), m_mainF.get());
+    m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, bassServer->Port.toInt(), m_mainF.get());
     m_clientsF = makeWindow(u"ClientsF"_s, u"Слушатели радио"_s);
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = makeWindow(u"PreviewF"_s, u"Прослушивание"_s);
@@ -85,6 +85,7 @@ Application::~Application() {
     m_importJob.cancel();
     m_mainF.reset();
     m_library.CloseLibrary();
+    bassServer.reset();
     bassObj.reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
+#include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
 #include "library/library_import.h"
 #include "library/library_table.h"
@@ -47,6 +48,7 @@ public:
     OnAirList& onAirList() { return m_onAir; }
     PlaylistCommands& playlist() { return m_playlist; }
     TBassSimpleFX& player() { return *bassObj; }
+    TBassSimpleServer& server() { return *bassServer; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -73,7 +75,8 @@ private:
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
 
-    std::unique_ptr<TBassSimpleFX> bassObj;  // the station's player
+    std::unique_ptr<TBassSimpleFX> bassObj;              // the station's player
+    std::unique_ptr<TBassSimpleServer> bassServer;       // the stream server and encoder
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;
     std::unique_ptr<QDialog> m_clientsF;

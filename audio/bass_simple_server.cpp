@@ -133,6 +133,11 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObj
 
 TBassSimpleServer::~TBassSimpleServer() {
     OnUpdate = nullptr;
+    // The player may outlive the server: its events must not reach it any more.
+    if (bassObj) {
+        bassObj->OnServerPlay = nullptr;
+        bassObj->OnServerStop = nullptr;
+    }
     Stop();
 }
 

@@ -6,11 +6,12 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3 libtag1-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev libkissfft-dev
+  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev libkissfft-dev libasio-dev
+  lame
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev lame ffmpeg python3)
+  packages+=(libgtest-dev lame ffmpeg python3 curl)
 fi
 
 missing=()

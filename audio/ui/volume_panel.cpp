@@ -11,13 +11,15 @@
 #include <QVBoxLayout>
 
 #include "audio/bass_simple_fx.h"
+#include "audio/bass_simple_server.h"
 #include "services/ui/clickable_label.h"
 #include "services/ui/named_widgets.h"
 #include "vis/ui/led_bar.h"
 
 using namespace Qt::StringLiterals;
 
-VolumePanel::VolumePanel(TBassSimpleFX& player, QWidget* parent) : QWidget(parent), m_player(player) {
+VolumePanel::VolumePanel(TBassSimpleFX& player, TBassSimpleUserStream* quiet, QWidget* parent)
+    : QWidget(parent), m_player(player), m_quiet(quiet) {
     setObjectName(u"sPanel3"_s);
     setFixedWidth(161);
     auto* layout = new QVBoxLayout(this);
@@ -116,6 +118,8 @@ int VolumePanel::volumeIconIndex(int volume) {
 
 void VolumePanel::tbVolumeMusicChange(int position) {
     m_player.setVolume(position);
+    if (m_quiet)
+        m_quiet->setVolume(position);
     m_volumeLabel->setText(QString::number(position) + u'%');
     m_volumeIcon = volumeIconIndex(m_player.Volume());
     m_muteIcon->setPixmap(style()

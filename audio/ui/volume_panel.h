@@ -9,13 +9,15 @@ class QComboBox;
 class QLabel;
 class QSlider;
 class TBassSimpleFX;
+class TBassSimpleUserStream;
 
 // The main window's left panel `sPanel3`: the station player's volume with its mute picture, the level meters,
 // the equalizer's ten bands and presets, the balance, and the stream-listening box.
 class VolumePanel : public QWidget {
     Q_OBJECT
 public:
-    explicit VolumePanel(TBassSimpleFX& player, QWidget* parent = nullptr);
+    // The quiet channel of the stream server follows the music volume on the local output.
+    VolumePanel(TBassSimpleFX& player, TBassSimpleUserStream* quiet, QWidget* parent = nullptr);
 
     // The picture the mute icon shows: 46 at 70 % or more, 47 at 40 or more, 48 above 0, 49 muted.
     static int volumeIconIndex(int volume);
@@ -32,6 +34,7 @@ private:
     void cbEqNamesChange(int preset);
 
     TBassSimpleFX& m_player;
+    TBassSimpleUserStream* m_quiet;
     QSlider* m_volume = nullptr;
     QLabel* m_volumeLabel = nullptr;
     ClickableLabel* m_muteIcon = nullptr;

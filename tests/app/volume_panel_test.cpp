@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/bass_simple_fx.h"
+#include "audio/bass_simple_server.h"
 #include "tests/audio/audio_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -18,7 +19,8 @@ protected:
     QSlider* slider(const QString& name) { return panel.findChild<QSlider*>(name); }
 
     TBassSimpleFX player{library, prompt};
-    VolumePanel panel{player};
+    TBassSimpleUserStream quiet{library, prompt};
+    VolumePanel panel{player, &quiet};
 };
 
 TEST_F(VolumePanelTest, VolumeBarLabelAndMuteIcon) {
@@ -29,6 +31,7 @@ TEST_F(VolumePanelTest, VolumeBarLabelAndMuteIcon) {
     for (const auto& c : cases) {
         slider(u"tbVolumeMusic"_s)->setValue(c.position);
         EXPECT_EQ(player.Volume(), c.position);
+        EXPECT_EQ(quiet.Rvolume, c.position);
         EXPECT_EQ(panel.volumeIcon(), c.icon) << c.position;
         EXPECT_EQ(panel.findChild<QLabel*>(u"sLabel3"_s)->text(), QString::number(c.position) + u'%');
     }

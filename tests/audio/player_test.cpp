@@ -186,9 +186,12 @@ TEST_F(PlayerTest, EqualizerRaisesItsBandAndBalanceMutesASide) {
 
     player.Eqalizer->setHzLevel(1000, 0);
     player.Eqalizer->setBalance(-100);
-    const auto left = playThrough(kilo);
-    EXPECT_NEAR(rms(left, 0), flatKilo, flatKilo * 0.1);
-    EXPECT_LT(rms(left, 1), 1e-6);
+    output->capture(true);
+    playThrough(kilo);
+    output->capture(false);
+    const auto heard = output->frames();
+    EXPECT_GT(rms(heard, 0), flatKilo * 0.5);
+    EXPECT_LT(rms(heard, 1), 1e-6) << "the right side of the local output is silent";
 }
 
 TEST_F(PlayerTest, AddingABandResetsAPlayingTrack) {

@@ -1,0 +1,174 @@
+// The stream server with the real lame and real listeners (ffmpeg, curl) on 127.0.0.1, at real-time pace.
+#include "audio/bass_simple_server.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "audio/bass_simple_fx.h"
+#include "audio/engine/encoder_process.h"
+#include "tests/audio/audio_fixture.h"
+#include "tests/support/mp3_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+quint16 freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    ServerTest() {
+        server.Port = QString::number(freePort());
+        server.OnUpdate = [this](TBassSimpleServer*) { ++updates; };
+    }
+    ~ServerTest() override {
+        server.OnUpdate = nullptr;
+        for (auto& p : clients)
+            p->kill();
+    }
+
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QString url() const { return u"http://127.0.0.1:"_s + server.Port + u'/'; }
+    QString tone(const QString& name, double frequency) {
+        makeTone(path(name), {.seconds = 60, .frequency = frequency});
+        return path(name);
+    }
+    template <typename Pred>
+    bool waitFor(Pred done, int ms = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    }
+    void pause(int ms) {
+        waitFor([] { return false; }, ms);
+    }
+    QProcess* client(const QString& program, const QStringList& args) {
+        clients.push_back(std::make_unique<QProcess>());
+        clients.back()->start(program, args);
+        return clients.back().get();
+    }
+    // What a real listener hears for `seconds`, after what the server sends on connecting (its burst).
+    std::vector<float> listen(double seconds) {
+        const QString out = path(u"heard.raw"_s);
+        QFile::remove(out);
+        QProcess* ffmpeg = client(u"ffmpeg"_s, {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, url(), u"-t"_s,
+                                                QString::number(seconds + 2.5), u"-f"_s, u"f32le"_s, u"-ac"_s,
+                                                u"2"_s, u"-ar"_s, u"44100"_s, out});
+        EXPECT_TRUE(waitFor([ffmpeg] { return ffmpeg->state() == QProcess::NotRunning; }, 30000));
+        QFile file(out);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        std::vector<float> frames(static_cast<size_t>(bytes.size()) / sizeof(float));
+        std::memcpy(frames.data(), bytes.constData(), frames.size() * sizeof(float));
+        // The last `seconds` only: the burst before them is older sound.
+        const size_t keep = std::min(frames.size(), static_cast<size_t>(seconds * 44100 * 2));
+        return std::vector<float>(frames.end() - static_cast<std::ptrdiff_t>(keep), frames.end());
+    }
+
+    QTemporaryDir dir;
+    engine::Engine engine{engine::makeRealClock(), engine::makeNullSink()};
+    AudioLibrary library{engine};
+    ScriptedPrompt prompt;
+    TBassSimpleFX player{library, prompt};
+    TBassSimpleServer server{library, prompt};
+    int updates = 0;
+    std::vector<std::unique_ptr<QProcess>> clients;
+};
+
+TEST_F(ServerTest, ListenersHearTheTrackAndTheQuietToneBetween) {
+    player.Play(tone(u"1k.mp3"_s, 1000));
+    server.Start(&player);
+    ASSERT_TRUE(server.Active());
+    EXPECT_EQ(static_cast<int>(server.ServerPortReal), server.Port.toInt());
+    EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
+
+    player.Pause();
+    pause(2500);  // the burst a new listener gets is the last two seconds
+    EXPECT_NEAR(dominantFrequency(listen(1), 0), 250, 15);
+    EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+TEST_F(ServerTest, AListenerStaysThroughPausesAndTrackChanges) {
+    player.Play(tone(u"a.mp3"_s, 440));
+    server.Start(&player);
+    QProcess* curl = client(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"6"_s, u"-o"_s, path(u"got.mp3"_s), url()});
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 1; }));
+    EXPECT_TRUE(server.IPClients[0].startsWith(u"127.0.0.1:"_s));
+    pause(1000);
+    player.Pause();
+    pause(1000);
+    player.Pause();  // resumes
+    pause(1000);
+    player.Play(tone(u"b.mp3"_s, 880));
+    ASSERT_TRUE(waitFor([curl] { return curl->state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(curl->exitCode(), 28) << "cut by its own time limit, not by the server";
+    EXPECT_GT(QFile(path(u"got.mp3"_s)).size(), 5 * 16000);
+}
+
+TEST_F(ServerTest, TheListenerLimitRefusesTheNextUntilOneLeaves) {
+    server.MaxUserCount = 16;
+    server.Start(&player);
+    for (int i = 0; i < 16; ++i)
+        client(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"30"_s, u"-o"_s, u"/dev/null"_s, url()});
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 16; }));
+    const int before = updates;
+    QProcess* refused = client(u"curl"_s, {u"-s"_s, u"-f"_s, u"--max-time"_s, u"10"_s, u"-o"_s, u"/dev/null"_s, url()});
+    ASSERT_TRUE(waitFor([refused] { return refused->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(refused->exitCode(), 22) << "an error status";
+    EXPECT_GT(updates, before) << "a refusal still updates";
+    EXPECT_EQ(server.IPClients.size(), 16);
+
+    clients.front()->kill();
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 15; }));
+    client(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"30"_s, u"-o"_s, u"/dev/null"_s, url()});
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 16; }));
+
+    const int beforeKick = updates;
+    server.Kick(u"10.9.9.9:1"_s);
+    EXPECT_EQ(updates, beforeKick + 1) << "an unknown address still updates";
+    server.Start(&player);
+    EXPECT_TRUE(server.IPClients.isEmpty()) << "a restart drops everyone";
+}
+
+TEST_F(ServerTest, StartFailuresGiveTheirMessages) {
+    server.Port = u"0"_s;
+    server.Start(&player);
+    EXPECT_FALSE(server.Active());
+    EXPECT_EQ(prompt.shown, QStringList{u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s});
+
+    prompt.shown.clear();
+    server.Port = QString::number(freePort());
+    server.BitRateLame = u"no-such-encoder-here -r -"_s;
+    server.Start(&player);
+    EXPECT_FALSE(server.Active());
+    EXPECT_EQ(prompt.shown, QStringList{u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s});
+}
+
+TEST(ServerCommandLine, BitRateFromTheEncoderCommand) {
+    EXPECT_EQ(bitrateOfCommandLine(u"lame -r -s 44100 -b 96 -"_s), 96);
+    EXPECT_EQ(bitrateOfCommandLine(u"lame -r -"_s), 128);
+    EXPECT_EQ(engine::splitCommandLine("lame -r \"my file.mp3\" 'a b' -"),
+              (std::vector<std::string>{"lame", "-r", "my file.mp3", "a b", "-"}));
+}
+
+}  // namespace
