@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -14,14 +15,22 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kBufferBytes = 1024 * 1024;  // recent MP3 bytes; more than a listener may fall behind
+constexpr size_t kBufferBytes = 1024 * 1024;  // recent MP3 bytes kept; more than a listener may fall behind
 constexpr size_t kMostWriteBytes = 64 * 1024;  // one write to one listener, so none starves the others
+// Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger writes.
+constexpr auto kRound = std::chrono::milliseconds(200);
+
+// A piece of the stream as the encoder gave it; never changed once made, so writes can send it as it is.
+struct Chunk {
+    uint64_t start;  // stream offset of its first byte
+    std::vector<uint8_t> bytes;
+};
 
 }  // namespace
 
 class StreamServer::Impl {
 public:
-    explicit Impl(Events events) : m_events(std::move(events)), m_buffer(kBufferBytes) {}
+    explicit Impl(Events events) : m_events(std::move(events)) {}
 
     ~Impl() { stop(); }
 
@@ -54,9 +63,12 @@ public:
         {
             std::lock_guard lock(m_bufferMutex);
             m_head = 0;
+            m_chunks.clear();
         }
         m_clients = 0;
         accept();
+        m_round = std::make_unique<asio::steady_timer>(*m_io);
+        serveRound();
         m_thread = std::thread([this] { m_io->run(); });
         return port;
     }
@@ -75,6 +87,7 @@ public:
         }
         m_sessions.clear();
         m_acceptor.reset();
+        m_round.reset();
         std::unique_ptr<asio::io_context> io;
         {
             std::lock_guard lock(m_ioMutex);
@@ -83,15 +96,14 @@ public:
     }
 
     void push(const uint8_t* bytes, size_t count) {
-        {
-            std::lock_guard lock(m_bufferMutex);
-            for (size_t i = 0; i < count; ++i)
-                m_buffer[(m_head + i) % kBufferBytes] = bytes[i];
-            m_head += count;
-        }
-        std::lock_guard lock(m_ioMutex);
-        if (m_io)
-            asio::post(*m_io, [this] { pumpAll(); });
+        if (count == 0)
+            return;
+        std::lock_guard lock(m_bufferMutex);
+        auto chunk = std::make_shared<Chunk>(Chunk{m_head, std::vector<uint8_t>(bytes, bytes + count)});
+        m_head += count;
+        m_chunks.push_back(std::move(chunk));
+        while (!m_chunks.empty() && m_head - m_chunks.front()->start - m_chunks.front()->bytes.size() > kBufferBytes)
+            m_chunks.pop_front();
     }
 
     void setTitle(const std::string& title) {
@@ -128,7 +140,9 @@ private:
         uint64_t position = 0;
         int sinceMetadata = 0;
         uint64_t titleVersion = 0;
-        std::vector<uint8_t> out;
+        std::vector<std::shared_ptr<const Chunk>> holding;  // the pieces a write in flight sends from
+        std::vector<asio::const_buffer> out;
+        std::string metadataBlock;
         size_t outAudio = 0;  // sound bytes in `out`
     };
     using SessionPtr = std::shared_ptr<Session>;
@@ -231,14 +245,25 @@ private:
 
     uint64_t burstStart() {
         std::lock_guard lock(m_bufferMutex);
-        const uint64_t tail = m_head > kBufferBytes ? m_head - kBufferBytes : 0;
-        uint64_t start = m_head > m_settings.burstBytes ? m_head - m_settings.burstBytes : 0;
-        start = std::max(start, tail);
+        const uint64_t tail = m_chunks.empty() ? m_head : m_chunks.front()->start;
+        const uint64_t start = std::max(m_head > m_settings.burstBytes ? m_head - m_settings.burstBytes : 0, tail);
         // Find a frame header in the burst so the player can start decoding at once.
-        std::vector<uint8_t> burst(static_cast<size_t>(m_head - start));
-        for (size_t i = 0; i < burst.size(); ++i)
-            burst[i] = m_buffer[(start + i) % kBufferBytes];
+        std::vector<uint8_t> burst;
+        for (const auto& chunk : m_chunks)
+            for (size_t i = 0; i < chunk->bytes.size(); ++i)
+                if (chunk->start + i >= start)
+                    burst.push_back(chunk->bytes[i]);
         return start + findFrameStart(burst.data(), burst.size(), 0);
+    }
+
+    void serveRound() {
+        m_round->expires_after(kRound);
+        m_round->async_wait([this](const asio::error_code& error) {
+            if (error)
+                return;
+            pumpAll();
+            serveRound();
+        });
     }
 
     void pumpAll() {
@@ -264,31 +289,54 @@ private:
         if (session->writing)
             return;
         session->out.clear();
+        session->holding.clear();
+        size_t limit = kMostWriteBytes;
+        if (session->wantsMetadata)
+            limit = std::min<size_t>(limit, static_cast<size_t>(kMetaInterval - session->sinceMetadata));
+        size_t taken = 0;
+        bool fellOff = false;
         {
             std::lock_guard lock(m_bufferMutex);
-            size_t take = static_cast<size_t>(std::min<uint64_t>(m_head - session->position, kMostWriteBytes));
-            if (session->wantsMetadata)
-                take = std::min<size_t>(take, static_cast<size_t>(kMetaInterval - session->sinceMetadata));
-            for (size_t i = 0; i < take; ++i)
-                session->out.push_back(m_buffer[(session->position + i) % kBufferBytes]);
-            session->outAudio = take;
+            fellOff = !m_chunks.empty() && session->position < m_chunks.front()->start;
+            // The first piece that holds the position, by its start.
+            auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), session->position,
+                                       [](uint64_t at, const auto& chunk) { return at < chunk->start; });
+            if (it != m_chunks.begin())
+                --it;
+            for (; !fellOff && it != m_chunks.end() && taken < limit; ++it) {
+                const auto& chunk = *it;
+                const uint64_t from = session->position + taken;
+                if (from < chunk->start || from >= chunk->start + chunk->bytes.size())
+                    continue;
+                const size_t offset = static_cast<size_t>(from - chunk->start);
+                const size_t n = std::min(chunk->bytes.size() - offset, limit - taken);
+                session->out.emplace_back(chunk->bytes.data() + offset, n);
+                session->holding.push_back(chunk);
+                taken += n;
+            }
         }
-        if (session->outAudio == 0)
+        if (fellOff) {
+            drop(session);
             return;
-        if (session->wantsMetadata && session->sinceMetadata + static_cast<int>(session->outAudio) == kMetaInterval) {
-            std::string block(1, '\0');
+        }
+        session->outAudio = taken;
+        if (taken == 0)
+            return;
+        if (session->wantsMetadata && session->sinceMetadata + static_cast<int>(taken) == kMetaInterval) {
+            session->metadataBlock.assign(1, '\0');
             {
                 std::lock_guard lock(m_titleMutex);
                 if (session->titleVersion != m_titleVersion) {
-                    block = icyBlock(m_title);
+                    session->metadataBlock = icyBlock(m_title);
                     session->titleVersion = m_titleVersion;
                 }
             }
-            session->out.insert(session->out.end(), block.begin(), block.end());
+            session->out.emplace_back(session->metadataBlock.data(), session->metadataBlock.size());
         }
         session->writing = true;
-        asio::async_write(session->socket, asio::buffer(session->out), [this, session](const asio::error_code& error, size_t) {
+        asio::async_write(session->socket, session->out, [this, session](const asio::error_code& error, size_t) {
             session->writing = false;
+            session->holding.clear();
             if (error) {
                 drop(session);
                 return;
@@ -333,9 +381,11 @@ private:
     std::list<SessionPtr> m_sessions;  // server thread
     int m_clients = 0;                 // server thread: listeners being served
 
+    std::unique_ptr<asio::steady_timer> m_round;
+
     std::mutex m_bufferMutex;
-    std::vector<uint8_t> m_buffer;
-    uint64_t m_head = 0;  // bytes ever pushed
+    std::deque<std::shared_ptr<const Chunk>> m_chunks;  // the recent stream, oldest first
+    uint64_t m_head = 0;                               // bytes ever pushed
 
     std::mutex m_titleMutex;
     std::string m_title;

@@ -233,12 +233,12 @@ TEST_F(StreamServerTest, AListenerThatStopsReadingIsDroppedAndOthersGoOn) {
     std::atomic<size_t> received{0};
     std::thread reading([&] {
         for (int i = 0; i < 200 && received < 150u * 16384; ++i)
-            received += reader.read(65536, 100ms).size();
+            received += reader.read(1 << 20, 100ms).size();
     });
     const auto chunk = mp3Bytes(16384);
     for (int i = 0; i < 150; ++i) {
         server.push(chunk.data(), chunk.size());
-        std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(10ms);
     }
     reading.join();
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 1));

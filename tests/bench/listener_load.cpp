@@ -1,0 +1,88 @@
+// Connects many listeners to a stream on 127.0.0.1 and reads at the stream's pace for a while:
+// listener_load PORT PATH COUNT SECONDS. Prints how many connected, were dropped, or fell behind real time.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Listener {
+    int fd = -1;
+    size_t bytes = 0;
+    bool closed = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 5)
+        return 2;
+    const int port = std::stoi(argv[1]);
+    const std::string path = argv[2];
+    const int count = std::stoi(argv[3]);
+    const int seconds = std::stoi(argv[4]);
+    const int epoll = epoll_create1(0);
+    std::vector<Listener> listeners(static_cast<size_t>(count));
+    const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    int connected = 0;
+    for (int i = 0; i < count; ++i) {
+        Listener& l = listeners[static_cast<size_t>(i)];
+        l.fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(l.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            l.closed = true;
+            continue;
+        }
+        ++connected;
+        (void)send(l.fd, request.data(), request.size(), MSG_NOSIGNAL);
+        fcntl(l.fd, F_SETFL, O_NONBLOCK);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u32 = static_cast<uint32_t>(i);
+        epoll_ctl(epoll, EPOLL_CTL_ADD, l.fd, &event);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    std::vector<epoll_event> events(1024);
+    std::vector<char> buffer(65536);
+    while (std::chrono::steady_clock::now() < end) {
+        const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 100);
+        for (int i = 0; i < n; ++i) {
+            Listener& l = listeners[events[static_cast<size_t>(i)].data.u32];
+            for (;;) {
+                const ssize_t got = recv(l.fd, buffer.data(), buffer.size(), 0);
+                if (got > 0) {
+                    l.bytes += static_cast<size_t>(got);
+                    continue;
+                }
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    l.closed = true;
+                    epoll_ctl(epoll, EPOLL_CTL_DEL, l.fd, nullptr);
+                }
+                break;
+            }
+        }
+    }
+    // A listener that kept up received at least the stream's bytes for the time after its start-up second.
+    const size_t expected = static_cast<size_t>(16000) * static_cast<size_t>(seconds - 1);
+    int dropped = 0;
+    int late = 0;
+    for (const Listener& l : listeners) {
+        dropped += l.closed;
+        late += !l.closed && l.bytes < expected;
+        close(l.fd);
+    }
+    std::printf("connected %d dropped %d late %d\n", connected, dropped, late);
+    return 0;
+}
