@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/app_icon.h"
@@ -97,6 +98,7 @@ void Application::show() {
     m_mainF->FormShow();
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.LoadPlaylist(lastPlaylistPath());
+    m_onAir.setOnAirRow(m_vars.CurrentTrackIndex);
 }
 
 void Application::FormClose() {
@@ -116,6 +118,8 @@ void Application::wireMainWindow() {
     connect(m_mainF->findChild<QAction*>(u"N1"_s), &QAction::triggered, &m_library, &LibraryTable::OpenLibrary);
     connect(m_mainF->findChild<ClickableLabel*>(u"lsCurIdx"_s), &ClickableLabel::clicked, &m_playlist,
             &PlaylistCommands::showCurrent);
+    connect(m_mainF->findChild<QTimer*>(u"TimerSys"_s), &QTimer::timeout, &m_onAir,
+            [this] { m_onAir.setOnAirRow(m_vars.CurrentTrackIndex); });
     connect(m_mainF.get(), &MainForm::closed, this, &Application::FormClose);
 }
 

@@ -85,6 +85,16 @@ void OnAirList::setSelected(int index) {
     Q_EMIT selectedChanged(index);
 }
 
+void OnAirList::setOnAirRow(int row) {
+    if (row == m_onAirRow)
+        return;
+    const int before = m_onAirRow;
+    m_onAirRow = row;
+    for (int r : {before, row})
+        if (r >= 0 && r < count())
+            Q_EMIT dataChanged(index(r, 0), index(r, ColumnCount - 1), {OnAirRole});
+}
+
 QString OnAirList::TotalAirtime() const {
     return FormatSeconds(m_totalSeconds);
 }
@@ -106,6 +116,8 @@ QVariant OnAirList::data(const QModelIndex& index, int role) const {
         return {};
     if (role == Qt::TextAlignmentRole && index.column() == DurationColumn)
         return Qt::AlignCenter;
+    if (role == OnAirRole)
+        return index.row() == m_onAirRow;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const PlaylistEntry& entry = at(index.row());

@@ -22,6 +22,9 @@ public:
         ColumnCount,
     };
 
+    // True for the entry on air.
+    static constexpr int OnAirRole = Qt::UserRole + 1;
+
     // Drags of entries within the list carry this type: the entry's index.
     static const char* const kEntryMime;
 
@@ -40,6 +43,10 @@ public:
     // Replaces every entry, keeping the count (a reordering).
     void reorder(std::vector<PlaylistEntry> entries);
     void setArtistAndTitle(int index, const QString& artist, const QString& title);
+
+    // The entry on air, which views show marked.
+    void setOnAirRow(int row);
+    int onAirRow() const { return m_onAirRow; }
 
     int selected() const { return m_selected; }
     void setSelected(int index);
@@ -66,4 +73,5 @@ private:
     std::vector<PlaylistEntry> m_entries;
     qint64 m_totalSeconds = 0;
     int m_selected = -1;
+    int m_onAirRow = -1;
 };

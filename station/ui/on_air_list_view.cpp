@@ -3,6 +3,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 
 #include "library/library_model.h"
 #include "station/on_air_list.h"
@@ -10,6 +11,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The entry on air stands out in bold.
+class OnAirDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(OnAirList::OnAirRole).toBool())
+            option->font.setBold(true);
+    }
+};
 
 bool carriesOurs(const QMimeData* mime) {
     return mime && (mime->hasFormat(QString::fromLatin1(OnAirList::kEntryMime)) ||
@@ -35,6 +49,7 @@ OnAirListView::OnAirListView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);
+    setItemDelegate(new OnAirDelegate(this));
 }
 
 void OnAirListView::dragEnterEvent(QDragEnterEvent* event) {

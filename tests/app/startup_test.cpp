@@ -95,6 +95,8 @@ TEST_F(StartupTest, TheOnAirListSurvivesARestart) {
     app->show();
     EXPECT_EQ(app->onAirList().entries(), entries);
     EXPECT_EQ(app->vars().CurrentTrackIndex, 1);
+    EXPECT_TRUE(app->onAirList().index(1, OnAirList::TitleColumn).data(OnAirList::OnAirRole).toBool())
+        << "the entry on air is marked";
 }
 
 TEST_F(StartupTest, WithoutTheLastPlaylistOptionNothingIsReadOrWritten) {
