@@ -14,12 +14,17 @@
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
+#include "station/listener_monitor.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
+#include "station/site_reporter.h"
+#include "station/station_controller.h"
 #include "station/station_vars.h"
 
 class CoreModule;
+class ClientsForm;
 class LogsForm;
+class NowPlayingDisplay;
 class MainForm;
 class Prompt;
 class QDialog;
@@ -49,6 +54,9 @@ public:
     PlaylistCommands& playlist() { return m_playlist; }
     TBassSimpleFX& player() { return *bassObj; }
     TBassSimpleServer& server() { return *bassServer; }
+    StationController& station() { return *m_station; }
+    ListenerMonitor& listeners() { return *m_listeners; }
+    SiteReporter& site() { return m_site; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -56,6 +64,10 @@ Q_SIGNALS:
 
 private:
     void wireMainWindow();
+    void wireStation();
+    void showNowPlaying();
+    // TimerWMP: position, broadcast time and clock while the stream server is active.
+    void refreshStation();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
     void FormClose();
@@ -74,12 +86,16 @@ private:
     ImportJob m_importJob;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
+    SiteReporter m_site;
 
     std::unique_ptr<TBassSimpleFX> bassObj;              // the station's player
     std::unique_ptr<TBassSimpleServer> bassServer;       // the stream server and encoder
+    std::unique_ptr<ListenerMonitor> m_listeners;
+    std::unique_ptr<StationController> m_station;
+    NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;
-    std::unique_ptr<QDialog> m_clientsF;
+    std::unique_ptr<ClientsForm> m_clientsF;
     std::unique_ptr<LogsForm> m_logsF;
     std::unique_ptr<QDialog> m_previewF;
     std::unique_ptr<QDialog> m_filterF;

@@ -82,7 +82,9 @@ QWidget* nowPlayingArea() {
     auto* right = named(u"sPanel12"_s, new QWidget);
     auto* rightLayout = new QGridLayout(right);
     rightLayout->setContentsMargins(4, 2, 4, 2);
-    rightLayout->addWidget(label(u"pCurFilePosition"_s, u"00:00/00:00"_s), 0, 0, 1, 3);
+    auto* position = named(u"pCurFilePosition"_s, new ClickableLabel(u"00:00/00:00"_s));
+    position->setCursor(Qt::PointingHandCursor);
+    rightLayout->addWidget(position, 0, 0, 1, 3);
     auto* channels = named(u"pChannels"_s, new QWidget);
     channels->setMinimumSize(60, 12);
     rightLayout->addWidget(channels, 1, 0, 1, 3);

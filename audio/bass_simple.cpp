@@ -50,7 +50,10 @@ int TBassSimple::Status() const {
 }
 
 void TBassSimple::message(const QString& caption, const QString& text) {
-    m_prompt.message(caption, text, Prompt::Icon::Warning);
+    if (OnError)
+        OnError(caption, text);
+    else
+        m_prompt.message(caption, text, Prompt::Icon::Warning);
 }
 
 void TBassSimple::Play(const QString& filename) {

@@ -64,6 +64,8 @@ public:
     bool FreeOnStop = true;
     engine::ChannelId Stream = 0;
     Event OnEndPlay, OnStop, OnPlay, OnFree, OnReady, OnChangePosition, OnTitleChange, OnServerPlay, OnServerStop;
+    // When set, failures go here instead of a message box (the station on air must not wait for a click).
+    std::function<void(const QString& caption, const QString& text)> OnError;
     TBassLevel Channel;
     TAG_ID3 IDv1Tag;
     QString title;

@@ -1,0 +1,47 @@
+#include "station/listener_monitor.h"
+
+#include "audio/bass_simple_server.h"
+#include "services/event_log.h"
+#include "station/site_reporter.h"
+#include "station/station_vars.h"
+
+using namespace Qt::StringLiterals;
+
+ListenerMonitor::ListenerMonitor(TBassSimpleServer& server, StationVars& vars, EventLog& log, SiteReporter& site,
+                                 QObject* parent)
+    : QObject(parent), m_server(server), m_vars(vars), m_log(log), m_site(site) {}
+
+void ListenerMonitor::serverUpdate() {
+    const QStringList before = m_listeners;
+    m_listeners = m_server.IPClients;
+    if (m_listeners.size() > before.size()) {
+        for (const QString& client : m_listeners)
+            if (!before.contains(client)) {
+                m_log.LogEvent(u"Подключение нового слушателя "_s + client);
+                break;
+            }
+    } else if (m_listeners.size() < before.size()) {
+        for (const QString& client : before)
+            if (!m_listeners.contains(client)) {
+                m_log.LogEvent(u"Отключение слушателя "_s + client);
+                break;
+            }
+    }
+    m_vars.PeakListeners = std::max(m_vars.PeakListeners, static_cast<int>(m_listeners.size()));
+    m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + virtualCount);
+    Q_EMIT statusPicture(m_server.Active() ? 0 : 2);
+    m_vars.StationURL = u"http://"_s + m_server.IPADDR + u':' + QString::number(m_server.ServerPortReal);
+    Q_EMIT updated();
+}
+
+void ListenerMonitor::kick(const QString& client) {
+    m_server.Kick(client);
+}
+
+void ListenerMonitor::kickAll() {
+    m_server.KickAll();
+}
+
+void ListenerMonitor::reportNow() {
+    m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + virtualCount);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class EventLog;
+class SiteReporter;
+class TBassSimpleServer;
+struct StationVars;
+
+// Keeps the operator informed about listeners: at every update of the stream server it mirrors the server's
+// list, logs the first listener that came or went, keeps the peak, reports the count to the site, and rebuilds
+// the stream's address. GUI thread.
+class ListenerMonitor : public QObject {
+    Q_OBJECT
+public:
+    ListenerMonitor(TBassSimpleServer& server, StationVars& vars, EventLog& log, SiteReporter& site,
+                    QObject* parent = nullptr);
+
+    void serverUpdate();
+
+    const QStringList& listeners() const { return m_listeners; }
+    // The listener limit for the next start ("Лимит:") and the number added to every report ("Накрутка:").
+    int maxUsers = 16;
+    int virtualCount = 1;
+
+    void kick(const QString& client);
+    void kickAll();
+    // "Отправить кол-во слушателей на сайт".
+    void reportNow();
+
+Q_SIGNALS:
+    // The list, the count, the peak or the server's state changed: windows show them anew.
+    void updated();
+    // The station's status picture: 0 on air, 2 stopped.
+    void statusPicture(int index);
+
+private:
+    TBassSimpleServer& m_server;
+    StationVars& m_vars;
+    EventLog& m_log;
+    SiteReporter& m_site;
+    QStringList m_listeners;
+};

@@ -1,0 +1,164 @@
+#include "station/station_controller.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include "audio/bass_simple.h"
+#include "audio/bass_simple_server.h"
+#include "library/library_table.h"
+#include "services/event_log.h"
+#include "services/options.h"
+#include "services/prompt.h"
+#include "services/text_files.h"
+#include "station/listener_monitor.h"
+#include "station/on_air_list.h"
+#include "station/site_reporter.h"
+#include "station/station_vars.h"
+
+using namespace Qt::StringLiterals;
+
+StationController::StationController(const Parts& parts, QString appPath, QObject* parent)
+    : QObject(parent), m_parts(parts), m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)) {
+    m_parts.player.OnEndPlay = [this](TBassSimple*) { NextTrack(true); };
+}
+
+bool StationController::removePreviousMode() const {
+    return m_parts.options.flag(Opt::rbPlayModeRemovePrev);
+}
+
+void StationController::StartStation() {
+    if (m_parts.list.count() == 0) {
+        m_parts.prompt.message(u"Marvolin"_s, u"Эфир не заполнен! Добавьте аудиозаписи."_s, Prompt::Icon::Warning);
+        return;
+    }
+    if (m_parts.options.selectedItem(Opt::cbMyIPAdress).isEmpty()) {
+        m_parts.prompt.message(u"Marvolin"_s, u"Укажите в настройках какой IP адрес компьютера использовать."_s,
+                               Prompt::Icon::Warning);
+        return;
+    }
+    m_onAir = true;
+    m_failuresInRow = 0;
+    m_parts.player.OnError = [this](const QString&, const QString& text) { m_lastError = text; };
+    const int index = m_parts.vars.CurrentTrackIndex;
+    SwitchTrack(index < 0 || index >= m_parts.list.count() ? 0 : index);
+
+    TBassSimpleServer& server = m_parts.server;
+    server.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
+                                                          : m_parts.options.text(Opt::eMyCustomIP);
+    server.Port = QString::number(m_parts.options.integer(Opt::ePort));
+    server.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
+    server.MaxUserCount = m_parts.listeners.maxUsers;
+    server.Start(&m_parts.player);
+
+    Q_EMIT ShowNowPlaying();
+    Q_EMIT radioUrlEnabled(true);
+    m_parts.log.LogEvent(u"Радиостанция запущена"_s);
+}
+
+void StationController::PauseStation() {
+    m_parts.player.Pause();
+    const int status = m_parts.player.Status();
+    if (status == 2) {
+        Q_EMIT statusPicture(1);
+        m_parts.log.LogEvent(u"Радиостанция приостановлена"_s);
+    } else if (status == 1) {
+        Q_EMIT statusPicture(0);
+    }
+    Q_EMIT radioUrlEnabled(true);
+}
+
+void StationController::StopStation() {
+    if (m_parts.options.flag(Opt::chNotifyStopStation) &&
+        !m_parts.prompt.askYesNo(u"Marvolin"_s, u"Вы действительно хотите остановить радиоэфир?"_s))
+        return;
+    m_onAir = false;
+    m_parts.player.OnError = nullptr;
+    m_parts.server.Stop();
+    m_parts.player.Stop();
+    Q_EMIT stopped();
+    m_parts.site.SendTrackInfo(u"Radio"_s, u"[OFF]"_s);
+    m_parts.site.SendListenerCount(0);
+    Q_EMIT radioUrlEnabled(false);
+    m_parts.log.LogEvent(u"Радиостанция остановлена"_s);
+}
+
+void StationController::moveToTopAndRecord(int& index) {
+    // The entry leaving the air goes into the history and off the list; the new one comes to the top. A start
+    // or restart on the top entry, or a last remaining entry, leaves both alone: nothing has left the air.
+    OnAirList& list = m_parts.list;
+    const int leaving = m_parts.vars.CurrentTrackIndex;
+    if (index == 0 || leaving < 0 || leaving >= list.count())
+        return;
+    const PlaylistEntry left = list.at(leaving);
+    const auto id = m_parts.library.LookupTrackID(left.file);
+    if (!id)
+        return;
+    AppendLineToFile(u'[' + EventLog::timeText(QDateTime::currentDateTime()) + u"] <ID: "_s + QString::number(*id) +
+                         u"> "_s + left.artist + u" - "_s + left.title,
+                     m_translationList);
+    const PlaylistEntry next = list.at(index);
+    list.removeAt(index);
+    list.insert(0, next);
+    list.removeAt(leaving + (leaving < index ? 1 : 0));
+    list.UpdatePlaylistStatus();
+    index = 0;
+}
+
+void StationController::SwitchTrack(int index) {
+    OnAirList& list = m_parts.list;
+    if (list.count() == 0)
+        return;
+    if (index < 0 || index >= list.count())
+        index = 0;
+    if (removePreviousMode())
+        moveToTopAndRecord(index);
+
+    const PlaylistEntry entry = list.at(index);
+    m_parts.vars.CurrentTrackFile = entry.file;
+    m_parts.vars.CurrentTrackIndex = index;
+    m_lastError.clear();
+    m_parts.player.Play(entry.file);
+    if (m_onAir && m_parts.player.Status() != 1) {
+        // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
+        const QString why = m_lastError.isEmpty() ? u"Не удалось воспроизвести "_s + entry.file : m_lastError;
+        m_parts.log.LogError(why.simplified());
+        Q_EMIT trackFailed(why);
+        Q_EMIT ShowNowPlaying();
+        if (++m_failuresInRow < list.count())
+            NextTrack(true);
+        return;
+    }
+    m_failuresInRow = 0;
+    m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
+    m_parts.site.SendTrackInfo(entry.artist, entry.title);
+    m_parts.server.setStreamTitle(entry.artist + u" - "_s + entry.title);
+    if (m_parts.library.LocateTrack(entry.file))
+        if (const auto row = m_parts.library.currentRecord())
+            m_parts.library.updateFields(row->ID, {{LibraryField::RCount, row->RCount + 1}});
+    Q_EMIT ShowNowPlaying();
+}
+
+void StationController::NextTrack(bool force) {
+    if (!force && m_parts.player.Status() != 1)
+        return;
+    const int count = m_parts.list.count();
+    if (count == 0)
+        return;
+    const int current = m_parts.vars.CurrentTrackIndex;
+    SwitchTrack(current >= count - 1 || current < 0 ? 0 : current + 1);
+}
+
+void StationController::PrevTrack() {
+    if (m_parts.player.Status() != 1)
+        return;
+    const int count = m_parts.list.count();
+    if (count == 0)
+        return;
+    const int current = m_parts.vars.CurrentTrackIndex;
+    SwitchTrack(current <= 0 || current >= count ? count - 1 : current - 1);
+}
+
+void StationController::switchToSelected() {
+    if (m_parts.list.selected() >= 0)
+        SwitchTrack(m_parts.list.selected());
+}

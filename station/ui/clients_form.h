@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class ListenerMonitor;
+class PanelStatusBar;
+class Prompt;
+class QListWidget;
+struct StationVars;
+
+// The listeners window "Слушатели радио": who listens, the count and the peak, disconnecting one or all, the
+// limit for the next start and the number added to the site's count. Not modal.
+class ClientsForm : public QDialog {
+    Q_OBJECT
+public:
+    ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& prompt, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+    void copyAddress();
+
+    ListenerMonitor& m_monitor;
+    StationVars& m_vars;
+    Prompt& m_prompt;
+    QListWidget* m_list = nullptr;
+    PanelStatusBar* m_status = nullptr;
+};
