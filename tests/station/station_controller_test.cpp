@@ -1,0 +1,199 @@
+#include "station/station_controller.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "audio/audio_library.h"
+#include "audio/bass_simple_fx.h"
+#include "audio/bass_simple_server.h"
+#include "audio/engine/engine.h"
+#include "services/options.h"
+#include "station/listener_monitor.h"
+#include "station/now_playing.h"
+#include "station/on_air_list.h"
+#include "station/playlist_commands.h"
+#include "station/site_reporter.h"
+#include "station/station_vars.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/mp3_fixture.h"
+#include "tests/support/scripted_prompt.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class StationTest : public LibraryFixture {
+protected:
+    StationTest() {
+        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
+        options.setInteger(Opt::cbMyIPAdress, 0);
+        options.setFlag(Opt::chShowListenCountOnSite, false);
+        options.setFlag(Opt::chUseIntegration, false);
+        server.OnUpdate = [this](TBassSimpleServer*) { listeners.serverUpdate(); };
+    }
+    ~StationTest() override {
+        player.OnEndPlay = nullptr;
+        server.OnUpdate = nullptr;
+        if (site_.state() != QProcess::NotRunning)
+            site_.kill();
+    }
+
+    // A library row and an on-air entry for a short tone.
+    void track(const QString& name, double frequency) {
+        const QString file = path(name + u".mp3"_s);
+        makeTone(file, {.seconds = 0.5, .frequency = frequency});
+        TrackRecord row;
+        row.File = file;
+        row.Artist = u"Artist "_s + name;
+        row.Title = name;
+        row.Duration = 1;
+        table.appendRecord(row);
+        table.refresh();
+        list.append({{file, row.Artist, row.Title, u"0:01"_s, u"1"_s}});
+    }
+    template <typename Pred>
+    bool waitFor(Pred done, int ms = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    }
+    QStringList switches() const {
+        QStringList files;
+        for (const QString& line : readUtf8(path(u"Log.txt"_s)).split(u"\r\n"_s))
+            if (line.contains(u"Смена трека на "_s))
+                files << QFileInfo(line.section(u"Смена трека на "_s, 1)).baseName();
+        return files;
+    }
+    int rotations(const QString& name) {
+        table.LocateTrack(path(name + u".mp3"_s));
+        return table.currentRecord()->RCount;
+    }
+    // Starts the stand-in web site and points the options at it.
+    void startSite() {
+        site_.start(u"python3"_s, {QStringLiteral(MARVOLIN_TESTS_DIR "/support/site_server.py"), path(u"site.log"_s)});
+        ASSERT_TRUE(site_.waitForReadyRead(10000));
+        options.setText(Opt::eIntegrationHost,
+                        u"http://127.0.0.1:"_s + QString::fromLatin1(site_.readLine()).trimmed() + u"/radio/"_s);
+        options.setFlag(Opt::chUseIntegration, true);
+        options.setFlag(Opt::chShowListenCountOnSite, true);
+    }
+    QStringList siteRequests() const {
+        return readUtf8(path(u"site.log"_s)).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    engine::Engine engine{engine::makeFastClock(), engine::makeNullSink()};
+    AudioLibrary audio{engine};
+    ScriptedPrompt prompt;
+    Options options;
+    StationVars vars;
+    OnAirList list;
+    TBassSimpleFX player{audio, prompt};
+    TBassSimpleServer server{audio, prompt};
+    SiteReporter site{options};
+    ListenerMonitor listeners{server, vars, log, site};
+    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
+    QProcess site_;
+};
+
+TEST_F(StationTest, TracksFollowInOrderAndWrapAround) {
+    track(u"A"_s, 440);
+    track(u"B"_s, 660);
+    track(u"C"_s, 880);
+    station.SwitchTrack(0);
+    ASSERT_TRUE(waitFor([this] { return switches().size() >= 4; }));
+    player.OnEndPlay = nullptr;
+    player.Stop();
+    EXPECT_EQ(switches().mid(0, 4), (QStringList{u"A"_s, u"B"_s, u"C"_s, u"A"_s}));
+    EXPECT_EQ(rotations(u"B"_s), 1);
+    EXPECT_GE(rotations(u"A"_s), 2);
+}
+
+TEST_F(StationTest, RemovePreviousModeRecordsWhatLeftTheAir) {
+    options.setFlag(Opt::rbPlayModeRemovePrev, true);
+    track(u"A"_s, 440);
+    track(u"B"_s, 660);
+    track(u"C"_s, 880);
+    vars.CurrentTrackIndex = 0;
+    station.SwitchTrack(0);
+    EXPECT_FALSE(QFile::exists(path(u"TranslationList.txt"_s))) << "nothing has left the air yet";
+    ASSERT_TRUE(waitFor([this] { return switches().size() >= 2; }));
+    player.OnEndPlay = nullptr;
+    player.Stop();
+    const QStringList history = readUtf8(path(u"TranslationList.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(history.size(), 1);
+    EXPECT_TRUE(QRegularExpression(u"^\\[.+\\] <ID: 1> Artist A - A$"_s).match(history[0]).hasMatch())
+        << history[0].toStdString();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0).title, u"B"_s);
+    EXPECT_EQ(list.at(1).title, u"C"_s);
+    EXPECT_EQ(vars.CurrentTrackIndex, 0);
+}
+
+TEST_F(StationTest, OnAirAnUnplayableTrackIsSkippedWithoutAMessageBox) {
+    track(u"A"_s, 440);
+    list.append({{path(u"missing.mp3"_s), u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s}});
+    track(u"C"_s, 880);
+    vars.CurrentTrackIndex = 1;
+    server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
+    options.setInteger(Opt::ePort, 0);  // the server fails to listen; the station plays on
+    station.StartStation();
+    prompt.shown.clear();
+    ASSERT_TRUE(waitFor([this] { return switches().contains(u"C"_s); }));
+    EXPECT_EQ(switches().first(), u"C"_s);
+    EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Файл не найден"_s));
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join(u'|').toStdString();
+    prompt.yesNoAnswers = {true};
+    station.StopStation();
+}
+
+TEST_F(StationTest, StartNeedsEntriesAndAnAddress) {
+    station.StartStation();
+    EXPECT_EQ(prompt.shown, QStringList{u"Marvolin|Эфир не заполнен! Добавьте аудиозаписи."_s});
+    track(u"A"_s, 440);
+    options.setItems(Opt::cbMyIPAdress, {});
+    prompt.shown.clear();
+    station.StartStation();
+    EXPECT_EQ(prompt.shown, QStringList{u"Marvolin|Укажите в настройках какой IP адрес компьютера использовать."_s});
+}
+
+TEST_F(StationTest, TheSiteHearsOfTracksAndTheStop) {
+    startSite();
+    track(u"AC DC"_s, 440);
+    list.setArtistAndTitle(0, u"AC DC"_s, u"Rock & Roll?"_s);
+    player.OnEndPlay = nullptr;
+    station.SwitchTrack(0);
+    player.Stop();
+    options.setFlag(Opt::chNotifyStopStation, false);
+    station.StopStation();
+    ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 4; }));
+    // The stopping server's update reports its count (no listeners plus the extra 1) before the stop's own two.
+    EXPECT_EQ(siteRequests(), (QStringList{u"/radio/fileinfo.php?artist=AC%20DC&title=Rock%20%26%20Roll%3F"_s,
+                                           u"/radio/status.php?listencount=1"_s,
+                                           u"/radio/fileinfo.php?artist=Radio&title=%5BOFF%5D"_s,
+                                           u"/radio/status.php?listencount=0"_s}));
+    EXPECT_TRUE(vars.StationURL.endsWith(u":0"_s));
+}
+
+TEST(NowPlaying, PositionTextsAndPictures) {
+    const struct {
+        int mode;
+        const char* text;
+    } cases[] = {{0, "01:05/03:10"}, {1, "01:05"}, {2, "- 2:05"}, {3, "03:10"}, {4, "01:05/03:10"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PositionText(c.mode, 65, 190), QLatin1String(c.text)) << c.mode;
+    EXPECT_EQ(BitrateImageIndex(128), 7);
+    EXPECT_EQ(BitrateImageIndex(320), 13);
+    EXPECT_EQ(BitrateImageIndex(127), -1);
+    EXPECT_EQ(SampleRateImageIndex(44), 3);
+    EXPECT_EQ(SampleRateImageIndex(11), -1);
+    EXPECT_EQ(SiteReporter::encodeQueryValue(u"Кино & «Звезда»"_s).left(18), "%D0%9A%D0%B8%D0%BD");
+}
+
+}  // namespace
