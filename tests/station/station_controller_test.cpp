@@ -197,3 +197,30 @@ TEST(NowPlaying, PositionTextsAndPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationTest, ListenersAreCountedLoggedAndReported) {
+    startSite();
+    listeners.virtualCount = 5;
+    server.Port = u"0"_s;
+    // The monitor works from the server's list; three listeners arrive, then one leaves.
+    server.IPClients = {u"127.0.0.1:1001"_s};
+    listeners.serverUpdate();
+    server.IPClients << u"127.0.0.1:1002"_s << u"127.0.0.1:1003"_s;
+    listeners.serverUpdate();
+    server.IPClients.removeFirst();
+    listeners.serverUpdate();
+    EXPECT_EQ(vars.PeakListeners, 3);
+    EXPECT_EQ(listeners.listeners().size(), 2);
+    const QString logText = readUtf8(path(u"Log.txt"_s));
+    EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.1:1001"_s), 1);
+    EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.1:1002"_s), 1) << "one event per update";
+    EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.1:1003"_s), 0);
+    EXPECT_EQ(logText.count(u"Отключение слушателя 127.0.0.1:1001"_s), 1);
+    ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 3; }));
+    EXPECT_EQ(siteRequests(), (QStringList{u"/radio/status.php?listencount=6"_s, u"/radio/status.php?listencount=8"_s,
+                                           u"/radio/status.php?listencount=7"_s}));
+}
+
+}  // namespace
