@@ -75,6 +75,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         StationController::Parts{m_onAir, m_library, m_vars, m_log, m_prompt, m_options, *bassObj, *bassServer, m_site,
                                  *m_listeners},
         m_appPath);
+    m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, m_vars, QDBusConnection::sessionBus());
     m_mainF = std::make_unique<MainForm>(
         m_vars, MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()), libraryPanel,
                                 new OnAirPanel(m_onAir, m_playlist)});
@@ -108,6 +109,7 @@ Application::~Application() {
     m_mainF.reset();
     m_library.CloseLibrary();
     bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
+    m_mpris.reset();
     m_station.reset();
     bassServer.reset();
     m_listeners.reset();

@@ -15,6 +15,7 @@
 #include "services/options.h"
 #include "services/settings_store.h"
 #include "station/listener_monitor.h"
+#include "station/mpris_service.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
 #include "station/site_reporter.h"
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<TBassSimpleServer> bassServer;       // the stream server and encoder
     std::unique_ptr<ListenerMonitor> m_listeners;
     std::unique_ptr<StationController> m_station;
+    std::unique_ptr<MprisService> m_mpris;
     NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

@@ -1,6 +1,10 @@
 #include "station/station_controller.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +18,7 @@
 #include "audio/engine/engine.h"
 #include "services/options.h"
 #include "station/listener_monitor.h"
+#include "station/mpris_service.h"
 #include "station/now_playing.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
@@ -44,9 +49,9 @@ protected:
     }
 
     // A library row and an on-air entry for a short tone.
-    void track(const QString& name, double frequency) {
+    void track(const QString& name, double frequency, double seconds = 0.5) {
         const QString file = path(name + u".mp3"_s);
-        makeTone(file, {.seconds = 0.5, .frequency = frequency});
+        makeTone(file, {.seconds = seconds, .frequency = frequency, .kbps = 32});
         TrackRecord row;
         row.File = file;
         row.Artist = u"Artist "_s + name;
@@ -221,6 +226,69 @@ TEST_F(StationTest, ListenersAreCountedLoggedAndReported) {
     ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 3; }));
     EXPECT_EQ(siteRequests(), (QStringList{u"/radio/status.php?listencount=6"_s, u"/radio/status.php?listencount=8"_s,
                                            u"/radio/status.php?listencount=7"_s}));
+}
+
+}  // namespace
+
+namespace {
+
+// A private session bus for the test, so desktop sessions are never touched.
+class PrivateBus {
+public:
+    PrivateBus() {
+        m_daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+        if (m_daemon.waitForReadyRead(10000))
+            address = QString::fromLatin1(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    QString address;
+
+private:
+    QProcess m_daemon;
+};
+
+TEST_F(StationTest, MediaKeysDriveTheStationOverMpris) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    MprisService mpris(station, player, list, vars, QDBusConnection::connectToBus(bus.address, u"service"_s));
+    ASSERT_TRUE(mpris.registered());
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"client"_s);
+    auto call = [&](const QString& method) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            u"org.mpris.MediaPlayer2.marvolin"_s, u"/org/mpris/MediaPlayer2"_s, u"org.mpris.MediaPlayer2.Player"_s, method);
+        QDBusPendingCall pending = client.asyncCall(message);
+        waitFor([&] { return pending.isFinished(); }, 5000);
+    };
+    auto status = [&] {
+        QDBusMessage message = QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.marvolin"_s,
+                                                              u"/org/mpris/MediaPlayer2"_s,
+                                                              u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        message << u"org.mpris.MediaPlayer2.Player"_s << u"PlaybackStatus"_s;
+        QDBusPendingCall pending = client.asyncCall(message);
+        waitFor([&] { return pending.isFinished(); }, 5000);
+        return pending.reply().arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+
+    // Long enough not to end on the fast clock while the test talks to the station.
+    track(u"A"_s, 440, 300);
+    track(u"B"_s, 660, 300);
+    EXPECT_EQ(status(), u"Stopped"_s);
+    options.setInteger(Opt::ePort, 0);  // no listening needed here
+    call(u"Play"_s);
+    EXPECT_EQ(status(), u"Playing"_s);
+    EXPECT_EQ(mpris.metadata().value(u"xesam:title"_s).toString(), u"A"_s);
+    call(u"Pause"_s);
+    EXPECT_EQ(status(), u"Paused"_s);
+    call(u"Play"_s);
+    call(u"Next"_s);
+    EXPECT_EQ(mpris.metadata().value(u"xesam:title"_s).toString(), u"B"_s);
+    options.setFlag(Opt::chNotifyStopStation, false);
+    call(u"Stop"_s);
+    EXPECT_EQ(status(), u"Stopped"_s);
+    player.OnEndPlay = nullptr;
 }
 
 }  // namespace

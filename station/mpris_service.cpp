@@ -1,0 +1,96 @@
+#include "station/mpris_service.h"
+
+#include <QDBusMessage>
+#include <QUrl>
+
+#include "audio/bass_simple.h"
+#include "station/on_air_list.h"
+#include "station/station_controller.h"
+#include "station/station_vars.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const auto kObjectPath = u"/org/mpris/MediaPlayer2"_s;
+}
+
+MprisService::MprisService(StationController& station, TBassSimple& player, OnAirList& list, StationVars& vars,
+                           QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_station(station), m_player(player), m_list(list), m_vars(vars), m_bus(std::move(bus)) {
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    if (!m_bus.isConnected())
+        return;
+    m_registered = m_bus.registerObject(kObjectPath, this) &&
+                   m_bus.registerService(u"org.mpris.MediaPlayer2.marvolin"_s);
+    connect(&m_station, &StationController::ShowNowPlaying, this, &MprisService::announce);
+    connect(&m_station, &StationController::statusPicture, this, &MprisService::announce);
+    connect(&m_station, &StationController::stopped, this, &MprisService::announce);
+}
+
+MprisService::~MprisService() {
+    if (m_registered) {
+        m_bus.unregisterService(u"org.mpris.MediaPlayer2.marvolin"_s);
+        m_bus.unregisterObject(kObjectPath);
+    }
+}
+
+QString MprisService::playbackStatus() const {
+    if (!m_station.onAir())
+        return u"Stopped"_s;
+    return m_player.Status() == 2 ? u"Paused"_s : u"Playing"_s;
+}
+
+QVariantMap MprisService::metadata() const {
+    const int k = m_vars.CurrentTrackIndex;
+    if (!m_station.onAir() || k < 0 || k >= m_list.count())
+        return {};
+    const PlaylistEntry& entry = m_list.at(k);
+    return {{u"mpris:trackid"_s, QVariant::fromValue(QDBusObjectPath(u"/org/marvolin/track/"_s + QString::number(k)))},
+            {u"mpris:length"_s, static_cast<qlonglong>(entry.seconds()) * 1000000},
+            {u"xesam:artist"_s, QStringList{entry.artist}},
+            {u"xesam:title"_s, entry.title},
+            {u"xesam:url"_s, QUrl::fromLocalFile(entry.file).toString()}};
+}
+
+void MprisService::announce() {
+    if (!m_registered)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, u"org.freedesktop.DBus.Properties"_s,
+                                                     u"PropertiesChanged"_s);
+    signal << u"org.mpris.MediaPlayer2.Player"_s
+           << QVariantMap{{u"PlaybackStatus"_s, playbackStatus()}, {u"Metadata"_s, metadata()}} << QStringList();
+    m_bus.send(signal);
+}
+
+void MprisService::play() {
+    if (!m_station.onAir())
+        m_station.StartStation();
+    else if (m_player.Status() == 2)
+        m_station.PauseStation();
+}
+
+void MprisService::pause() {
+    if (m_station.onAir() && m_player.Status() == 1)
+        m_station.PauseStation();
+}
+
+void MprisService::playPause() {
+    if (m_station.onAir())
+        m_station.PauseStation();
+    else
+        m_station.StartStation();
+}
+
+void MprisService::stop() {
+    if (m_station.onAir())
+        m_station.StopStation();
+}
+
+void MprisService::next() {
+    m_station.NextTrack(false);
+}
+
+void MprisService::previous() {
+    m_station.PrevTrack();
+}
