@@ -223,6 +223,8 @@ void Application::wireStation() {
             static_cast<int>(std::lround(bassObj->SecondsPosition())));
     });
     connect(m_core->timerWMP(), &QTimer::timeout, this, &Application::refreshStation);
+    connect(m_nowPlaying, &NowPlayingDisplay::seekRequested, this,
+            [this](int seconds) { bassObj->setSecondsPosition(seconds); });
 }
 
 void Application::showNowPlaying() {
@@ -230,6 +232,7 @@ void Application::showNowPlaying() {
 }
 
 void Application::refreshStation() {
+    m_nowPlaying->setPreviewAllowed(bassServer->FStarted);
     if (!bassServer->Active())
         return;
     m_nowPlaying->setPosition(

@@ -1,11 +1,13 @@
 #include "app/now_playing_display.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 
 #include "station/now_playing.h"
+#include "station/playlist_entry.h"
 #include "vis/ui/led_bar.h"
 
 using namespace Qt::StringLiterals;
@@ -28,6 +30,45 @@ QPixmap lamp(const QColor& colour) {
 
 NowPlayingDisplay::NowPlayingDisplay(QWidget* window) : QObject(window), m_window(window) {
     setStatusPicture(2);
+    gauge()->setMouseTracking(true);
+    gauge()->installEventFilter(this);
+    if (auto* area = m_window->findChild<QWidget*>(u"sPanel2"_s)) {
+        area->setMouseTracking(true);
+        area->installEventFilter(this);
+    }
+}
+
+QProgressBar* NowPlayingDisplay::gauge() const {
+    return m_window->findChild<QProgressBar*>(u"pbCurFilePosition"_s);
+}
+
+int NowPlayingDisplay::gaugeSeconds(int x) const {
+    const QProgressBar* bar = gauge();
+    return static_cast<int>(std::lround(bar->minimum() + double(bar->maximum() - bar->minimum()) /
+                                                             std::max(bar->width(), 1) * x));
+}
+
+bool NowPlayingDisplay::eventFilter(QObject* watched, QEvent* event) {
+    QLabel* preview = label("pGetNextPos");
+    if (watched == gauge()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            const int seconds = gaugeSeconds(static_cast<int>(mouse->position().x()));
+            gauge()->setValue(seconds);
+            Q_EMIT seekRequested(seconds);
+        } else if (event->type() == QEvent::MouseMove && m_previewAllowed) {
+            const int x = static_cast<int>(mouse->position().x());
+            preview->setText(FormatSeconds(gaugeSeconds(x)));
+            preview->adjustSize();
+            const QPoint at = gauge()->mapTo(preview->parentWidget(), QPoint(x, 0));
+            preview->move(at.x() - preview->width() / 2, at.y() - preview->height());
+            preview->show();
+            preview->raise();
+        }
+    } else if (event->type() == QEvent::MouseMove) {
+        preview->hide();
+    }
+    return false;
 }
 
 QLabel* NowPlayingDisplay::label(const char* name) const {

@@ -20,8 +20,20 @@ public:
     void setStatusPicture(int index);
     void setFormatPictures(int kbps, int kHz);
     void showStopped();
+    // The seek preview above the gauge shows only while the stream is on.
+    void setPreviewAllowed(bool allowed) { m_previewAllowed = allowed; }
+
+Q_SIGNALS:
+    // A left click on the gauge: the position in seconds it stands for.
+    void seekRequested(int seconds);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    int gaugeSeconds(int x) const;
+    QProgressBar* gauge() const;
     QLabel* label(const char* name) const;
     QWidget* m_window;
+    bool m_previewAllowed = false;
 };

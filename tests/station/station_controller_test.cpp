@@ -292,3 +292,31 @@ TEST_F(StationTest, MediaKeysDriveTheStationOverMpris) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationTest, ASiteThatNeverAnswersDelaysNothing) {
+    // A listening socket that never answers.
+    QProcess silent;
+    silent.start(u"python3"_s, {u"-c"_s, u"import socket,time\n"
+                                          "s=socket.socket(); s.bind(('127.0.0.1',0)); s.listen(16)\n"
+                                          "print(s.getsockname()[1], flush=True); time.sleep(30)"_s});
+    ASSERT_TRUE(silent.waitForReadyRead(10000));
+    options.setText(Opt::eIntegrationHost,
+                    u"http://127.0.0.1:"_s + QString::fromLatin1(silent.readLine()).trimmed() + u"/"_s);
+    options.setFlag(Opt::chUseIntegration, true);
+    track(u"A"_s, 440);
+    track(u"B"_s, 660);
+    player.OnEndPlay = nullptr;
+    int answered = 0;
+    QObject::connect(&site, &SiteReporter::requestFinished, &site, [&answered] { ++answered; });
+    for (int i = 0; i < 4; ++i)
+        station.SwitchTrack(i % 2);
+    EXPECT_EQ(switches().size(), 4);
+    EXPECT_EQ(answered, 0) << "every switch went on while the site had not answered";
+    player.Stop();
+    silent.kill();
+    silent.waitForFinished(5000);
+}
+
+}  // namespace
