@@ -49,6 +49,9 @@ int NowPlayingDisplay::gaugeSeconds(int x) const {
 }
 
 bool NowPlayingDisplay::eventFilter(QObject* watched, QEvent* event) {
+    // Only mouse events matter; others (the window's own teardown among them) pass untouched.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove)
+        return false;
     QLabel* preview = label("pGetNextPos");
     if (watched == gauge()) {
         auto* mouse = static_cast<QMouseEvent*>(event);
