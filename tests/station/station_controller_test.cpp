@@ -1,6 +1,11 @@
 #include "station/station_controller.h"
 
 #include <QCoreApplication>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -317,6 +322,96 @@ TEST_F(StationTest, ASiteThatNeverAnswersDelaysNothing) {
     player.Stop();
     silent.kill();
     silent.waitForFinished(5000);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole road of a track: library, on-air list, player at real-time pace, the real lame, the listener server
+// and a real listener.
+class LiveStationTest : public LibraryFixture {
+protected:
+    LiveStationTest() {
+        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
+        options.setInteger(Opt::cbMyIPAdress, 0);
+        options.setFlag(Opt::chUseIntegration, false);
+        options.setFlag(Opt::chShowListenCountOnSite, false);
+        options.setFlag(Opt::chNotifyStopStation, false);
+        server.OnUpdate = [this](TBassSimpleServer*) { listeners.serverUpdate(); };
+    }
+    ~LiveStationTest() override {
+        server.OnUpdate = nullptr;
+        player.OnEndPlay = nullptr;
+    }
+
+    engine::Engine engine{engine::makeRealClock(), engine::makeNullSink()};
+    AudioLibrary audio{engine};
+    ScriptedPrompt prompt;
+    Options options;
+    StationVars vars;
+    OnAirList list;
+    TBassSimpleFX player{audio, prompt};
+    TBassSimpleServer server{audio, prompt};
+    SiteReporter site{options};
+    ListenerMonitor listeners{server, vars, log, site};
+    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
+};
+
+TEST_F(LiveStationTest, AListenerHearsTheTracksInOrderOverOneConnection) {
+    const double tones[] = {440, 880, 1320};
+    for (double frequency : tones) {
+        const QString file = path(QString::number(frequency) + u".mp3"_s);
+        makeTone(file, {.seconds = 1.5, .frequency = frequency});
+        TrackRecord row;
+        row.File = file;
+        row.Title = QString::number(frequency);
+        table.appendRecord(row);
+        list.append({{file, u"Tone"_s, row.Title, u"0:01"_s, u"1"_s}});
+    }
+    table.refresh();
+    // A free port for the stream.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    options.setInteger(Opt::ePort, ntohs(address.sin_port));
+
+    station.StartStation();
+    ASSERT_TRUE(server.Active());
+    QProcess ffmpeg;
+    const QString heard = path(u"heard.raw"_s);
+    ffmpeg.start(u"ffmpeg"_s, {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, vars.StationURL + u"/"_s, u"-t"_s, u"5.5"_s,
+                               u"-f"_s, u"f32le"_s, u"-ac"_s, u"1"_s, u"-ar"_s, u"44100"_s, heard});
+    QElapsedTimer timer;
+    timer.start();
+    while (ffmpeg.state() != QProcess::NotRunning && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    station.StopStation();
+
+    QFile file(heard);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+    const qsizetype count = bytes.size() / qsizetype(sizeof(float));
+    // The tone of each quarter second, by its rising zero crossings.
+    QList<int> heardTones;
+    for (qsizetype start = 0; start + 11025 <= count; start += 11025) {
+        int crossings = 0;
+        for (qsizetype i = start + 1; i < start + 11025; ++i)
+            crossings += samples[i - 1] < 0 && samples[i] >= 0;
+        const int hz = crossings * 4;
+        for (double tone : tones)
+            if (std::abs(hz - tone) < 40 && (heardTones.isEmpty() || heardTones.last() != int(tone)))
+                heardTones << int(tone);
+    }
+    EXPECT_EQ(heardTones.mid(0, 3), (QList<int>{440, 880, 1320})) << "over one connection, in order";
+    EXPECT_GE(readUtf8(path(u"Log.txt"_s)).count(u"Смена трека на "_s), 3);
+    EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция запущена"_s));
 }
 
 }  // namespace
