@@ -6,32 +6,17 @@
 
 #include <cstring>
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "audio/bass_simple_fx.h"
 #include "audio/engine/encoder_process.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/ports.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 freePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class ServerTest : public ::testing::Test {
 protected:

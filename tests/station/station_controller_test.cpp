@@ -1,11 +1,6 @@
 #include "station/station_controller.h"
 
 #include <QCoreApplication>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -31,24 +26,45 @@
 #include "station/station_vars.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/ports.h"
 #include "tests/support/scripted_prompt.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-class StationTest : public LibraryFixture {
+// The station's parts over a real library, on the fast clock (a track plays in milliseconds) or in real time.
+template <bool RealTime>
+class StationParts : public LibraryFixture {
 protected:
-    StationTest() {
+    StationParts() {
         options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
         options.setInteger(Opt::cbMyIPAdress, 0);
         options.setFlag(Opt::chShowListenCountOnSite, false);
         options.setFlag(Opt::chUseIntegration, false);
         server.OnUpdate = [this](TBassSimpleServer*) { listeners.serverUpdate(); };
     }
-    ~StationTest() override {
+    ~StationParts() override {
         player.OnEndPlay = nullptr;
         server.OnUpdate = nullptr;
+    }
+
+    engine::Engine engine{RealTime ? engine::makeRealClock() : engine::makeFastClock(), engine::makeNullSink()};
+    AudioLibrary audio{engine};
+    ScriptedPrompt prompt;
+    Options options;
+    StationVars vars;
+    OnAirList list;
+    TBassSimpleFX player{audio, prompt};
+    TBassSimpleServer server{audio, prompt};
+    SiteReporter site{options};
+    ListenerMonitor listeners{server, vars, log, site};
+    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
+};
+
+class StationTest : public StationParts<false> {
+protected:
+    ~StationTest() override {
         if (site_.state() != QProcess::NotRunning)
             site_.kill();
     }
@@ -98,17 +114,6 @@ protected:
         return readUtf8(path(u"site.log"_s)).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    engine::Engine engine{engine::makeFastClock(), engine::makeNullSink()};
-    AudioLibrary audio{engine};
-    ScriptedPrompt prompt;
-    Options options;
-    StationVars vars;
-    OnAirList list;
-    TBassSimpleFX player{audio, prompt};
-    TBassSimpleServer server{audio, prompt};
-    SiteReporter site{options};
-    ListenerMonitor listeners{server, vars, log, site};
-    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
     QProcess site_;
 };
 
@@ -330,32 +335,9 @@ namespace {
 
 // The whole road of a track: library, on-air list, player at real-time pace, the real lame, the listener server
 // and a real listener.
-class LiveStationTest : public LibraryFixture {
+class LiveStationTest : public StationParts<true> {
 protected:
-    LiveStationTest() {
-        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
-        options.setInteger(Opt::cbMyIPAdress, 0);
-        options.setFlag(Opt::chUseIntegration, false);
-        options.setFlag(Opt::chShowListenCountOnSite, false);
-        options.setFlag(Opt::chNotifyStopStation, false);
-        server.OnUpdate = [this](TBassSimpleServer*) { listeners.serverUpdate(); };
-    }
-    ~LiveStationTest() override {
-        server.OnUpdate = nullptr;
-        player.OnEndPlay = nullptr;
-    }
-
-    engine::Engine engine{engine::makeRealClock(), engine::makeNullSink()};
-    AudioLibrary audio{engine};
-    ScriptedPrompt prompt;
-    Options options;
-    StationVars vars;
-    OnAirList list;
-    TBassSimpleFX player{audio, prompt};
-    TBassSimpleServer server{audio, prompt};
-    SiteReporter site{options};
-    ListenerMonitor listeners{server, vars, log, site};
-    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
+    LiveStationTest() { options.setFlag(Opt::chNotifyStopStation, false); }
 };
 
 TEST_F(LiveStationTest, AListenerHearsTheTracksInOrderOverOneConnection) {
@@ -370,16 +352,7 @@ TEST_F(LiveStationTest, AListenerHearsTheTracksInOrderOverOneConnection) {
         list.append({{file, u"Tone"_s, row.Title, u"0:01"_s, u"1"_s}});
     }
     table.refresh();
-    // A free port for the stream.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    options.setInteger(Opt::ePort, ntohs(address.sin_port));
+    options.setInteger(Opt::ePort, freePort());
 
     station.StartStation();
     ASSERT_TRUE(server.Active());
