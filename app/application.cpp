@@ -59,9 +59,15 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                    return TagTextCleaner(m_options.flag(Opt::chRemoveID3Text), m_options.lines(Opt::mRemoveID3Text));
                }),
       m_importJob(m_library, m_import),
+      m_search(m_library),
       m_playlist(m_onAir, m_library, m_vars, m_log, m_prompt, m_options),
       m_site(m_options) {
-    auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_prompt);
+    auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_search, m_prompt);
+    connect(libraryPanel, &LibraryPanel::rowDoubleClicked, this, [this] {
+        // Item 1 adds the track to air; item 0, pre-listening, arrives with the pre-listen player.
+        if (m_options.integer(Opt::cbFileListDBActionDblClick) == 1)
+            m_playlist.addCurrentRecord();
+    });
     connect(libraryPanel, &LibraryPanel::addToAirRequested, &m_playlist, &PlaylistCommands::addCurrentRecord);
     connect(libraryPanel, &LibraryPanel::insertToAirRequested, &m_playlist, &PlaylistCommands::insertCurrentRecord);
     connect(libraryPanel, &LibraryPanel::addAllToAirRequested, &m_playlist, &PlaylistCommands::addAllToAir);

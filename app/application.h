@@ -10,6 +10,7 @@
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
 #include "library/library_import.h"
+#include "library/library_search.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
 #include "services/options.h"
@@ -85,6 +86,7 @@ private:
     LibraryTable m_library;
     LibraryImport m_import;
     ImportJob m_importJob;
+    LibrarySearch m_search;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
     SiteReporter m_site;

@@ -9,7 +9,8 @@
 #include "library/track_record.h"
 
 // A condition on library rows, built from parsed parts only: the column comes from the field list and every value
-// is bound, so nothing a user types or a preset stores can change the query.
+// is bound, so nothing a user types or a preset stores can change the query. Text comparisons and searches ignore
+// letter case in every alphabet (the functions the library registers on its connection).
 class FilterCondition {
 public:
     enum class Op {
@@ -19,7 +20,7 @@ public:
         LessOrEqual,
         Greater,
         GreaterOrEqual,
-        Like,
+        Contains,  // the text occurs in the field (the LIKE '%…%' search)
     };
 
     static FilterCondition compare(LibraryField field, Op op, const QVariant& value);
@@ -30,6 +31,7 @@ public:
     QVariantList values() const;
 
     bool operator==(const FilterCondition&) const = default;
+    bool empty() const { return m_terms.empty(); }
 
 private:
     struct Term {

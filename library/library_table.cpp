@@ -76,7 +76,12 @@ QString LibraryTable::whereClause() const {
 QString LibraryTable::orderClause() const {
     if (!m_sort)
         return u"ID"_s;
-    return u'"' + QLatin1String(columnName(m_sort->field)) + (m_sort->descending ? u"\" DESC, ID"_s : u"\", ID"_s);
+    const LibraryField f = m_sort->field;
+    const bool text = f == LibraryField::Artist || f == LibraryField::Title || f == LibraryField::Album ||
+                      f == LibraryField::Genre || f == LibraryField::File;
+    // Texts sort in the locale's order.
+    return u'"' + QLatin1String(columnName(f)) + (text ? u"\" COLLATE marvolin_locale"_s : u"\""_s) +
+           (m_sort->descending ? u" DESC, ID"_s : u", ID"_s);
 }
 
 void LibraryTable::bindFilter(SqliteStatement& statement) const {
@@ -117,6 +122,12 @@ void LibraryTable::setFilter(const FilterCondition& condition) {
     m_filter = condition;
     if (m_filtered)
         refresh();
+}
+
+void LibraryTable::applyFilter(const FilterCondition& condition, bool filtered) {
+    m_filter = condition;
+    m_filtered = filtered;
+    refresh();
 }
 
 void LibraryTable::setFiltered(bool on) {

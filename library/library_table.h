@@ -38,6 +38,8 @@ public:
     std::optional<qint64> LookupTrackID(const QString& path) const;
 
     void setFilter(const FilterCondition& condition);
+    // The condition and the flag together, with one reading of the rows.
+    void applyFilter(const FilterCondition& condition, bool filtered);
     void setFiltered(bool on);
     void setSort(std::optional<LibrarySort> sort);
     const FilterCondition& filter() const { return m_filter; }

@@ -2,6 +2,59 @@
 
 #include <sqlite3.h>
 
+#include <QCollator>
+#include <QLocale>
+
+namespace {
+
+QString argumentText(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
+}
+
+// The needle is the same for every row of one statement: it is converted once and kept with the statement.
+const QString& needle(sqlite3_context* context, sqlite3_value* value) {
+    auto* kept = static_cast<QString*>(sqlite3_get_auxdata(context, 1));
+    if (!kept) {
+        kept = new QString(argumentText(value));
+        sqlite3_set_auxdata(context, 1, kept, [](void* p) { delete static_cast<QString*>(p); });
+        kept = static_cast<QString*>(sqlite3_get_auxdata(context, 1));
+        if (!kept) {
+            static thread_local QString fallback;
+            fallback = argumentText(value);
+            return fallback;
+        }
+    }
+    return *kept;
+}
+
+// Letter case is ignored in every alphabet, the same way for equality and for the search.
+void equalIgnoringCase(sqlite3_context* context, int, sqlite3_value** values) {
+    sqlite3_result_int(context, argumentText(values[0]).compare(needle(context, values[1]), Qt::CaseInsensitive) == 0);
+}
+
+void containsIgnoringCase(sqlite3_context* context, int, sqlite3_value** values) {
+    sqlite3_result_int(context, argumentText(values[0]).contains(needle(context, values[1]), Qt::CaseInsensitive));
+}
+
+int localeOrder(void* collator, int lengthA, const void* a, int lengthB, const void* b) {
+    return static_cast<QCollator*>(collator)->compare(QString::fromUtf8(static_cast<const char*>(a), lengthA),
+                                                      QString::fromUtf8(static_cast<const char*>(b), lengthB));
+}
+
+void registerFunctions(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "marvolin_equal", 2, flags, nullptr, equalIgnoringCase, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "marvolin_contains", 2, flags, nullptr, containsIgnoringCase, nullptr, nullptr,
+                               nullptr);
+    auto* collator = new QCollator(QLocale::system());
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    sqlite3_create_collation_v2(db, "marvolin_locale", SQLITE_UTF8, collator, localeOrder,
+                                [](void* p) { delete static_cast<QCollator*>(p); });
+}
+
+}  // namespace
+
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QString* error) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
@@ -13,6 +66,7 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QStrin
         return nullptr;
     }
     sqlite3_busy_timeout(db, 5000);
+    registerFunctions(db);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
 }
 

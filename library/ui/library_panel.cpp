@@ -1,6 +1,7 @@
 #include "library/ui/library_panel.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "library/library_model.h"
+#include "library/library_search.h"
 #include "library/library_table.h"
 #include "library/ui/import_progress.h"
 #include "library/ui/library_grid_view.h"
@@ -29,8 +31,9 @@ constexpr int kFailuresNamed = 15;
 
 }  // namespace
 
-LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, Prompt& prompt, QWidget* parent)
-    : QWidget(parent), m_table(table), m_import(import), m_prompt(prompt) {
+LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch& search, Prompt& prompt,
+                           QWidget* parent)
+    : QWidget(parent), m_table(table), m_import(import), m_search(search), m_prompt(prompt) {
     setObjectName(u"sPanel5"_s);
 
     m_grid = new LibraryGridView;
@@ -73,19 +76,47 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, Prompt& promp
     connect(&m_import, &ImportJob::finished, this, &LibraryPanel::showImportResult);
 
     auto* searchRow = new QHBoxLayout;
-    auto* columns = named(u"sSpeedButton6"_s, new QToolButton, false);
-    columns->setText(u"Исполнитель"_s);
+    auto* columns = named(u"sSpeedButton6"_s, new QToolButton);
+    columns->setText(u"Название"_s);
     auto* columnMenu = new QMenu(columns);
     columnMenu->setObjectName(u"pmFindTableColumns"_s);
-    menuItem(columnMenu, u"miFindArtist"_s, u"Исполнитель"_s, false);
-    menuItem(columnMenu, u"miFindTitle"_s, u"Название"_s, false);
-    menuItem(columnMenu, u"miFindAlbum"_s, u"Альбом"_s, false);
+    auto* columnGroup = new QActionGroup(columnMenu);
+    auto* find = named(u"eFind"_s, new QLineEdit);
+    find->setPlaceholderText(u"Поиск..."_s);
+    const struct {
+        QString name;
+        QString caption;
+        LibraryField field;
+    } searchColumns[] = {{u"miFindArtist"_s, u"Исполнитель"_s, LibraryField::Artist},
+                         {u"miFindTitle"_s, u"Название"_s, LibraryField::Title},
+                         {u"miFindAlbum"_s, u"Альбом"_s, LibraryField::Album}};
+    for (const auto& c : searchColumns) {
+        QAction* item = menuItem(columnMenu, c.name, c.caption);
+        item->setCheckable(true);
+        item->setChecked(c.field == m_search.column);
+        columnGroup->addAction(item);
+        connect(item, &QAction::triggered, this, [this, columns, find, c] {
+            m_search.column = c.field;
+            columns->setText(c.caption);
+            m_search.quickSearch(find->text());
+        });
+    }
     columns->setMenu(columnMenu);
     columns->setPopupMode(QToolButton::InstantPopup);
     searchRow->addWidget(columns);
-    auto* find = named(u"eFind"_s, new QLineEdit, false);
-    find->setPlaceholderText(u"Поиск..."_s);
+    connect(find, &QLineEdit::textChanged, &m_search, &LibrarySearch::quickSearch);
+    connect(&m_search, &LibrarySearch::statusText, this, [this](const QString& text) { m_status->setPanelText(0, text); });
     searchRow->addWidget(find, 1);
+
+    m_grid->horizontalHeader()->setSectionsClickable(true);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (const auto field = LibraryModel::fieldOfColumn(column))
+            m_search.sortBy(*field);
+    });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        m_table.setCurrentRow(index.row());
+        Q_EMIT rowDoubleClicked();
+    });
 
     auto* gridRow = new QHBoxLayout;
     gridRow->addWidget(m_grid, 1);
@@ -127,7 +158,9 @@ QWidget* LibraryPanel::buildToolBar() {
     toolBar->addWidget(reread);
     toolBar->addWidget(iconButton(u"ToolButton11"_s, u"Найти"_s, QStyle::SP_FileDialogContentsView, false));
     toolBar->addWidget(iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, false));
-    toolBar->addWidget(iconButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, false));
+    auto* filterOff = iconButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, true);
+    connect(filterOff, &QToolButton::clicked, &m_search, &LibrarySearch::filterOff);
+    toolBar->addWidget(filterOff);
     toolBar->addWidget(named(u"cbFilterPreset"_s, new QComboBox, false));
     return toolBar;
 }

@@ -5,6 +5,7 @@
 #include "library/library_import.h"
 
 class LibraryGridView;
+class LibrarySearch;
 class LibraryModel;
 class LibraryTable;
 class PanelStatusBar;
@@ -15,7 +16,8 @@ class Prompt;
 class LibraryPanel : public QWidget {
     Q_OBJECT
 public:
-    LibraryPanel(LibraryTable& table, ImportJob& import, Prompt& prompt, QWidget* parent = nullptr);
+    LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch& search, Prompt& prompt,
+                 QWidget* parent = nullptr);
 
     LibraryGridView* grid() const { return m_grid; }
 
@@ -29,6 +31,8 @@ Q_SIGNALS:
     void addToAirRequested();
     void insertToAirRequested();
     void addAllToAirRequested();
+    // A double-click on a row, which is the current record by then.
+    void rowDoubleClicked();
 
 private:
     QWidget* buildToolBar();
@@ -37,6 +41,7 @@ private:
 
     LibraryTable& m_table;
     ImportJob& m_import;
+    LibrarySearch& m_search;
     Prompt& m_prompt;
     LibraryModel* m_model = nullptr;
     LibraryGridView* m_grid = nullptr;

@@ -11,6 +11,7 @@
 #include <taglib/id3v2tag.h>
 
 #include "library/library_model.h"
+#include "library/library_search.h"
 #include "library/ui/library_grid_view.h"
 #include "services/ui/panel_status_bar.h"
 #include "tests/support/library_fixture.h"
@@ -46,7 +47,8 @@ protected:
     LibraryImport import{table, [] { return TagTextCleaner(); }};
     ImportJob job{table, import};
     ScriptedPrompt prompt;
-    LibraryPanel panel{table, job, prompt};
+    LibrarySearch search{table};
+    LibraryPanel panel{table, job, search, prompt};
 };
 
 TEST_F(LibraryPanelTest, GridShowsTheColumnsOfTheLibrary) {

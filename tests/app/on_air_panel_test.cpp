@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "library/library_model.h"
+#include "library/library_search.h"
 #include "library/library_import.h"
 #include "library/ui/library_grid_view.h"
 #include "library/ui/library_panel.h"
@@ -68,7 +69,8 @@ protected:
     PlaylistCommands commands{list, table, vars, log, prompt, options};
     LibraryImport import{table, [] { return TagTextCleaner(); }};
     ImportJob job{table, import};
-    LibraryPanel library{table, job, prompt};
+    LibrarySearch search{table};
+    LibraryPanel library{table, job, search, prompt};
     OnAirPanel panel{list, commands};
 };
 

@@ -1,0 +1,122 @@
+#include "library/filter_expression.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Op = FilterCondition::Op;
+
+struct FieldName {
+    const char* name;
+    LibraryField field;
+    bool text;
+};
+
+constexpr std::array<FieldName, 7> kFields{{
+    {"Artist", LibraryField::Artist, true},
+    {"Title", LibraryField::Title, true},
+    {"Album", LibraryField::Album, true},
+    {"Genre", LibraryField::Genre, true},
+    {"Bitrate", LibraryField::Bitrate, false},
+    {"_Year", LibraryField::Year, false},
+    {"RCount", LibraryField::RCount, false},
+}};
+
+const auto kJoiner = u" AND "_s;
+
+const FieldName* fieldAt(const QString& text, qsizetype at) {
+    for (const auto& f : kFields)
+        if (QStringView(text).mid(at).startsWith(QLatin1String(f.name)))
+            return &f;
+    return nullptr;
+}
+
+// Where a quoted value ends: the first `closing` that is followed by the end or by " AND " and a field.
+qsizetype valueEnd(const QString& text, qsizetype from, const QString& closing) {
+    for (qsizetype at = text.indexOf(closing, from); at >= 0; at = text.indexOf(closing, at + 1)) {
+        const qsizetype after = at + closing.size();
+        if (after == text.size())
+            return at;
+        if (QStringView(text).mid(after).startsWith(kJoiner) && fieldAt(text, after + kJoiner.size()))
+            return at;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<FilterCondition> parseFilterExpression(const QString& expression) {
+    QString text = expression;
+    if (text.startsWith(u' '))
+        text.remove(0, 1);
+    std::vector<FilterCondition> parts;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const FieldName* f = fieldAt(text, at);
+        if (!f)
+            return std::nullopt;
+        at += static_cast<qsizetype>(qstrlen(f->name));
+        if (QStringView(text).mid(at).startsWith(u" LIKE '%"_s)) {
+            if (f->field == LibraryField::Genre || !f->text)
+                return std::nullopt;
+            const qsizetype start = at + 8;
+            const qsizetype end = valueEnd(text, start, u"%'"_s);
+            if (end < 0)
+                return std::nullopt;
+            parts.push_back(FilterCondition::compare(f->field, Op::Contains, text.mid(start, end - start)));
+            at = end + 2;
+        } else {
+            static const std::pair<const char*, Op> operators[] = {{"<>", Op::NotEqual}, {">=", Op::GreaterOrEqual},
+                                                                   {"<=", Op::LessOrEqual}, {"=", Op::Equal},
+                                                                   {">", Op::Greater},     {"<", Op::Less}};
+            const auto* op = std::find_if(std::begin(operators), std::end(operators), [&](const auto& o) {
+                return QStringView(text).mid(at).startsWith(QLatin1String(o.first));
+            });
+            if (op == std::end(operators))
+                return std::nullopt;
+            at += static_cast<qsizetype>(qstrlen(op->first));
+            const bool comparison = op->second != Op::Equal && op->second != Op::NotEqual;
+            if (f->text) {
+                if (comparison || text.mid(at, 1) != u"'"_s)
+                    return std::nullopt;
+                const qsizetype end = valueEnd(text, at + 1, u"'"_s);
+                if (end < 0)
+                    return std::nullopt;
+                parts.push_back(FilterCondition::compare(f->field, op->second, text.mid(at + 1, end - at - 1)));
+                at = end + 1;
+            } else {
+                if (comparison && f->field == LibraryField::Bitrate)
+                    return std::nullopt;
+                qsizetype end = at;
+                if (end < text.size() && text[end] == u'-')
+                    ++end;
+                while (end < text.size() && text[end].isDigit())
+                    ++end;
+                bool ok = false;
+                const int number = text.mid(at, end - at).toInt(&ok);
+                if (!ok)
+                    return std::nullopt;
+                parts.push_back(FilterCondition::compare(f->field, op->second, number));
+                at = end;
+            }
+        }
+        if (at == text.size())
+            break;
+        if (!QStringView(text).mid(at).startsWith(kJoiner))
+            return std::nullopt;
+        at += kJoiner.size();
+        if (at == text.size())
+            return std::nullopt;
+    }
+    return FilterCondition::allOf(std::move(parts));
+}
+
+QString searchPieceText(LibraryField column, const QString& typed) {
+    return QLatin1String(columnName(column)) + u" LIKE '%"_s + typed + u"%'"_s;
+}
+
+FilterCondition searchCondition(LibraryField column, const QString& typed) {
+    return FilterCondition::compare(column, Op::Contains, typed);
+}

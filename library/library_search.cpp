@@ -1,0 +1,43 @@
+#include "library/library_search.h"
+
+#include "library/filter_expression.h"
+#include "library/library_table.h"
+
+using namespace Qt::StringLiterals;
+
+LibrarySearch::LibrarySearch(LibraryTable& table, QObject* parent) : QObject(parent), m_table(table) {}
+
+bool LibrarySearch::setPresetFilter(const QString& expression) {
+    const auto condition = parseFilterExpression(expression);
+    if (!condition)
+        return false;
+    m_presetText = expression;
+    m_preset = *condition;
+    return true;
+}
+
+void LibrarySearch::quickSearch(const QString& text) {
+    if (!m_table.isOpen())
+        return;
+    if (!text.isEmpty()) {
+        m_filterText = (m_presetText.isEmpty() ? QString() : m_presetText + u" AND "_s) + searchPieceText(column, text);
+        m_table.applyFilter(FilterCondition::allOf({m_preset, searchCondition(column, text)}), true);
+    } else {
+        m_filterText = m_presetText;
+        m_table.applyFilter(m_preset, m_table.filtered());
+    }
+    Q_EMIT statusText(u"Файлов: "_s + QString::number(m_table.recordCount()));
+}
+
+void LibrarySearch::filterOff() {
+    if (m_table.isOpen())
+        m_table.setFiltered(false);
+}
+
+void LibrarySearch::sortBy(LibraryField field) {
+    if (!m_table.isOpen())
+        return;
+    const auto current = m_table.sort();
+    const bool descending = current && current->field == field && !current->descending;
+    m_table.setSort(LibrarySort{field, descending});
+}

@@ -1,0 +1,122 @@
+#include "library/filter_expression.h"
+#include "library/library_search.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/library_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TEST(FilterExpression, EveryFormOfTheGrammar) {
+    using Op = FilterCondition::Op;
+    using F = LibraryField;
+    const struct {
+        QString text;
+        std::optional<FilterCondition> condition;
+    } cases[] = {
+        {u""_s, FilterCondition::allOf({})},
+        {u"Artist='Кино'"_s, FilterCondition::compare(F::Artist, Op::Equal, u"Кино"_s)},
+        {u" Genre<>'Rock'"_s, FilterCondition::compare(F::Genre, Op::NotEqual, u"Rock"_s)},
+        {u" _Year>=1990 AND _Year<2000"_s,
+         FilterCondition::allOf({FilterCondition::compare(F::Year, Op::GreaterOrEqual, 1990),
+                                 FilterCondition::compare(F::Year, Op::Less, 2000)})},
+        {u" Bitrate=128 AND RCount<=3"_s,
+         FilterCondition::allOf({FilterCondition::compare(F::Bitrate, Op::Equal, 128),
+                                 FilterCondition::compare(F::RCount, Op::LessOrEqual, 3)})},
+        {u"Title LIKE '%O'Brien%'"_s, FilterCondition::compare(F::Title, Op::Contains, u"O'Brien"_s)},
+        {u"Artist='It's' AND Title LIKE '%50%_off%'"_s,
+         FilterCondition::allOf({FilterCondition::compare(F::Artist, Op::Equal, u"It's"_s),
+                                 FilterCondition::compare(F::Title, Op::Contains, u"50%_off"_s)})},
+        {u"Artist='x'); DROP TABLE Files; --'"_s,
+         FilterCondition::compare(F::Artist, Op::Equal, u"x'); DROP TABLE Files; --"_s)},
+        {u"Bitrate>128"_s, std::nullopt},   // a bit rate is only equal or not
+        {u"Bitrate 128"_s, std::nullopt},   // no operator
+        {u"_Year>="_s, std::nullopt},       // no year
+        {u"Artist>'a'"_s, std::nullopt},    // texts are only equal or not
+        {u"Genre LIKE '%a%'"_s, std::nullopt},
+        {u"Artist='a' AND "_s, std::nullopt},
+        {u"File='x'"_s, std::nullopt},
+        {u"Artist='unclosed"_s, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseFilterExpression(c.text), c.condition) << c.text.toStdString();
+}
+
+class SearchTest : public LibraryFixture {
+protected:
+    SearchTest() {
+        const struct {
+            const char* artist;
+            const char* title;
+            int year;
+        } rows[] = {{"Кино", "Звезда по имени Солнце", 1989}, {"КИНО", "Группа крови", 1988},
+                    {"Ёлка", "Прованс", 2010},                 {"O'Brien", "50%_off", 2001},
+                    {"ddt", "Осень", 1992}};
+        for (const auto& r : rows) {
+            TrackRecord t;
+            t.File = u"/m/"_s + QString::fromUtf8(r.title);
+            t.Artist = QString::fromUtf8(r.artist);
+            t.Title = QString::fromUtf8(r.title);
+            t.Year = r.year;
+            table.appendRecord(t);
+        }
+        table.refresh();
+        QObject::connect(&search, &LibrarySearch::statusText, &search, [this](const QString& s) { status = s; });
+    }
+    QStringList artists() {
+        QStringList out;
+        for (int i = 0; i < table.recordCount(); ++i)
+            out << table.record(table.idAt(i))->Artist;
+        return out;
+    }
+
+    LibrarySearch search{table};
+    QString status;
+};
+
+TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally) {
+    search.column = LibraryField::Artist;
+    const struct {
+        const char* typed;
+        int found;
+    } cases[] = {{"кино", 2}, {"КиНо", 2}, {"ЁЛ", 1}, {"DDT", 1}, {"o'b", 1}, {"%", 0}, {"_", 0}, {"", 5}};
+    for (const auto& c : cases) {
+        search.quickSearch(QString::fromUtf8(c.typed));
+        EXPECT_EQ(table.recordCount(), c.found) << c.typed;
+    }
+    search.column = LibraryField::Title;
+    search.quickSearch(u"_off"_s);
+    EXPECT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(search.filterText(), u"Title LIKE '%_off%'"_s);
+    EXPECT_EQ(status, u"Файлов: 1"_s);
+}
+
+TEST_F(SearchTest, APresetCombinesWithTheSearchAndStaysWhenTheBoxEmpties) {
+    ASSERT_TRUE(search.setPresetFilter(u" _Year>=1988 AND _Year<1990"_s));
+    search.column = LibraryField::Title;
+    search.quickSearch(u"звезда"_s);
+    EXPECT_EQ(search.filterText(), u" _Year>=1988 AND _Year<1990 AND Title LIKE '%звезда%'"_s);
+    EXPECT_EQ(table.recordCount(), 1);
+    search.quickSearch(QString());
+    EXPECT_EQ(table.recordCount(), 2) << "the preset's rows";
+    EXPECT_EQ(status, u"Файлов: 2"_s);
+    search.filterOff();
+    EXPECT_EQ(table.recordCount(), 5);
+    EXPECT_FALSE(search.setPresetFilter(u"_Year>="_s));
+    EXPECT_EQ(search.PresetFilter(), u" _Year>=1988 AND _Year<1990"_s) << "a malformed preset changes nothing";
+}
+
+TEST_F(SearchTest, HeaderClicksSortUpDownUp) {
+    search.sortBy(LibraryField::Year);
+    EXPECT_EQ(table.record(table.idAt(0))->Year, 1988);
+    search.sortBy(LibraryField::Year);
+    EXPECT_EQ(table.record(table.idAt(0))->Year, 2010);
+    search.sortBy(LibraryField::Year);
+    EXPECT_EQ(table.record(table.idAt(0))->Year, 1988);
+    search.sortBy(LibraryField::Artist);
+    EXPECT_EQ(artists().mid(0, 2), (QStringList{u"ddt"_s, u"O'Brien"_s})) << "letter case aside, unlike byte order";
+}
+
+}  // namespace
