@@ -5,6 +5,8 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <string>
+
 namespace {
 
 QString argumentText(sqlite3_value* value) {
@@ -12,29 +14,77 @@ QString argumentText(sqlite3_value* value) {
     return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
 }
 
-// The needle is the same for every row of one statement: it is converted once and kept with the statement.
-const QString& needle(sqlite3_context* context, sqlite3_value* value) {
-    auto* kept = static_cast<QString*>(sqlite3_get_auxdata(context, 1));
-    if (!kept) {
-        kept = new QString(argumentText(value));
-        sqlite3_set_auxdata(context, 1, kept, [](void* p) { delete static_cast<QString*>(p); });
-        kept = static_cast<QString*>(sqlite3_get_auxdata(context, 1));
-        if (!kept) {
-            static thread_local QString fallback;
-            fallback = argumentText(value);
-            return fallback;
+// Lower-case UTF-8 for Latin and Cyrillic, straight on the bytes: the common case of this library needs no
+// conversion to QString per row. False when the text holds other non-ASCII letters; the caller then folds it
+// the general way.
+bool foldLatinCyrillic(const unsigned char* text, int length, std::string& out) {
+    out.clear();
+    out.reserve(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            continue;
         }
+        if ((c != 0xD0 && c != 0xD1) || i + 1 >= length)
+            return false;
+        int cp = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
+        if (cp >= 0x410 && cp <= 0x42F)
+            cp += 0x20;
+        else if (cp >= 0x400 && cp <= 0x40F)
+            cp += 0x50;
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+        ++i;
     }
-    return *kept;
+    return true;
+}
+
+// The needle is the same for every row of one statement: it is folded once and kept with the statement.
+struct Needle {
+    QString text;
+    std::string folded;
+    bool simple = false;
+};
+
+const Needle& needle(sqlite3_context* context, sqlite3_value* value) {
+    auto* kept = static_cast<Needle*>(sqlite3_get_auxdata(context, 1));
+    if (kept)
+        return *kept;
+    auto* made = new Needle;
+    made->text = argumentText(value);
+    made->simple = foldLatinCyrillic(sqlite3_value_text(value), sqlite3_value_bytes(value), made->folded);
+    sqlite3_set_auxdata(context, 1, made, [](void* p) { delete static_cast<Needle*>(p); });
+    kept = static_cast<Needle*>(sqlite3_get_auxdata(context, 1));
+    if (kept)
+        return *kept;
+    static thread_local Needle fallback;
+    fallback.text = argumentText(value);
+    fallback.simple = foldLatinCyrillic(sqlite3_value_text(value), sqlite3_value_bytes(value), fallback.folded);
+    return fallback;
 }
 
 // Letter case is ignored in every alphabet, the same way for equality and for the search.
+template <typename Simple, typename General>
+void compareIgnoringCase(sqlite3_context* context, sqlite3_value** values, Simple simple, General general) {
+    const Needle& n = needle(context, values[1]);
+    thread_local std::string folded;
+    if (n.simple && foldLatinCyrillic(sqlite3_value_text(values[0]), sqlite3_value_bytes(values[0]), folded))
+        sqlite3_result_int(context, simple(folded, n.folded));
+    else
+        sqlite3_result_int(context, general(argumentText(values[0]), n.text));
+}
+
 void equalIgnoringCase(sqlite3_context* context, int, sqlite3_value** values) {
-    sqlite3_result_int(context, argumentText(values[0]).compare(needle(context, values[1]), Qt::CaseInsensitive) == 0);
+    compareIgnoringCase(
+        context, values, [](const std::string& a, const std::string& b) { return a == b; },
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; });
 }
 
 void containsIgnoringCase(sqlite3_context* context, int, sqlite3_value** values) {
-    sqlite3_result_int(context, argumentText(values[0]).contains(needle(context, values[1]), Qt::CaseInsensitive));
+    compareIgnoringCase(
+        context, values, [](const std::string& a, const std::string& b) { return a.find(b) != std::string::npos; },
+        [](const QString& a, const QString& b) { return a.contains(b, Qt::CaseInsensitive); });
 }
 
 int localeOrder(void* collator, int lengthA, const void* a, int lengthB, const void* b) {

@@ -16,6 +16,7 @@
 #include "library/id3_tags.h"
 #include "library/library_import.h"
 #include "library/library_model.h"
+#include "library/library_search.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
 #include "tests/support/mp3_fixture.h"
@@ -110,6 +111,47 @@ double importRate(const QString& folder, const QString& database) {
     return table.recordCount() == kFiles ? kFiles / seconds : 0;
 }
 
+// The quick search on the large library: a keystroke to the first screen of results, beside the same search run
+// straight through sqlite3 (its built-in LIKE, which knows letter case only in Latin script).
+std::pair<double, double> searchLargeLibrary(const QString& database) {
+    EventLog log(QFileInfo(database).path());
+    LibraryTable table(database, log);
+    LibraryModel model(table);
+    table.OpenLibrary();
+    LibrarySearch search(table);
+    search.column = LibraryField::Artist;
+    double ours = 1e9;
+    double limit = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        search.quickSearch(QStringLiteral("сполн"));
+        QString screen;
+        for (int row = 0; row < std::min(40, table.recordCount()); ++row)
+            for (int column = 1; column < model.columnCount(); ++column)
+                screen += model.index(row, column).data().toString();
+        ours = std::min(ours, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        search.quickSearch(QString());
+
+        timer.restart();
+        sqlite3* db = nullptr;
+        sqlite3_open(database.toUtf8().constData(), &db);
+        sqlite3_stmt* query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT ID FROM Files WHERE Artist LIKE '%' || ?1 || '%' ORDER BY ID", -1, &query,
+                           nullptr);
+        sqlite3_bind_text(query, 1, "сполн", -1, SQLITE_STATIC);
+        int found = 0;
+        while (sqlite3_step(query) == SQLITE_ROW)
+            ++found;
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+        limit = std::min(limit, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        if (found == 0 || table.recordCount() == 0)
+            return {-1, -1};
+    }
+    return {ours, limit};
+}
+
 double openLargeLibrary(const QString& database) {
     freshDatabase(database);
     sqlite3* db = nullptr;
@@ -170,7 +212,11 @@ int main(int argc, char** argv) {
     std::printf("library import:      %8.0f files/s\n", rate);
     std::printf("import / limit:      %8.2f (target >= 0.50)\n", limit > 0 ? rate / limit : 0);
 
-    const double openMs = openLargeLibrary(QDir(dir.path()).filePath(QStringLiteral("Large.mdb")));
+    const QString large = QDir(dir.path()).filePath(QStringLiteral("Large.mdb"));
+    const double openMs = openLargeLibrary(large);
     std::printf("open %d rows and read the first screen: %.1f ms\n", kLibraryRows, openMs);
+    const auto [searchMs, limitMs] = searchLargeLibrary(large);
+    std::printf("quick search to the first screen: %.1f ms; sqlite3 alone: %.1f ms; ratio %.2f (target <= 1.5, < 50 ms)\n",
+                searchMs, limitMs, limitMs > 0 ? searchMs / limitMs : 0);
     return 0;
 }
