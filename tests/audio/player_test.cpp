@@ -238,7 +238,9 @@ TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {
     player.Play(address);
     EXPECT_TRUE(player.Radio());
     ASSERT_TRUE(waitFor([&] { return titles.contains(u"Кино - Звезда"_s); })) << titles.join(u'|').toStdString();
-    EXPECT_EQ(titles.mid(0, 2), (QStringList{u"Loading ..."_s, address}));
+    EXPECT_EQ(titles.first(), u"Loading ..."_s);
+    // Until the first metadata block the title is the address; FFmpeg may have read one while opening.
+    EXPECT_TRUE(titles[1] == address || titles[1] == u"Кино - Звезда"_s) << titles[1].toStdString();
     player.OnTitleChange = nullptr;
     player.Stop();
     EXPECT_EQ(player.Status(), -1);

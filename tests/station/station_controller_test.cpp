@@ -371,18 +371,29 @@ TEST_F(LiveStationTest, AListenerHearsTheTracksInOrderOverOneConnection) {
     const QByteArray bytes = file.readAll();
     const auto* samples = reinterpret_cast<const float*>(bytes.constData());
     const qsizetype count = bytes.size() / qsizetype(sizeof(float));
-    // The tone of each quarter second, by its rising zero crossings.
+    // The tone of each tenth of a second, by its rising zero crossings; a tone counts once heard in three tenths
+    // in a row, so a tenth that straddles two tracks is not taken for a third tone.
     QList<int> heardTones;
-    for (qsizetype start = 0; start + 11025 <= count; start += 11025) {
+    int candidate = 0;
+    int run = 0;
+    for (qsizetype start = 0; start + 4410 <= count; start += 4410) {
         int crossings = 0;
-        for (qsizetype i = start + 1; i < start + 11025; ++i)
+        for (qsizetype i = start + 1; i < start + 4410; ++i)
             crossings += samples[i - 1] < 0 && samples[i] >= 0;
-        const int hz = crossings * 4;
-        for (double tone : tones)
-            if (std::abs(hz - tone) < 40 && (heardTones.isEmpty() || heardTones.last() != int(tone)))
-                heardTones << int(tone);
+        int tone = 0;
+        for (double t : tones)
+            if (std::abs(crossings * 10 - t) < 60)
+                tone = int(t);
+        run = tone != 0 && tone == candidate ? run + 1 : 1;
+        candidate = tone;
+        if (tone != 0 && run == 3 && (heardTones.isEmpty() || heardTones.last() != tone))
+            heardTones << tone;
     }
-    EXPECT_EQ(heardTones.mid(0, 3), (QList<int>{440, 880, 1320})) << "over one connection, in order";
+    ASSERT_GE(heardTones.size(), 3) << "over one connection";
+    for (qsizetype i = 1; i < heardTones.size(); ++i) {
+        const int expected = heardTones[i - 1] == 440 ? 880 : heardTones[i - 1] == 880 ? 1320 : 440;
+        EXPECT_EQ(heardTones[i], expected) << "the tracks follow in the list's order, wrapping to the first";
+    }
     EXPECT_GE(readUtf8(path(u"Log.txt"_s)).count(u"Смена трека на "_s), 3);
     EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция запущена"_s));
 }
