@@ -21,6 +21,7 @@
 #include "app/app_constants.h"
 #include "audio/simple_ip_info.h"
 #include "audio/ui/volume_panel.h"
+#include "library/ui/filter_form.h"
 #include "library/ui/library_panel.h"
 #include "services/prompt.h"
 #include "services/ui/clickable_label.h"
@@ -60,9 +61,11 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                }),
       m_importJob(m_library, m_import),
       m_search(m_library),
+      m_presets(appPath + u"FilterPresets"_s),
       m_playlist(m_onAir, m_library, m_vars, m_log, m_prompt, m_options),
       m_site(m_options) {
     auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_search, m_prompt);
+    m_libraryPanel = libraryPanel;
     connect(libraryPanel, &LibraryPanel::rowDoubleClicked, this, [this] {
         // Item 1 adds the track to air; item 0, pre-listening, arrives with the pre-listen player.
         if (m_options.integer(Opt::cbFileListDBActionDblClick) == 1)
@@ -94,12 +97,13 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_clientsF = std::make_unique<ClientsForm>(*m_listeners, m_vars, m_prompt);
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = makeWindow(u"PreviewF"_s, u"Прослушивание"_s);
-    m_filterF = makeWindow(u"FilterF"_s, u"Фильтр"_s);
+    m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
     m_core = std::make_unique<CoreModule>(m_vars, m_mainF->mainMenu());
     m_id3TagsF = makeWindow(u"ID3TagsF"_s, u"ID3"_s);
 
     wireMainWindow();
     wireStation();
+    wireFilters();
 }
 
 Application::~Application() {
@@ -231,6 +235,36 @@ void Application::wireStation() {
     connect(m_core->timerWMP(), &QTimer::timeout, this, &Application::refreshStation);
     connect(m_nowPlaying, &NowPlayingDisplay::seekRequested, this,
             [this](int seconds) { bassObj->setSecondsPosition(seconds); });
+}
+
+void Application::wireFilters() {
+    connect(m_filterF.get(), &FilterForm::presetsChanged, m_libraryPanel, &LibraryPanel::setPresetNames);
+    connect(m_filterF.get(), &FilterForm::statusText, m_libraryPanel, &LibraryPanel::setStatusText);
+    m_libraryPanel->setPresetNames(m_presets.names());
+    connect(m_libraryPanel, &LibraryPanel::presetChosen, this, [this](const QString& name) {
+        if (name.isEmpty()) {
+            m_filterF->ClearFilterForm();
+            m_search.clearPreset(m_libraryPanel->searchText());
+            return;
+        }
+        const auto preset = m_presets.LoadFilterPreset(name);
+        if (preset)
+            m_filterF->setState(preset->second);
+        if (!preset || !m_search.choosePreset(preset->first))
+            m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
+    });
+    connect(m_libraryPanel, &LibraryPanel::filterByCell, this, [this](LibraryField field, const QString& value) {
+        static const std::pair<LibraryField, FilterKey> fields[] = {
+            {LibraryField::Artist, FilterKey::Artist}, {LibraryField::Title, FilterKey::Title},
+            {LibraryField::Album, FilterKey::Album},   {LibraryField::Genre, FilterKey::Genre},
+            {LibraryField::Year, FilterKey::Year},     {LibraryField::RCount, FilterKey::RCount},
+            {LibraryField::Bitrate, FilterKey::Bitrate}};
+        for (const auto& [libraryField, key] : fields)
+            if (libraryField == field)
+                m_filterF->setValue(key, value);
+        m_filterF->show();
+        m_filterF->raise();
+    });
 }
 
 void Application::showNowPlaying() {

@@ -10,6 +10,7 @@
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
 #include "library/library_import.h"
+#include "library/filter_presets.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
@@ -25,6 +26,8 @@
 
 class CoreModule;
 class ClientsForm;
+class FilterForm;
+class LibraryPanel;
 class LogsForm;
 class NowPlayingDisplay;
 class MainForm;
@@ -67,6 +70,7 @@ Q_SIGNALS:
 private:
     void wireMainWindow();
     void wireStation();
+    void wireFilters();
     void showNowPlaying();
     // TimerWMP: position, broadcast time and clock while the stream server is active.
     void refreshStation();
@@ -87,6 +91,7 @@ private:
     LibraryImport m_import;
     ImportJob m_importJob;
     LibrarySearch m_search;
+    FilterPresets m_presets;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
     SiteReporter m_site;
@@ -102,7 +107,8 @@ private:
     std::unique_ptr<ClientsForm> m_clientsF;
     std::unique_ptr<LogsForm> m_logsF;
     std::unique_ptr<QDialog> m_previewF;
-    std::unique_ptr<QDialog> m_filterF;
+    std::unique_ptr<FilterForm> m_filterF;
+    LibraryPanel* m_libraryPanel = nullptr;  // owned by the main window
     std::unique_ptr<CoreModule> m_core;
     std::unique_ptr<QDialog> m_id3TagsF;
 };

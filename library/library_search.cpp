@@ -29,6 +29,22 @@ void LibrarySearch::quickSearch(const QString& text) {
     Q_EMIT statusText(u"Файлов: "_s + QString::number(m_table.recordCount()));
 }
 
+bool LibrarySearch::choosePreset(const QString& expression) {
+    if (!m_table.isOpen() || !setPresetFilter(expression))
+        return false;
+    m_filterText = expression;
+    m_table.applyFilter(m_preset, true);
+    Q_EMIT statusText(u"Файлов подобрано: "_s + QString::number(m_table.recordCount()));
+    return true;
+}
+
+void LibrarySearch::clearPreset(const QString& searchText) {
+    m_presetText.clear();
+    m_preset = {};
+    m_table.setFiltered(false);
+    quickSearch(searchText);
+}
+
 void LibrarySearch::filterOff() {
     if (m_table.isOpen())
         m_table.setFiltered(false);

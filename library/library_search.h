@@ -24,6 +24,11 @@ public:
     const QString& filterText() const { return m_filterText; }
 
     void quickSearch(const QString& text);
+    // A preset chosen in the toolbar: its expression becomes the filter, switched on ("Файлов подобрано: ").
+    // False, changing nothing, for a malformed expression.
+    bool choosePreset(const QString& expression);
+    // The empty preset item: no preset, the filter off, then the quick search with the text still in its box.
+    void clearPreset(const QString& searchText);
     void filterOff();
     // Ascending, then descending, then ascending again; another column starts ascending.
     void sortBy(LibraryField field);

@@ -157,11 +157,21 @@ QWidget* LibraryPanel::buildToolBar() {
     toolBar->addWidget(remove);
     toolBar->addWidget(reread);
     toolBar->addWidget(iconButton(u"ToolButton11"_s, u"Найти"_s, QStyle::SP_FileDialogContentsView, false));
-    toolBar->addWidget(iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, false));
+    auto* byCell = iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, true);
+    connect(byCell, &QToolButton::clicked, this, [this] {
+        const QModelIndex cell = m_grid->currentIndex();
+        const auto field = LibraryModel::fieldOfColumn(cell.column());
+        if (m_table.isOpen() && cell.isValid() && field)
+            Q_EMIT filterByCell(*field, cell.data(Qt::EditRole).toString());
+    });
+    toolBar->addWidget(byCell);
     auto* filterOff = iconButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, true);
     connect(filterOff, &QToolButton::clicked, &m_search, &LibrarySearch::filterOff);
     toolBar->addWidget(filterOff);
-    toolBar->addWidget(named(u"cbFilterPreset"_s, new QComboBox, false));
+    auto* presets = named(u"cbFilterPreset"_s, new QComboBox);
+    presets->setMinimumContentsLength(12);
+    connect(presets, &QComboBox::activated, this, [this, presets] { Q_EMIT presetChosen(presets->currentText()); });
+    toolBar->addWidget(presets);
     return toolBar;
 }
 
@@ -189,6 +199,22 @@ QWidget* LibraryPanel::buildAddFilesStrip() {
     }
     layout->addStretch();
     return strip;
+}
+
+void LibraryPanel::setPresetNames(const QStringList& names) {
+    auto* box = findChild<QComboBox*>(u"cbFilterPreset"_s);
+    box->clear();
+    box->addItem(QString());
+    box->addItems(names);
+    box->setCurrentIndex(-1);
+}
+
+void LibraryPanel::setStatusText(const QString& text) {
+    m_status->setPanelText(0, text);
+}
+
+QString LibraryPanel::searchText() const {
+    return findChild<QLineEdit*>(u"eFind"_s)->text();
 }
 
 void LibraryPanel::addFiles() {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "library/library_import.h"
+#include "library/track_record.h"
 
 class LibraryGridView;
 class LibrarySearch;
@@ -25,6 +26,9 @@ public:
     void addFiles();
     void addFolder();
     void rereadSelectedTags();
+    void setPresetNames(const QStringList& names);
+    void setStatusText(const QString& text);
+    QString searchText() const;
 
 Q_SIGNALS:
     // The add-to-air commands: the current row at the end, before the selected on-air entry, every row.
@@ -33,6 +37,10 @@ Q_SIGNALS:
     void addAllToAirRequested();
     // A double-click on a row, which is the current record by then.
     void rowDoubleClicked();
+    // A preset chosen in the toolbar box (empty for the empty item).
+    void presetChosen(const QString& name);
+    // "Фильтровать по выбранной ячейке": the field of the selected cell and the current record's value in it.
+    void filterByCell(LibraryField field, const QString& value);
 
 private:
     QWidget* buildToolBar();

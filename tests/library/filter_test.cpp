@@ -1,7 +1,10 @@
 #include "library/filter_expression.h"
+#include "library/filter_presets.h"
 #include "library/library_search.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "tests/support/library_fixture.h"
 
@@ -117,6 +120,62 @@ TEST_F(SearchTest, HeaderClicksSortUpDownUp) {
     EXPECT_EQ(table.record(table.idAt(0))->Year, 1988);
     search.sortBy(LibraryField::Artist);
     EXPECT_EQ(artists().mid(0, 2), (QStringList{u"ddt"_s, u"O'Brien"_s})) << "letter case aside, unlike byte order";
+}
+
+}  // namespace
+
+namespace {
+
+FilterFormState yearRange() {
+    FilterFormState state;
+    state.at(FilterKey::Year) = {u">="_s, u"2000"_s};
+    state.at(FilterKey::Year2) = {u"<"_s, u"2010"_s};
+    return state;
+}
+
+TEST(FilterPresets, TheDialogStateBecomesAnExpressionTheFilterUnderstands) {
+    QStringList lines;
+    EXPECT_EQ(filterExpression(yearRange(), &lines), u" _Year>=2000 AND _Year<2010"_s);
+    EXPECT_EQ(lines, (QStringList{u"_Year=>=|2000"_s, u"_Year2=<|2010"_s}));
+
+    FilterFormState state = yearRange();
+    state.at(FilterKey::Year).op = u"="_s;  // an exact year takes no upper bound
+    state.at(FilterKey::Artist) = {u"="_s, u"Кино"_s};
+    state.at(FilterKey::Bitrate) = {u"<>"_s, u"128"_s};
+    EXPECT_EQ(filterExpression(state, &lines), u"Artist='Кино' AND Bitrate<>128 AND _Year=2000"_s);
+    EXPECT_EQ(lines.size(), 3);
+    for (const FilterFormState& s : {yearRange(), state})
+        EXPECT_TRUE(parseFilterExpression(filterExpression(s)).has_value());
+}
+
+TEST(FilterPresets, ConditionButtonsCycleThroughTheirOperators) {
+    EXPECT_EQ(nextOperator(FilterKey::Artist, u""_s), u"="_s);
+    EXPECT_EQ(nextOperator(FilterKey::Artist, u"<>"_s), u""_s);
+    EXPECT_EQ(nextOperator(FilterKey::Year, u"<"_s), u"<="_s);
+    EXPECT_EQ(nextOperator(FilterKey::Year2, u"<="_s), u""_s);
+}
+
+TEST(FilterPresets, SavedPresetsLoadBackAndBadNamesAreRefused) {
+    QTemporaryDir dir;
+    FilterPresets presets(dir.path());
+    FilterFormState state = yearRange();
+    state.at(FilterKey::Genre) = {u"<>"_s, u"Поп"_s};
+    ASSERT_TRUE(presets.SaveFilterPreset(u"Нулевые"_s, state));
+    ASSERT_TRUE(presets.SaveFilterPreset(u"А"_s, {}));
+    EXPECT_EQ(presets.names(), (QStringList{u"А"_s, u"Нулевые"_s}));
+
+    const auto loaded = presets.LoadFilterPreset(u"Нулевые"_s);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->first, filterExpression(state));
+    EXPECT_EQ(loaded->second, state);
+
+    for (const QString& bad : {u""_s, u" "_s, u".."_s, u"../x"_s, u"a\nb"_s}) {
+        EXPECT_FALSE(presets.SaveFilterPreset(bad, state)) << bad.toStdString();
+        EXPECT_FALSE(presets.LoadFilterPreset(bad)) << bad.toStdString();
+    }
+    presets.DeleteFilterPreset(u"А"_s);
+    EXPECT_EQ(presets.names(), QStringList{u"Нулевые"_s});
+    EXPECT_FALSE(presets.LoadFilterPreset(u"А"_s));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// The filter dialog's nine conditions, each an operator (empty when off) and a value as typed, in key order.
+enum class FilterKey {
+    Artist,
+    Title,
+    Album,
+    Genre,
+    Bitrate,
+    Year,
+    Year2,
+    RCount,
+    RCount2,
+};
+
+struct FilterFormState {
+    struct Condition {
+        QString op;
+        QString text;
+        bool operator==(const Condition&) const = default;
+    };
+    std::array<Condition, 9> conditions;
+
+    Condition& at(FilterKey key) { return conditions[static_cast<size_t>(key)]; }
+    const Condition& at(FilterKey key) const { return conditions[static_cast<size_t>(key)]; }
+    bool operator==(const FilterFormState&) const = default;
+};
+
+// The key a preset file uses for a condition ("Artist", "_Year2", …).
+QString filterKeyName(FilterKey key);
+// The next operator of a condition button's cycle; an operator outside the cycle stays.
+QString nextOperator(FilterKey key, const QString& current);
+// Whether a lower bound lets its upper-bound pair take part (">", ">=", "<", "<=").
+bool opensUpperBound(const QString& op);
+
+// The filter expression of a dialog state and the key lines a preset file keeps with it.
+QString filterExpression(const FilterFormState& state, QStringList* keyLines = nullptr);
+
+// Named presets: "FilterPresets/<name>.txt", the expression on the first line, then the key lines. Files are
+// UTF-8, written through a temporary file. GUI thread.
+class FilterPresets {
+public:
+    explicit FilterPresets(QString folder);
+
+    // A name that can be a file name: not empty, no "/" or control characters, not "." or "..".
+    static bool validName(const QString& name);
+
+    bool SaveFilterPreset(const QString& name, const FilterFormState& state);
+    // The expression and the dialog state kept under the name; empty when there is no such preset.
+    std::optional<std::pair<QString, FilterFormState>> LoadFilterPreset(const QString& name) const;
+    void DeleteFilterPreset(const QString& name);
+    // The preset names, sorted.
+    QStringList names() const;
+
+private:
+    QString path(const QString& name) const;
+    QString m_folder;
+};

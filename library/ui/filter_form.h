@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+
+#include "library/filter_presets.h"
+
+class LibraryTable;
+class Prompt;
+class QComboBox;
+class QToolButton;
+class QWidget;
+
+// The filter dialog "Фильтр": up to nine conditions on the library's columns, applied with "Подобрать" and kept
+// as named presets. Not modal.
+class FilterForm : public QDialog {
+    Q_OBJECT
+public:
+    FilterForm(FilterPresets& presets, LibraryTable& table, Prompt& prompt, QWidget* parent = nullptr);
+
+    FilterFormState state() const;
+    void setState(const FilterFormState& state);
+    // Puts a value into a condition's field (filter by the selected cell); the condition itself stays as it is.
+    void setValue(FilterKey key, const QString& text);
+    void ClearFilterForm();
+    void FillPresetLists();
+
+Q_SIGNALS:
+    // The preset names changed: the toolbar's box is filled anew.
+    void presetsChanged(const QStringList& names);
+    // A preset chosen here set the filter; the status shows the text.
+    void statusText(const QString& text);
+
+private:
+    QWidget* valueField(FilterKey key) const;
+    QToolButton* button(FilterKey key) const;
+    void apply();
+    void choosePreset(const QString& name);
+    void savePreset();
+    void showUpperBounds();
+
+    FilterPresets& m_presets;
+    LibraryTable& m_table;
+    Prompt& m_prompt;
+    std::array<QToolButton*, 9> m_buttons{};
+    std::array<QWidget*, 9> m_fields{};
+    QComboBox* m_presetBox = nullptr;
+};
