@@ -16,6 +16,7 @@
 #include "library/library_model.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
+#include "library/ui/grid_find_dialog.h"
 #include "library/ui/import_progress.h"
 #include "library/ui/library_grid_view.h"
 #include "services/prompt.h"
@@ -156,7 +157,15 @@ QWidget* LibraryPanel::buildToolBar() {
     toolBar->addWidget(add);
     toolBar->addWidget(remove);
     toolBar->addWidget(reread);
-    toolBar->addWidget(iconButton(u"ToolButton11"_s, u"Найти"_s, QStyle::SP_FileDialogContentsView, false));
+    auto* find = iconButton(u"ToolButton11"_s, u"Найти"_s, QStyle::SP_FileDialogContentsView, true);
+    connect(find, &QToolButton::clicked, this, [this] {
+        if (!m_findDialog)
+            m_findDialog = new GridFindDialog(*m_grid, m_prompt, this);
+        m_findDialog->show();
+        m_findDialog->raise();
+        m_findDialog->activateWindow();
+    });
+    toolBar->addWidget(find);
     auto* byCell = iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, true);
     connect(byCell, &QToolButton::clicked, this, [this] {
         const QModelIndex cell = m_grid->currentIndex();

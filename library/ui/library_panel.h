@@ -5,6 +5,7 @@
 #include "library/library_import.h"
 #include "library/track_record.h"
 
+class GridFindDialog;
 class LibraryGridView;
 class LibrarySearch;
 class LibraryModel;
@@ -53,5 +54,6 @@ private:
     Prompt& m_prompt;
     LibraryModel* m_model = nullptr;
     LibraryGridView* m_grid = nullptr;
+    GridFindDialog* m_findDialog = nullptr;
     PanelStatusBar* m_status = nullptr;
 };

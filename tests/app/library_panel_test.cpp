@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include "library/library_model.h"
 #include "library/library_search.h"
+#include "library/ui/grid_find_dialog.h"
 #include "library/ui/library_grid_view.h"
 #include "services/ui/panel_status_bar.h"
 #include "tests/support/library_fixture.h"
@@ -112,6 +115,26 @@ TEST_F(LibraryPanelTest, EditingACellStoresItAndWritesOnlyThatFieldToTheTag) {
     const QModelIndex album = model()->index(0, LibraryModel::columnOfField(LibraryField::Album));
     ASSERT_TRUE(model()->setData(album, u"Без файла"_s)) << "a failed write-back never stops the change";
     EXPECT_EQ(album.data().toString(), u"Без файла"_s);
+}
+
+TEST_F(LibraryPanelTest, TheFindDialogMovesToTheNextMatchingCell) {
+    prompt.fileAnswers.push_back({song(u"a.mp3"_s, u"Aurora"_s), song(u"b.mp3"_s, u"Borealis"_s)});
+    panel.findChild<QAction*>(u"N13"_s)->trigger();
+    waitForImport();
+    panel.findChild<QToolButton*>(u"ToolButton11"_s)->click();
+    auto* dialog = panel.findChild<GridFindDialog*>(u"AdvGridFindDialog"_s);
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), u"Поиск"_s);
+
+    dialog->findChild<QLineEdit*>(u"eFindText"_s)->setText(u"borealis"_s);
+    ASSERT_TRUE(dialog->findNext());
+    const QModelIndex found = panel.grid()->currentIndex();
+    EXPECT_EQ(found.data().toString(), u"Borealis"_s);
+    EXPECT_TRUE(panel.grid()->selectionModel()->isSelected(found));
+    prompt.shown.clear();
+    EXPECT_FALSE(dialog->findNext());
+    EXPECT_EQ(prompt.shown, QStringList{u"Поиск|Ничего не найдено"_s});
+    EXPECT_EQ(panel.grid()->currentIndex(), found);
 }
 
 TEST_F(LibraryPanelTest, CommandsDoNothingWhileTheLibraryIsClosed) {
