@@ -65,6 +65,8 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     }
     connect(menuItem(gridMenu, u"N12"_s, u"Перечитать ID3 теги у выбранных файлов"_s), &QAction::triggered, this,
             &LibraryPanel::rereadSelectedTags);
+    connect(menuItem(gridMenu, u"N30"_s, u"Фильтровать по выбранной ячейке..."_s), &QAction::triggered, this,
+            &LibraryPanel::requestFilterByCell);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, gridMenu,
             [this, gridMenu](const QPoint& at) { gridMenu->popup(m_grid->viewport()->mapToGlobal(at)); });
@@ -167,12 +169,7 @@ QWidget* LibraryPanel::buildToolBar() {
     });
     toolBar->addWidget(find);
     auto* byCell = iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, true);
-    connect(byCell, &QToolButton::clicked, this, [this] {
-        const QModelIndex cell = m_grid->currentIndex();
-        const auto field = LibraryModel::fieldOfColumn(cell.column());
-        if (m_table.isOpen() && cell.isValid() && field)
-            Q_EMIT filterByCell(*field, cell.data(Qt::EditRole).toString());
-    });
+    connect(byCell, &QToolButton::clicked, this, &LibraryPanel::requestFilterByCell);
     toolBar->addWidget(byCell);
     auto* filterOff = iconButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, true);
     connect(filterOff, &QToolButton::clicked, &m_search, &LibrarySearch::filterOff);
@@ -264,4 +261,11 @@ void LibraryPanel::showImportResult(const QList<ImportJob::Failure>& failures) {
                      u"Не удалось прочитать теги файлов ("_s + QString::number(failures.size()) +
                          u"). Они добавлены в базу данных без тегов:\n"_s + lines.join(u'\n'),
                      Prompt::Icon::Warning);
+}
+
+void LibraryPanel::requestFilterByCell() {
+    const QModelIndex cell = m_grid->currentIndex();
+    const auto field = LibraryModel::fieldOfColumn(cell.column());
+    if (m_table.isOpen() && cell.isValid() && field)
+        Q_EMIT filterByCell(*field, cell.data(Qt::EditRole).toString());
 }

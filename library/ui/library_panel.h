@@ -47,6 +47,8 @@ private:
     QWidget* buildToolBar();
     QWidget* buildAddFilesStrip();
     void showImportResult(const QList<ImportJob::Failure>& failures);
+    // The current cell's field and value go to the filter dialog (toolbar button and grid menu).
+    void requestFilterByCell();
 
     LibraryTable& m_table;
     ImportJob& m_import;

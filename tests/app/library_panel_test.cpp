@@ -135,6 +135,13 @@ TEST_F(LibraryPanelTest, TheFindDialogMovesToTheNextMatchingCell) {
     EXPECT_FALSE(dialog->findNext());
     EXPECT_EQ(prompt.shown, QStringList{u"Поиск|Ничего не найдено"_s});
     EXPECT_EQ(panel.grid()->currentIndex(), found);
+
+    // The found cell can become a filter condition from the grid menu.
+    QSignalSpy byCell(&panel, &LibraryPanel::filterByCell);
+    panel.findChild<QAction*>(u"N30"_s)->trigger();
+    ASSERT_EQ(byCell.size(), 1);
+    EXPECT_EQ(byCell[0][0].value<LibraryField>(), LibraryField::Title);
+    EXPECT_EQ(byCell[0][1].toString(), u"Borealis"_s);
 }
 
 TEST_F(LibraryPanelTest, CommandsDoNothingWhileTheLibraryIsClosed) {
