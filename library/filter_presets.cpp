@@ -94,6 +94,8 @@ bool FilterPresets::SaveFilterPreset(const QString& name, const FilterFormState&
     QStringList lines;
     const QString expression = filterExpression(state, &lines);
     lines.prepend(expression);
+    // A fresh program folder has no preset folder yet.
+    QDir().mkpath(m_folder);
     return writeTextFile(path(name), {lines, TextEncoding::Utf8});
 }
 

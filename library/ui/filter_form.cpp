@@ -24,32 +24,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A condition button: a left click steps its operator on, a right click turns it off.
+// A condition button: a click (mouse or keyboard) steps its operator on, a right click turns it off.
 class ConditionButton : public QToolButton {
 public:
     ConditionButton(FilterKey key, std::function<void()> changed) : m_key(key), m_changed(std::move(changed)) {
         setToolTip(u"Условие"_s);
         setFixedWidth(34);
+        connect(this, &QToolButton::clicked, this, [this] { setOperator(nextOperator(m_key, text())); });
     }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::RightButton) {
-            setText(QString());
-            return;
-        }
-        QToolButton::mousePressEvent(event);
-    }
-    void nextCheckState() override {}
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        QToolButton::mouseReleaseEvent(event);
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            setText(nextOperator(m_key, text()));
-            m_changed();
-        }
+        if (event->button() == Qt::RightButton)
+            setOperator(QString());
+        else
+            QToolButton::mousePressEvent(event);
     }
 
 private:
+    void setOperator(const QString& op) {
+        setText(op);
+        m_changed();
+    }
+
     FilterKey m_key;
     std::function<void()> m_changed;
 };
@@ -182,6 +179,7 @@ void FilterForm::setState(const FilterFormState& s) {
         m_buttons[k]->setText(s.conditions[k].op);
         setValue(static_cast<FilterKey>(k), s.conditions[k].text);
     }
+    showUpperBounds();
 }
 
 void FilterForm::ClearFilterForm() {
@@ -208,8 +206,11 @@ void FilterForm::showUpperBounds() {
 }
 
 void FilterForm::apply() {
-    if (!m_presets.SaveFilterPreset(u"Last"_s, state()))
+    if (!m_presets.SaveFilterPreset(u"Last"_s, state())) {
+        m_prompt.message(u"Marvolin"_s, u"Не удалось сохранить условия фильтра в папку FilterPresets."_s,
+                         Prompt::Icon::Error);
         return;
+    }
     FillPresetLists();
     const auto last = m_presets.LoadFilterPreset(u"Last"_s);
     const auto condition = last ? parseFilterExpression(last->first) : std::nullopt;
