@@ -127,6 +127,6 @@ void FilterPresets::DeleteFilterPreset(const QString& name) {
 QStringList FilterPresets::names() const {
     QStringList list;
     for (const QString& file : QDir(m_folder).entryList({u"*.txt"_s}, QDir::Files, QDir::Name))
-        list << file.left(file.indexOf(u".txt"_s));
+        list << file.chopped(4);
     return list;
 }

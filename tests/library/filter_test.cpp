@@ -173,6 +173,9 @@ TEST(FilterPresets, SavedPresetsLoadBackAndBadNamesAreRefused) {
         EXPECT_FALSE(presets.SaveFilterPreset(bad, state)) << bad.toStdString();
         EXPECT_FALSE(presets.LoadFilterPreset(bad)) << bad.toStdString();
     }
+    ASSERT_TRUE(presets.SaveFilterPreset(u"Хиты.txt.old"_s, {}));
+    EXPECT_TRUE(presets.names().contains(u"Хиты.txt.old"_s));
+    presets.DeleteFilterPreset(u"Хиты.txt.old"_s);
     presets.DeleteFilterPreset(u"А"_s);
     EXPECT_EQ(presets.names(), QStringList{u"Нулевые"_s});
     EXPECT_FALSE(presets.LoadFilterPreset(u"А"_s));
