@@ -240,7 +240,7 @@ void Application::wireStation() {
 void Application::wireFilters() {
     connect(m_filterF.get(), &FilterForm::presetsChanged, m_libraryPanel, &LibraryPanel::setPresetNames);
     connect(m_filterF.get(), &FilterForm::statusText, m_libraryPanel, &LibraryPanel::setStatusText);
-    m_libraryPanel->setPresetNames(m_presets.names());
+    m_filterF->FillPresetLists();
     connect(m_libraryPanel, &LibraryPanel::presetChosen, this, [this](const QString& name) {
         if (name.isEmpty()) {
             m_filterF->ClearFilterForm();
@@ -254,14 +254,8 @@ void Application::wireFilters() {
             m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
     });
     connect(m_libraryPanel, &LibraryPanel::filterByCell, this, [this](LibraryField field, const QString& value) {
-        static const std::pair<LibraryField, FilterKey> fields[] = {
-            {LibraryField::Artist, FilterKey::Artist}, {LibraryField::Title, FilterKey::Title},
-            {LibraryField::Album, FilterKey::Album},   {LibraryField::Genre, FilterKey::Genre},
-            {LibraryField::Year, FilterKey::Year},     {LibraryField::RCount, FilterKey::RCount},
-            {LibraryField::Bitrate, FilterKey::Bitrate}};
-        for (const auto& [libraryField, key] : fields)
-            if (libraryField == field)
-                m_filterF->setValue(key, value);
+        if (const auto key = filterKeyOfField(field))
+            m_filterF->setValue(*key, value);
         m_filterF->show();
         m_filterF->raise();
     });

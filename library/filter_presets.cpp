@@ -17,6 +17,19 @@ QString filterKeyName(FilterKey key) {
     return QLatin1String(kKeyNames[static_cast<size_t>(key)]);
 }
 
+std::optional<FilterKey> filterKeyOfField(LibraryField field) {
+    switch (field) {
+    case LibraryField::Artist: return FilterKey::Artist;
+    case LibraryField::Title: return FilterKey::Title;
+    case LibraryField::Album: return FilterKey::Album;
+    case LibraryField::Genre: return FilterKey::Genre;
+    case LibraryField::Year: return FilterKey::Year;
+    case LibraryField::RCount: return FilterKey::RCount;
+    case LibraryField::Bitrate: return FilterKey::Bitrate;
+    default: return std::nullopt;
+    }
+}
+
 QString nextOperator(FilterKey key, const QString& current) {
     QStringList cycle;
     switch (key) {

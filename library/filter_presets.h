@@ -6,6 +6,8 @@
 #include <array>
 #include <optional>
 
+#include "library/track_record.h"
+
 // The filter dialog's nine conditions, each an operator (empty when off) and a value as typed, in key order.
 enum class FilterKey {
     Artist,
@@ -34,6 +36,9 @@ struct FilterFormState {
 
 // The key a preset file uses for a condition ("Artist", "_Year2", …).
 QString filterKeyName(FilterKey key);
+// The condition whose field takes a library column's value (filter by the selected cell); the lower bound for
+// ranges. None for columns the dialog has no field for.
+std::optional<FilterKey> filterKeyOfField(LibraryField field);
 // The next operator of a condition button's cycle; an operator outside the cycle stays.
 QString nextOperator(FilterKey key, const QString& current);
 // Whether a lower bound lets its upper-bound pair take part (">", ">=", "<", "<=").

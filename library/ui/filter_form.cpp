@@ -138,7 +138,6 @@ FilterForm::FilterForm(FilterPresets& presets, LibraryTable& table, Prompt& prom
     layout->addLayout(presetsRow);
     layout->addLayout(grid);
     layout->addLayout(buttons);
-    FillPresetLists();
 }
 
 QWidget* FilterForm::valueField(FilterKey key) const {
@@ -184,9 +183,6 @@ void FilterForm::setState(const FilterFormState& s) {
 
 void FilterForm::ClearFilterForm() {
     setState(FilterFormState{});
-    qobject_cast<QComboBox*>(valueField(FilterKey::Bitrate))->setCurrentIndex(0);
-    for (FilterKey k : {FilterKey::Year, FilterKey::Year2, FilterKey::RCount, FilterKey::RCount2})
-        qobject_cast<QSpinBox*>(valueField(k))->setValue(0);
 }
 
 void FilterForm::FillPresetLists() {

@@ -24,6 +24,7 @@ public:
     // Puts a value into a condition's field (filter by the selected cell); the condition itself stays as it is.
     void setValue(FilterKey key, const QString& text);
     void ClearFilterForm();
+    // Refills the dialog's preset box and, through presetsChanged, the toolbar's. Call once after wiring.
     void FillPresetLists();
 
 Q_SIGNALS:

@@ -91,14 +91,18 @@ bool GridFindDialog::findNext() {
     for (int column = 0; column < m_grid.model()->columnCount(); ++column)
         if (!LibraryModel::fieldOfColumn(column))
             markerColumns << column;
-    const auto cell = findNextCell(*m_grid.model(), m_grid.currentIndex(), m_grid.selectionModel()->selectedIndexes(),
-                                   request(), markerColumns);
+    const GridFindRequest find = request();
+    // Listing a large selection is costly; only its own scope needs it.
+    const QModelIndexList selected = find.scope == GridFindRequest::Scope::SelectedCells
+                                         ? m_grid.selectionModel()->selectedIndexes()
+                                         : QModelIndexList();
+    const auto cell = findNextCell(*m_grid.model(), m_grid.currentIndex(), selected, find, markerColumns);
     if (!cell) {
         m_prompt.message(windowTitle(), u"Ничего не найдено"_s, Prompt::Icon::Information);
         return false;
     }
     // The selected-cells scope keeps its selection; the other scopes select the found cell.
-    const auto flags = request().scope == GridFindRequest::Scope::SelectedCells
+    const auto flags = find.scope == GridFindRequest::Scope::SelectedCells
                            ? QItemSelectionModel::NoUpdate
                            : QItemSelectionModel::ClearAndSelect;
     m_grid.selectionModel()->setCurrentIndex(*cell, flags);
