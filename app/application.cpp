@@ -8,29 +8,29 @@
 #include <QSystemTrayIcon>
 #include <QTime>
 
-#include <cmath>
 #include <QDialog>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
+#include "app/app_constants.h"
 #include "app/app_icon.h"
 #include "app/core_module.h"
 #include "app/main_form.h"
 #include "app/now_playing_display.h"
-#include "app/app_constants.h"
 #include "audio/simple_ip_info.h"
 #include "audio/ui/volume_panel.h"
 #include "library/ui/filter_form.h"
 #include "library/ui/library_panel.h"
 #include "services/prompt.h"
 #include "services/ui/clickable_label.h"
+#include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
+#include "services/ui/settings_form.h"
 #include "station/now_playing.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
-#include "services/ui/logs_form.h"
-#include "services/ui/settings_form.h"
 
 using namespace Qt::StringLiterals;
 
@@ -85,9 +85,9 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                                  *m_listeners},
         m_appPath);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, m_vars, QDBusConnection::sessionBus());
-    m_mainF = std::make_unique<MainForm>(
-        m_vars, MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()), libraryPanel,
-                                new OnAirPanel(m_onAir, m_playlist)});
+    m_mainF =
+        std::make_unique<MainForm>(m_vars, MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
+                                                           libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
@@ -222,7 +222,9 @@ void Application::wireStation() {
     connect(m_listeners.get(), &ListenerMonitor::updated, this, [this] {
         m_mainF->statusPanels()->setPanelText(2, u"Слушателей: "_s + QString::number(m_listeners->listeners().size()));
     });
-    bassObj->OnPlay = [this](TBassSimple* p) { m_nowPlaying->setLength(static_cast<int>(std::lround(p->SecondsLength()))); };
+    bassObj->OnPlay = [this](TBassSimple* p) {
+        m_nowPlaying->setLength(static_cast<int>(std::lround(p->SecondsLength())));
+    };
     bassObj->OnReady = [this](TBassSimple* p) {
         m_nowPlaying->setFormatPictures(p->kbps(), static_cast<int>(std::lround(p->kHz() / 1000.0)));
     };

@@ -9,8 +9,8 @@
 #include "audio/bass_simple_fx.h"
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
-#include "library/library_import.h"
 #include "library/filter_presets.h"
+#include "library/library_import.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
@@ -96,8 +96,8 @@ private:
     PlaylistCommands m_playlist;
     SiteReporter m_site;
 
-    std::unique_ptr<TBassSimpleFX> bassObj;              // the station's player
-    std::unique_ptr<TBassSimpleServer> bassServer;       // the stream server and encoder
+    std::unique_ptr<TBassSimpleFX> bassObj;         // the station's player
+    std::unique_ptr<TBassSimpleServer> bassServer;  // the stream server and encoder
     std::unique_ptr<ListenerMonitor> m_listeners;
     std::unique_ptr<StationController> m_station;
     std::unique_ptr<MprisService> m_mpris;

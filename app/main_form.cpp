@@ -17,8 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-MainForm::MainForm(StationVars& vars, const Areas& areas, QWidget* parent)
-    : QMainWindow(parent), m_vars(vars) {
+MainForm::MainForm(StationVars& vars, const Areas& areas, QWidget* parent) : QMainWindow(parent), m_vars(vars) {
     setObjectName(u"MainF"_s);
     setWindowTitle(QString::fromLatin1(AppName) + u' ' + QString::fromLatin1(AppVersion) + u" (Сборка "_s +
                    QString::number(AppBuild) + u')');

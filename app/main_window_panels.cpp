@@ -116,7 +116,8 @@ QWidget* buildTopPanel(QMenu* mainMenu) {
     auto* transport = new QHBoxLayout;
     transport->setSpacing(2);
     transport->addWidget(iconButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, false));
-    transport->addWidget(iconButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, false));
+    transport->addWidget(
+        iconButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, false));
     transport->addWidget(iconButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, false));
     transport->addWidget(iconButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, false));
     transport->addWidget(iconButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, false));
@@ -133,4 +134,3 @@ QWidget* buildTopPanel(QMenu* mainMenu) {
     layout->addWidget(nowPlayingArea(), 1);
     return panel;
 }
-

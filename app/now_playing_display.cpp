@@ -44,8 +44,8 @@ QProgressBar* NowPlayingDisplay::gauge() const {
 
 int NowPlayingDisplay::gaugeSeconds(int x) const {
     const QProgressBar* bar = gauge();
-    return static_cast<int>(std::lround(bar->minimum() + double(bar->maximum() - bar->minimum()) /
-                                                             std::max(bar->width(), 1) * x));
+    return static_cast<int>(
+        std::lround(bar->minimum() + double(bar->maximum() - bar->minimum()) / std::max(bar->width(), 1) * x));
 }
 
 bool NowPlayingDisplay::eventFilter(QObject* watched, QEvent* event) {

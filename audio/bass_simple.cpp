@@ -318,8 +318,13 @@ void TBassSimple::ReadTags() {
         title = name;
         return;
     }
-    IDv1Tag = {block.left(3),      block.mid(3, 30),  block.mid(33, 30), block.mid(63, 30),
-               block.mid(93, 4),   block.mid(97, 30), static_cast<quint8>(block[127])};
+    IDv1Tag = {block.left(3),
+               block.mid(3, 30),
+               block.mid(33, 30),
+               block.mid(63, 30),
+               block.mid(93, 4),
+               block.mid(97, 30),
+               static_cast<quint8>(block[127])};
     auto text = [](const QByteArray& field) {
         const qsizetype nul = field.indexOf('\0');
         return decodeEightBitText(nul >= 0 ? field.left(nul) : field).trimmed();
@@ -344,7 +349,8 @@ std::optional<QString> streamTitle(const QString& metadata, const QString& addre
 void TBassSimple::metadataStep() {
     title = Rfilename;
     const std::string raw = Stream ? m_library.engine().metadata(Stream) : std::string();
-    const QString text = RadioTitleUnicode ? QString::fromStdString(raw) : decodeEightBitText(QByteArray::fromStdString(raw));
+    const QString text =
+        RadioTitleUnicode ? QString::fromStdString(raw) : decodeEightBitText(QByteArray::fromStdString(raw));
     const auto newTitle = streamTitle(text, Rfilename);
     if (!newTitle)
         return;
@@ -366,19 +372,19 @@ void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
     if (id != Stream)
         return;
     switch (notice) {
-    case engine::Notice::End:
-        raise(OnServerStop);
-        Stop();
-        raise(OnEndPlay);
-        break;
-    case engine::Notice::Seek:
-        raise(OnChangePosition);
-        setVolume(Rvolume);
-        break;
-    case engine::Notice::Meta:
-        metadataStep();
-        break;
-    case engine::Notice::Free:
-        break;
+        case engine::Notice::End:
+            raise(OnServerStop);
+            Stop();
+            raise(OnEndPlay);
+            break;
+        case engine::Notice::Seek:
+            raise(OnChangePosition);
+            setVolume(Rvolume);
+            break;
+        case engine::Notice::Meta:
+            metadataStep();
+            break;
+        case engine::Notice::Free:
+            break;
     }
 }

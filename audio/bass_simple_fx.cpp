@@ -7,9 +7,9 @@
 
 const std::array<int, 10> DefaultEqBands = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 
-const std::array<const char*, 18> EqPresetNames = {"Default", "Acoustic", "Techno", "Blues", "Classical", "Country",
-                                                   "Dance",   "Folk",     "Grunge", "Jazz",  "Metal",     "NewAge",
-                                                   "Oldies",  "Opera",    "Rap",    "Reggae", "Rock",     "Speech"};
+const std::array<const char*, 18> EqPresetNames = {"Default", "Acoustic", "Techno", "Blues",  "Classical", "Country",
+                                                   "Dance",   "Folk",     "Grunge", "Jazz",   "Metal",     "NewAge",
+                                                   "Oldies",  "Opera",    "Rap",    "Reggae", "Rock",      "Speech"};
 
 const std::array<std::array<qint16, 10>, 18> EqPresetLevels = {{
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},

@@ -58,7 +58,8 @@ void TBassSimpleUserStream::Play() {
     engine::ErrorCode error{};
     if (!m_library.engine().play(stream, !Paused, &error)) {
         m_library.setLastError(error);
-        m_prompt.message(u"Error Play"_s, u"Не удалось запустить воспроизведение\r\n\r\n"_s + m_library.AudioErrorName(),
+        m_prompt.message(u"Error Play"_s,
+                         u"Не удалось запустить воспроизведение\r\n\r\n"_s + m_library.AudioErrorName(),
                          Prompt::Icon::Warning);
         return;
     }
@@ -183,7 +184,8 @@ void TBassSimpleServer::Start(TBassSimple* player) {
     RecStream = 1;
     engine::EncoderProcess* encoder = m_encoder.get();
     m_library.engine().setEncoderSource(SilentStream->stream);
-    m_library.engine().setEncoderFeed([encoder](const int16_t* samples, int frames) { encoder->write(samples, frames); });
+    m_library.engine().setEncoderFeed(
+        [encoder](const int16_t* samples, int frames) { encoder->write(samples, frames); });
 
     bool portIsNumber = false;
     const int port = Port.trimmed().toInt(&portIsNumber);

@@ -21,15 +21,27 @@ QString FilterCondition::sql() const {
         const QString column = u'"' + QLatin1String(columnName(term.field)) + u'"';
         const bool text = term.value.typeId() == QMetaType::QString;
         switch (term.op) {
-        case Op::Equal: parts << (text ? u"marvolin_equal("_s + column + u", ?)"_s : column + u" = ?"_s); break;
-        case Op::NotEqual:
-            parts << (text ? u"NOT marvolin_equal("_s + column + u", ?)"_s : column + u" <> ?"_s);
-            break;
-        case Op::Less: parts << column + u" < ?"_s; break;
-        case Op::LessOrEqual: parts << column + u" <= ?"_s; break;
-        case Op::Greater: parts << column + u" > ?"_s; break;
-        case Op::GreaterOrEqual: parts << column + u" >= ?"_s; break;
-        case Op::Contains: parts << u"marvolin_contains("_s + column + u", ?)"_s; break;
+            case Op::Equal:
+                parts << (text ? u"marvolin_equal("_s + column + u", ?)"_s : column + u" = ?"_s);
+                break;
+            case Op::NotEqual:
+                parts << (text ? u"NOT marvolin_equal("_s + column + u", ?)"_s : column + u" <> ?"_s);
+                break;
+            case Op::Less:
+                parts << column + u" < ?"_s;
+                break;
+            case Op::LessOrEqual:
+                parts << column + u" <= ?"_s;
+                break;
+            case Op::Greater:
+                parts << column + u" > ?"_s;
+                break;
+            case Op::GreaterOrEqual:
+                parts << column + u" >= ?"_s;
+                break;
+            case Op::Contains:
+                parts << u"marvolin_contains("_s + column + u", ?)"_s;
+                break;
         }
     }
     return parts.isEmpty() ? u"1"_s : parts.join(u" AND "_s);

@@ -68,9 +68,9 @@ std::optional<FilterCondition> parseFilterExpression(const QString& expression) 
             parts.push_back(FilterCondition::compare(f->field, Op::Contains, text.mid(start, end - start)));
             at = end + 2;
         } else {
-            static const std::pair<const char*, Op> operators[] = {{"<>", Op::NotEqual}, {">=", Op::GreaterOrEqual},
+            static const std::pair<const char*, Op> operators[] = {{"<>", Op::NotEqual},    {">=", Op::GreaterOrEqual},
                                                                    {"<=", Op::LessOrEqual}, {"=", Op::Equal},
-                                                                   {">", Op::Greater},     {"<", Op::Less}};
+                                                                   {">", Op::Greater},      {"<", Op::Less}};
             const auto* op = std::find_if(std::begin(operators), std::end(operators), [&](const auto& o) {
                 return QStringView(text).mid(at).startsWith(QLatin1String(o.first));
             });

@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr const char* kKeyNames[] = {"Artist", "Title", "Album", "Genre", "Bitrate", "_Year", "_Year2", "RCount", "RCount2"};
+constexpr const char* kKeyNames[] = {"Artist", "Title",  "Album",  "Genre",  "Bitrate",
+                                     "_Year",  "_Year2", "RCount", "RCount2"};
 
 }  // namespace
 
@@ -19,25 +20,39 @@ QString filterKeyName(FilterKey key) {
 
 std::optional<FilterKey> filterKeyOfField(LibraryField field) {
     switch (field) {
-    case LibraryField::Artist: return FilterKey::Artist;
-    case LibraryField::Title: return FilterKey::Title;
-    case LibraryField::Album: return FilterKey::Album;
-    case LibraryField::Genre: return FilterKey::Genre;
-    case LibraryField::Year: return FilterKey::Year;
-    case LibraryField::RCount: return FilterKey::RCount;
-    case LibraryField::Bitrate: return FilterKey::Bitrate;
-    default: return std::nullopt;
+        case LibraryField::Artist:
+            return FilterKey::Artist;
+        case LibraryField::Title:
+            return FilterKey::Title;
+        case LibraryField::Album:
+            return FilterKey::Album;
+        case LibraryField::Genre:
+            return FilterKey::Genre;
+        case LibraryField::Year:
+            return FilterKey::Year;
+        case LibraryField::RCount:
+            return FilterKey::RCount;
+        case LibraryField::Bitrate:
+            return FilterKey::Bitrate;
+        default:
+            return std::nullopt;
     }
 }
 
 QString nextOperator(FilterKey key, const QString& current) {
     QStringList cycle;
     switch (key) {
-    case FilterKey::Year:
-    case FilterKey::RCount: cycle = {u""_s, u"="_s, u"<>"_s, u">"_s, u">="_s, u"<"_s, u"<="_s}; break;
-    case FilterKey::Year2:
-    case FilterKey::RCount2: cycle = {u""_s, u"<"_s, u"<="_s}; break;
-    default: cycle = {u""_s, u"="_s, u"<>"_s}; break;
+        case FilterKey::Year:
+        case FilterKey::RCount:
+            cycle = {u""_s, u"="_s, u"<>"_s, u">"_s, u">="_s, u"<"_s, u"<="_s};
+            break;
+        case FilterKey::Year2:
+        case FilterKey::RCount2:
+            cycle = {u""_s, u"<"_s, u"<="_s};
+            break;
+        default:
+            cycle = {u""_s, u"="_s, u"<>"_s};
+            break;
     }
     const qsizetype at = cycle.indexOf(current);
     return at < 0 ? current : cycle[(at + 1) % cycle.size()];
@@ -64,7 +79,8 @@ QString filterExpression(const FilterFormState& state, QStringList* keyLines) {
         e += u" AND Bitrate"_s + state.at(FilterKey::Bitrate).op + state.at(FilterKey::Bitrate).text;
         keyLine(FilterKey::Bitrate);
     }
-    for (auto [lower, upper] : {std::pair{FilterKey::Year, FilterKey::Year2}, {FilterKey::RCount, FilterKey::RCount2}}) {
+    for (auto [lower, upper] :
+         {std::pair{FilterKey::Year, FilterKey::Year2}, {FilterKey::RCount, FilterKey::RCount2}}) {
         const auto& low = state.at(lower);
         if (low.op.isEmpty())
             continue;

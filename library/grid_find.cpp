@@ -43,10 +43,14 @@ std::optional<QModelIndex> findNextCell(const QAbstractItemModel& model, const Q
         if (skipColumns.contains(column))
             return false;
         switch (request.scope) {
-        case S::AllCells: return true;
-        case S::CurrentRow: return current.isValid() && row == current.row();
-        case S::CurrentColumn: return current.isValid() && column == current.column();
-        case S::SelectedCells: return chosen.contains({row, column});
+            case S::AllCells:
+                return true;
+            case S::CurrentRow:
+                return current.isValid() && row == current.row();
+            case S::CurrentColumn:
+                return current.isValid() && column == current.column();
+            case S::SelectedCells:
+                return chosen.contains({row, column});
         }
         return false;
     };

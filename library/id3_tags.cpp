@@ -148,19 +148,28 @@ bool writeTagField(const TrackRecord& record, LibraryField field) {
     if (!hadTag)
         tag->header()->setMajorVersion(3);
     switch (field) {
-    case LibraryField::Artist: WriteTagArtist(record.Artist, tag); break;
-    case LibraryField::Title: WriteTagTitle(record.Title, tag); break;
-    case LibraryField::Album: setFrameList(tag, "TALB", {record.Album}); break;
-    case LibraryField::Year: setFrameList(tag, "TDRC", {QString::number(record.Year)}); break;
-    case LibraryField::Genre: {
-        // The cell keeps its entries as lines; the tag gets the new text as one more entry, without line ends.
-        QString entry = record.Genre;
-        while (entry.endsWith(u'\n') || entry.endsWith(u'\r'))
-            entry.chop(1);
-        setFrameList(tag, "TCON", frameList(tag, "TCON") << entry);
-        break;
-    }
-    default: return true;
+        case LibraryField::Artist:
+            WriteTagArtist(record.Artist, tag);
+            break;
+        case LibraryField::Title:
+            WriteTagTitle(record.Title, tag);
+            break;
+        case LibraryField::Album:
+            setFrameList(tag, "TALB", {record.Album});
+            break;
+        case LibraryField::Year:
+            setFrameList(tag, "TDRC", {QString::number(record.Year)});
+            break;
+        case LibraryField::Genre: {
+            // The cell keeps its entries as lines; the tag gets the new text as one more entry, without line ends.
+            QString entry = record.Genre;
+            while (entry.endsWith(u'\n') || entry.endsWith(u'\r'))
+                entry.chop(1);
+            setFrameList(tag, "TCON", frameList(tag, "TCON") << entry);
+            break;
+        }
+        default:
+            return true;
     }
     // A v2.3 tag keeps one genre text besides ID3v1 genre numbers; with more, the tag is saved as v2.4 so that no
     // genre is lost.

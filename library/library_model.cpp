@@ -38,18 +38,20 @@ constexpr int kCacheLimit = 64 * kBlock;
 
 QString displayText(LibraryField field, const QVariant& value) {
     switch (field) {
-    case LibraryField::Rate: return QString::asprintf("%.2f", value.toDouble());
-    case LibraryField::DateAdded:
-        return QLocale::system().toString(value.toDateTime(), QLocale::ShortFormat);
-    case LibraryField::Genre: {
-        // Entries are stored one per line, each with its line end; the cell shows the lines.
-        QString text = value.toString();
-        text.replace(u"\r\n"_s, u"\n"_s);
-        if (text.endsWith(u'\n'))
-            text.chop(1);
-        return text;
-    }
-    default: return value.toString();
+        case LibraryField::Rate:
+            return QString::asprintf("%.2f", value.toDouble());
+        case LibraryField::DateAdded:
+            return QLocale::system().toString(value.toDateTime(), QLocale::ShortFormat);
+        case LibraryField::Genre: {
+            // Entries are stored one per line, each with its line end; the cell shows the lines.
+            QString text = value.toString();
+            text.replace(u"\r\n"_s, u"\n"_s);
+            if (text.endsWith(u'\n'))
+                text.chop(1);
+            return text;
+        }
+        default:
+            return value.toString();
     }
 }
 

@@ -91,14 +91,13 @@ void LibraryTable::bindFilter(SqliteStatement& statement) const {
 }
 
 void LibraryTable::refresh() {
-    const std::optional<qint64> current = m_currentRow >= 0 && m_currentRow < recordCount()
-                                              ? std::optional<qint64>(idAt(m_currentRow))
-                                              : std::nullopt;
+    const std::optional<qint64> current =
+        m_currentRow >= 0 && m_currentRow < recordCount() ? std::optional<qint64>(idAt(m_currentRow)) : std::nullopt;
     m_ids.clear();
     m_rowOfId.clear();
     if (m_db) {
-        SqliteStatement statement(*m_db, u"SELECT ID FROM Files WHERE "_s + whereClause() + u" ORDER BY "_s +
-                                             orderClause());
+        SqliteStatement statement(*m_db,
+                                  u"SELECT ID FROM Files WHERE "_s + whereClause() + u" ORDER BY "_s + orderClause());
         bindFilter(statement);
         while (statement.next())
             m_ids.push_back(statement.integer(0));
@@ -147,8 +146,8 @@ std::vector<TrackRecord> LibraryTable::records(std::span<const qint64> ids) cons
     QStringList marks;
     for (size_t i = 0; i < ids.size(); ++i)
         marks << u"?"_s;
-    SqliteStatement statement(*m_db, u"SELECT "_s + selectColumns() + u" FROM Files WHERE ID IN ("_s +
-                                         marks.join(u',') + u')');
+    SqliteStatement statement(
+        *m_db, u"SELECT "_s + selectColumns() + u" FROM Files WHERE ID IN ("_s + marks.join(u',') + u')');
     for (qint64 id : ids)
         statement.bind(id);
     while (statement.next())
@@ -205,8 +204,8 @@ std::optional<qint64> LibraryTable::appendRecord(const TrackRecord& record) {
         columns << u'"' + QLatin1String(info.column) + u'"';
         marks << u"?"_s;
     }
-    SqliteStatement& statement = m_db->cached(u"INSERT INTO Files ("_s + columns.join(u", "_s) + u") VALUES ("_s +
-                                              marks.join(u", "_s) + u')');
+    SqliteStatement& statement =
+        m_db->cached(u"INSERT INTO Files ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u')');
     for (const auto& info : libraryFields())
         if (info.field != LibraryField::ID)
             statement.bind(storedValue(info.field, record.value(info.field)));

@@ -107,8 +107,8 @@ void registerFunctions(sqlite3* db) {
 
 std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QString* error) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -170,23 +170,23 @@ SqliteStatement& SqliteStatement::bind(const QVariant& value) {
     const int at = m_nextBind++;
     int rc = SQLITE_OK;
     switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        rc = sqlite3_bind_null(m_stmt, at);
-        break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        rc = sqlite3_bind_int64(m_stmt, at, value.toLongLong());
-        break;
-    case QMetaType::Double:
-        rc = sqlite3_bind_double(m_stmt, at, value.toDouble());
-        break;
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, at, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(m_stmt, at);
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, at, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(m_stmt, at, value.toDouble());
+            break;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(m_stmt, at, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
     }
     m_ok = m_ok && rc == SQLITE_OK;
     return *this;
@@ -209,10 +209,14 @@ bool SqliteStatement::run() {
 
 QVariant SqliteStatement::value(int column) const {
     switch (sqlite3_column_type(m_stmt, column)) {
-    case SQLITE_INTEGER: return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, column));
-    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, column);
-    case SQLITE_NULL: return {};
-    default: return text(column);
+        case SQLITE_INTEGER:
+            return QVariant::fromValue<qint64>(sqlite3_column_int64(m_stmt, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_stmt, column);
+        case SQLITE_NULL:
+            return {};
+        default:
+            return text(column);
     }
 }
 

@@ -43,40 +43,78 @@ std::optional<LibraryField> fieldByColumn(const QString& column) {
 
 QVariant TrackRecord::value(LibraryField field) const {
     switch (field) {
-    case LibraryField::ID: return ID;
-    case LibraryField::File: return File;
-    case LibraryField::Artist: return Artist;
-    case LibraryField::Title: return Title;
-    case LibraryField::Album: return Album;
-    case LibraryField::Genre: return Genre;
-    case LibraryField::Year: return Year;
-    case LibraryField::RCount: return RCount;
-    case LibraryField::Rate: return Rate;
-    case LibraryField::Duration: return Duration;
-    case LibraryField::Bitrate: return Bitrate;
-    case LibraryField::DateAdded: return DateAdded;
-    case LibraryField::CategoryID: return CategoryID;
+        case LibraryField::ID:
+            return ID;
+        case LibraryField::File:
+            return File;
+        case LibraryField::Artist:
+            return Artist;
+        case LibraryField::Title:
+            return Title;
+        case LibraryField::Album:
+            return Album;
+        case LibraryField::Genre:
+            return Genre;
+        case LibraryField::Year:
+            return Year;
+        case LibraryField::RCount:
+            return RCount;
+        case LibraryField::Rate:
+            return Rate;
+        case LibraryField::Duration:
+            return Duration;
+        case LibraryField::Bitrate:
+            return Bitrate;
+        case LibraryField::DateAdded:
+            return DateAdded;
+        case LibraryField::CategoryID:
+            return CategoryID;
     }
     return {};
 }
 
 void TrackRecord::setValue(LibraryField field, const QVariant& value) {
     switch (field) {
-    case LibraryField::ID: ID = value.toLongLong(); break;
-    case LibraryField::File: File = value.toString(); break;
-    case LibraryField::Artist: Artist = value.toString(); break;
-    case LibraryField::Title: Title = value.toString(); break;
-    case LibraryField::Album: Album = value.toString(); break;
-    case LibraryField::Genre: Genre = value.toString(); break;
-    case LibraryField::Year: Year = value.toInt(); break;
-    case LibraryField::RCount: RCount = value.toInt(); break;
-    case LibraryField::Rate: Rate = value.toDouble(); break;
-    case LibraryField::Duration: Duration = value.toInt(); break;
-    case LibraryField::Bitrate: Bitrate = value.toInt(); break;
-    case LibraryField::DateAdded:
-        DateAdded = value.typeId() == QMetaType::QDateTime ? value.toDateTime() : parseStoredDateTime(value.toString());
-        break;
-    case LibraryField::CategoryID: CategoryID = value.toInt(); break;
+        case LibraryField::ID:
+            ID = value.toLongLong();
+            break;
+        case LibraryField::File:
+            File = value.toString();
+            break;
+        case LibraryField::Artist:
+            Artist = value.toString();
+            break;
+        case LibraryField::Title:
+            Title = value.toString();
+            break;
+        case LibraryField::Album:
+            Album = value.toString();
+            break;
+        case LibraryField::Genre:
+            Genre = value.toString();
+            break;
+        case LibraryField::Year:
+            Year = value.toInt();
+            break;
+        case LibraryField::RCount:
+            RCount = value.toInt();
+            break;
+        case LibraryField::Rate:
+            Rate = value.toDouble();
+            break;
+        case LibraryField::Duration:
+            Duration = value.toInt();
+            break;
+        case LibraryField::Bitrate:
+            Bitrate = value.toInt();
+            break;
+        case LibraryField::DateAdded:
+            DateAdded =
+                value.typeId() == QMetaType::QDateTime ? value.toDateTime() : parseStoredDateTime(value.toString());
+            break;
+        case LibraryField::CategoryID:
+            CategoryID = value.toInt();
+            break;
     }
 }
 

@@ -36,4 +36,3 @@ QString decodeEightBitText(const QByteArray& bytes) {
         return text;
     return fromCp1251(bytes);
 }
-

@@ -22,9 +22,12 @@ QVariant LogRowsModel::data(const QModelIndex& index, int role) const {
         return {};
     const Row& row = m_rows[static_cast<size_t>(index.row())];
     switch (index.column()) {
-    case 0: return row.time;
-    case 1: return row.kind;
-    default: return row.text;
+        case 0:
+            return row.time;
+        case 1:
+            return row.kind;
+        default:
+            return row.text;
     }
 }
 
@@ -32,8 +35,11 @@ QVariant LogRowsModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case 0: return u"Время"_s;
-    case 1: return u"Тип"_s;
-    default: return u"Описание"_s;
+        case 0:
+            return u"Время"_s;
+        case 1:
+            return u"Тип"_s;
+        default:
+            return u"Описание"_s;
     }
 }

@@ -10,8 +10,7 @@ constexpr const char* kBitrateItems[] = {
     "lame -r -s 44100 -b 64 -",
 };
 constexpr const char* kLibraryDoubleClickItems[] = {"Прослушивание трека", "Добавление трека в эфир"};
-constexpr const char* kPlaylistDoubleClickItems[] = {"Прослушивание трека",
-                                                     "Переключение трека в эфире на выбранный"};
+constexpr const char* kPlaylistDoubleClickItems[] = {"Прослушивание трека", "Переключение трека в эфире на выбранный"};
 constexpr const char* kSpectrumStyleItems[] = {"Сплошной", "Бары"};
 constexpr const char* kSpectrum3dItems[] = {"128", "256", "512", "ChanelLevel"};
 
@@ -38,7 +37,16 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::cbPlayListActionDblClick, S::Ini, "tabPlayListSettings", "cbPlayListActionDblClick", K::ItemIndex, 0, "",
      kPlaylistDoubleClickItems},
     {Opt::chLoadLastPlaylist, S::Ini, "tabPlayListSettings", "chLoadLastPlaylist", K::Flag, 1},
-    {Opt::rbPlayModeRemovePrev, S::Ini, "sGroupBox2", "rbPlayModeRemovePrev", K::Radio, 0, "", {}, 0, 0,
+    {Opt::rbPlayModeRemovePrev,
+     S::Ini,
+     "sGroupBox2",
+     "rbPlayModeRemovePrev",
+     K::Radio,
+     0,
+     "",
+     {},
+     0,
+     0,
      kPlayModeGroup},
     {Opt::rbPlayModeDefault, S::Ini, "sGroupBox2", "rbPlayModeDefault", K::Radio, 1, "", {}, 0, 0, kPlayModeGroup},
     {Opt::chPeakShow, S::Ini, "tabSpectrum", "chPeakShow", K::Flag, 1},

@@ -24,8 +24,7 @@ public:
     // A message with an OK button.
     virtual void message(const QString& caption, const QString& text, Icon icon) = 0;
     // A line of text; empty when cancelled.
-    virtual std::optional<QString> inputText(const QString& caption, const QString& label,
-                                             const QString& initial) = 0;
+    virtual std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) = 0;
     // Files to open, a file to save, a folder; empty when cancelled. `filter` is in the "Name (*.ext)" form.
     virtual QStringList chooseOpenFiles(const QString& caption, const QString& filter) = 0;
     virtual std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter,

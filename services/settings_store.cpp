@@ -72,17 +72,17 @@ void SettingsStore::readIniValue(const OptionRow& row, const QString& text) {
     if (!number)
         return;
     switch (row.kind) {
-    case OptionKind::Flag:
-    case OptionKind::Radio:
-        m_options.setFlag(row.id, *number != 0);
-        break;
-    case OptionKind::Integer:
-        if (Options::inRange(row.id, *number))
+        case OptionKind::Flag:
+        case OptionKind::Radio:
+            m_options.setFlag(row.id, *number != 0);
+            break;
+        case OptionKind::Integer:
+            if (Options::inRange(row.id, *number))
+                m_options.setInteger(row.id, *number);
+            break;
+        default:
             m_options.setInteger(row.id, *number);
-        break;
-    default:
-        m_options.setInteger(row.id, *number);
-        break;
+            break;
     }
 }
 
@@ -91,8 +91,8 @@ bool SettingsStore::SaveSettings() {
     IniFile ini = IniFile::load(iniPath());
     for (const OptionRow& row : optionTable()) {
         if (row.storage == OptionStorage::Ini) {
-            const QString value = row.kind == OptionKind::Text ? m_options.text(row.id)
-                                                               : QString::number(m_options.integer(row.id));
+            const QString value =
+                row.kind == OptionKind::Text ? m_options.text(row.id) : QString::number(m_options.integer(row.id));
             ini.setValue(QString::fromLatin1(row.section), QString::fromLatin1(row.key), value);
         } else if (row.storage == OptionStorage::Texts) {
             const auto encoding = m_memoEncodings.find(row.id);

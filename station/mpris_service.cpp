@@ -21,8 +21,8 @@ MprisService::MprisService(StationController& station, TBassSimple& player, OnAi
     new MprisPlayerAdaptor(this);
     if (!m_bus.isConnected())
         return;
-    m_registered = m_bus.registerObject(kObjectPath, this) &&
-                   m_bus.registerService(u"org.mpris.MediaPlayer2.marvolin"_s);
+    m_registered =
+        m_bus.registerObject(kObjectPath, this) && m_bus.registerService(u"org.mpris.MediaPlayer2.marvolin"_s);
     connect(&m_station, &StationController::ShowNowPlaying, this, &MprisService::announce);
     connect(&m_station, &StationController::statusPicture, this, &MprisService::announce);
     connect(&m_station, &StationController::stopped, this, &MprisService::announce);
@@ -56,8 +56,8 @@ QVariantMap MprisService::metadata() const {
 void MprisService::announce() {
     if (!m_registered)
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, u"org.freedesktop.DBus.Properties"_s,
-                                                     u"PropertiesChanged"_s);
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kObjectPath, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s);
     signal << u"org.mpris.MediaPlayer2.Player"_s
            << QVariantMap{{u"PlaybackStatus"_s, playbackStatus()}, {u"Metadata"_s, metadata()}} << QStringList();
     m_bus.send(signal);

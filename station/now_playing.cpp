@@ -54,10 +54,14 @@ NowPlayingTexts nowPlayingTexts(const OnAirList& list, int k, const TBassSimple&
 
 QString PositionText(int mode, double positionSeconds, double lengthSeconds) {
     switch (mode > 3 ? 0 : mode) {
-    case 1: return FormatPlayTime(positionSeconds);
-    case 2: return u"- "_s + FormatSeconds(static_cast<qint64>(std::max(0.0, lengthSeconds - positionSeconds)));
-    case 3: return FormatPlayTime(lengthSeconds);
-    default: return FormatPlayTime(positionSeconds) + u'/' + FormatPlayTime(lengthSeconds);
+        case 1:
+            return FormatPlayTime(positionSeconds);
+        case 2:
+            return u"- "_s + FormatSeconds(static_cast<qint64>(std::max(0.0, lengthSeconds - positionSeconds)));
+        case 3:
+            return FormatPlayTime(lengthSeconds);
+        default:
+            return FormatPlayTime(positionSeconds) + u'/' + FormatPlayTime(lengthSeconds);
     }
 }
 

@@ -10,7 +10,7 @@ struct PlaylistEntry;
 // What the now-playing panel shows, worked out from the on-air list, the entry on air, the player and the
 // library. The panel only copies these texts into its labels.
 struct NowPlayingTexts {
-    QString current;  // lCurPlayFile
+    QString current;   // lCurPlayFile
     QString position;  // pCurFilePosition
     QString previousName, previousInfo, previousFile;
     QString nextName, nextInfo, nextFile;

@@ -124,11 +124,16 @@ QVariant OnAirList::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole)
         return entry.file;
     switch (index.column()) {
-    case FileColumn: return entry.file;
-    case ArtistColumn: return entry.artist;
-    case TitleColumn: return entry.title;
-    case DurationColumn: return entry.durationText;
-    default: return entry.durationSeconds;
+        case FileColumn:
+            return entry.file;
+        case ArtistColumn:
+            return entry.artist;
+        case TitleColumn:
+            return entry.title;
+        case DurationColumn:
+            return entry.durationText;
+        default:
+            return entry.durationSeconds;
     }
 }
 

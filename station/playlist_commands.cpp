@@ -38,7 +38,12 @@ int followMove(int on, int from, int to) {
 
 PlaylistCommands::PlaylistCommands(OnAirList& list, LibraryTable& library, StationVars& vars, EventLog& log,
                                    Prompt& prompt, Options& options, QObject* parent)
-    : QObject(parent), m_list(list), m_library(library), m_vars(vars), m_log(log), m_prompt(prompt),
+    : QObject(parent),
+      m_list(list),
+      m_library(library),
+      m_vars(vars),
+      m_log(log),
+      m_prompt(prompt),
       m_options(options) {}
 
 void PlaylistCommands::logAdded(const QString& path) {

@@ -13,6 +13,5 @@ QString FormatSeconds(qint64 seconds) {
 }
 
 PlaylistEntry entryFromRecord(const TrackRecord& record) {
-    return {record.File, record.Artist, record.Title, FormatSeconds(record.Duration),
-            QString::number(record.Duration)};
+    return {record.File, record.Artist, record.Title, FormatSeconds(record.Duration), QString::number(record.Duration)};
 }

@@ -5,11 +5,11 @@
 // The station-wide variables: one instance, owned by the application and read or changed on the GUI thread by
 // the parts that own each field.
 struct StationVars {
-    int CurrentTrackIndex = 0;      // entry of the on-air list that is on air
-    QString CurrentTrackFile;       // full path of the file on air
-    QString StationURL;             // "http://" address ":" port of the running stream
-    int PeakListeners = 0;          // most listeners seen since start
-    int BroadcastSeconds = 0;       // seconds the stream server has been active
-    int PositionDisplayMode = 0;    // 0 to 3: which position text the now-playing panel shows
-    QString BalloonTag;             // what a click on the tray balloon does
+    int CurrentTrackIndex = 0;    // entry of the on-air list that is on air
+    QString CurrentTrackFile;     // full path of the file on air
+    QString StationURL;           // "http://" address ":" port of the running stream
+    int PeakListeners = 0;        // most listeners seen since start
+    int BroadcastSeconds = 0;     // seconds the stream server has been active
+    int PositionDisplayMode = 0;  // 0 to 3: which position text the now-playing panel shows
+    QString BalloonTag;           // what a click on the tray balloon does
 };

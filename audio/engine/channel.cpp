@@ -8,9 +8,9 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kRingFrames = kSampleRate * 3 / 2;   // decoded ahead: 1.5 s
-constexpr int kDecodeChunk = 4096;                     // frames per decoder read
-constexpr size_t kRecentFrames = 4096;                 // kept for levels, spectra and oscilloscopes
+constexpr size_t kRingFrames = kSampleRate * 3 / 2;  // decoded ahead: 1.5 s
+constexpr int kDecodeChunk = 4096;                   // frames per decoder read
+constexpr size_t kRecentFrames = 4096;               // kept for levels, spectra and oscilloscopes
 
 }  // namespace
 
@@ -49,8 +49,7 @@ void Channel::decodeLoop() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this, &chunk] {
-            return m_stopThread || m_seekTo ||
-                   (!m_sourceEnded && m_ring.size() - m_filled >= chunk.size());
+            return m_stopThread || m_seekTo || (!m_sourceEnded && m_ring.size() - m_filled >= chunk.size());
         });
         if (m_stopThread)
             return;
@@ -162,9 +161,8 @@ bool Channel::render(float* mix, int count, bool wait) {
     {
         std::unique_lock lock(m_mutex);
         if (wait)
-            m_changed.wait_for(lock, std::chrono::seconds(10), [&] {
-                return m_stopThread || m_sourceEnded || bufferedFrames() >= count;
-            });
+            m_changed.wait_for(lock, std::chrono::seconds(10),
+                               [&] { return m_stopThread || m_sourceEnded || bufferedFrames() >= count; });
         if (m_state != ChannelState::Playing)
             return true;
         taken = std::min<size_t>(m_filled, m_block.size());

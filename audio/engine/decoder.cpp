@@ -9,9 +9,9 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace engine {
 
@@ -131,8 +131,8 @@ bool Decoder::openInput(const std::string& url, AVIOContext* io, int timeoutSeco
         av_channel_layout_uninit(&in);
         av_channel_layout_default(&in, n);
     }
-    const bool ready = swr_alloc_set_opts2(&m_resampler, &out, AV_SAMPLE_FMT_FLT, kSampleRate, &in,
-                                           m_codec->sample_fmt, m_codec->sample_rate, 0, nullptr) == 0 &&
+    const bool ready = swr_alloc_set_opts2(&m_resampler, &out, AV_SAMPLE_FMT_FLT, kSampleRate, &in, m_codec->sample_fmt,
+                                           m_codec->sample_rate, 0, nullptr) == 0 &&
                        swr_init(m_resampler) == 0;
     av_channel_layout_uninit(&in);
     if (!ready) {

@@ -23,10 +23,10 @@ constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 
 struct SourceInfo {
-    int sampleRate = 0;        // of the source
-    int channels = 0;          // of the source
-    int64_t lengthFrames = -1; // at 44100 Hz; -1 when unknown (live streams)
-    int64_t fileSize = -1;     // bytes; -1 when there is no file
+    int sampleRate = 0;         // of the source
+    int channels = 0;           // of the source
+    int64_t lengthFrames = -1;  // at 44100 Hz; -1 when unknown (live streams)
+    int64_t fileSize = -1;      // bytes; -1 when there is no file
 };
 
 // One source decoded with FFmpeg and converted to 44100 Hz stereo float. One thread at a time, except
@@ -68,7 +68,7 @@ private:
     int m_stream = -1;
     bool m_flushed = false;
     bool m_ended = false;
-    int64_t m_skipFrames = 0;  // after a seek: frames before the target
+    int64_t m_skipFrames = 0;      // after a seek: frames before the target
     std::vector<float> m_pending;  // converted frames not yet read
     size_t m_pendingAt = 0;
     std::string m_metadata;

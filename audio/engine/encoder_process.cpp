@@ -1,10 +1,10 @@
 #include "audio/engine/encoder_process.h"
 
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "audio/engine/decoder.h"
 

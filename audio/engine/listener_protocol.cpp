@@ -74,13 +74,14 @@ ListenerRequest parseListenerRequest(std::string_view received) {
 }
 
 std::string streamHeaders(const std::string& stationName, int bitrateKbps, bool withMetadata, int metaInterval) {
-    std::string headers = "HTTP/1.0 200 OK\r\n"
-                          "Connection: Close\r\n"
-                          "Content-Type: audio/mpeg\r\n"
-                          "Cache-Control: no-cache, no-store\r\n"
-                          "Pragma: no-cache\r\n"
-                          "Expires: Mon, 26 Jul 1997 05:00:00 GMT\r\n"
-                          "Access-Control-Allow-Origin: *\r\n";
+    std::string headers =
+        "HTTP/1.0 200 OK\r\n"
+        "Connection: Close\r\n"
+        "Content-Type: audio/mpeg\r\n"
+        "Cache-Control: no-cache, no-store\r\n"
+        "Pragma: no-cache\r\n"
+        "Expires: Mon, 26 Jul 1997 05:00:00 GMT\r\n"
+        "Access-Control-Allow-Origin: *\r\n";
     headers += "icy-br:" + std::to_string(bitrateKbps) + "\r\n";
     headers += "icy-name:" + stationName + "\r\n";
     headers += "icy-pub:0\r\n";

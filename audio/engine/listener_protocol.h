@@ -10,15 +10,15 @@ namespace engine {
 // What a listener's request asks for, read from the bytes received so far.
 struct ListenerRequest {
     enum class Status {
-        Incomplete,        // more bytes to come
+        Incomplete,  // more bytes to come
         Ok,
         Malformed,         // 400
         TooLarge,          // 431: request line and headers over the limit
         MethodNotAllowed,  // 405
     };
     Status status = Status::Incomplete;
-    bool headOnly = false;      // HEAD: headers, no sound
-    bool wantsMetadata = false; // "Icy-MetaData: 1"
+    bool headOnly = false;       // HEAD: headers, no sound
+    bool wantsMetadata = false;  // "Icy-MetaData: 1"
 };
 
 constexpr size_t kMostRequestBytes = 8192;

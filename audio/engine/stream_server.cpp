@@ -15,7 +15,7 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kBufferBytes = 1024 * 1024;  // recent MP3 bytes kept; more than a listener may fall behind
+constexpr size_t kBufferBytes = 1024 * 1024;   // recent MP3 bytes kept; more than a listener may fall behind
 constexpr size_t kMostWriteBytes = 64 * 1024;  // one write to one listener, so none starves the others
 // Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger writes.
 constexpr auto kRound = std::chrono::milliseconds(200);
@@ -170,31 +170,40 @@ private:
     }
 
     void readRequest(const SessionPtr& session) {
-        session->socket.async_read_some(
-            asio::buffer(session->readBuffer), [this, session](const asio::error_code& error, size_t n) {
-                if (session->closed)
-                    return;
-                if (error) {
-                    close(session);
-                    return;
-                }
-                session->request.append(session->readBuffer.data(), n);
-                const ListenerRequest request = parseListenerRequest(session->request);
-                switch (request.status) {
-                case ListenerRequest::Status::Incomplete: readRequest(session); return;
-                case ListenerRequest::Status::Malformed: refuse(session, 400); return;
-                case ListenerRequest::Status::TooLarge: refuse(session, 431); return;
-                case ListenerRequest::Status::MethodNotAllowed: refuse(session, 405); return;
-                case ListenerRequest::Status::Ok: break;
-                }
-                session->timer.cancel();
-                if (m_clients >= m_settings.maxClients) {
-                    m_events({Event::Kind::Refused, session->name});
-                    refuse(session, 503);
-                    return;
-                }
-                begin(session, request);
-            });
+        session->socket.async_read_some(asio::buffer(session->readBuffer),
+                                        [this, session](const asio::error_code& error, size_t n) {
+                                            if (session->closed)
+                                                return;
+                                            if (error) {
+                                                close(session);
+                                                return;
+                                            }
+                                            session->request.append(session->readBuffer.data(), n);
+                                            const ListenerRequest request = parseListenerRequest(session->request);
+                                            switch (request.status) {
+                                                case ListenerRequest::Status::Incomplete:
+                                                    readRequest(session);
+                                                    return;
+                                                case ListenerRequest::Status::Malformed:
+                                                    refuse(session, 400);
+                                                    return;
+                                                case ListenerRequest::Status::TooLarge:
+                                                    refuse(session, 431);
+                                                    return;
+                                                case ListenerRequest::Status::MethodNotAllowed:
+                                                    refuse(session, 405);
+                                                    return;
+                                                case ListenerRequest::Status::Ok:
+                                                    break;
+                                            }
+                                            session->timer.cancel();
+                                            if (m_clients >= m_settings.maxClients) {
+                                                m_events({Event::Kind::Refused, session->name});
+                                                refuse(session, 503);
+                                                return;
+                                            }
+                                            begin(session, request);
+                                        });
     }
 
     // Answers with an error status, then closes.
@@ -206,8 +215,8 @@ private:
     }
 
     void begin(const SessionPtr& session, const ListenerRequest& request) {
-        auto headers = std::make_shared<std::string>(streamHeaders(m_settings.stationName, m_settings.bitrateKbps,
-                                                                   request.wantsMetadata, kMetaInterval));
+        auto headers = std::make_shared<std::string>(
+            streamHeaders(m_settings.stationName, m_settings.bitrateKbps, request.wantsMetadata, kMetaInterval));
         if (request.headOnly) {
             asio::async_write(session->socket, asio::buffer(*headers),
                               [this, session, headers](const asio::error_code&, size_t) { close(session); });
@@ -385,7 +394,7 @@ private:
 
     std::mutex m_bufferMutex;
     std::deque<std::shared_ptr<const Chunk>> m_chunks;  // the recent stream, oldest first
-    uint64_t m_head = 0;                               // bytes ever pushed
+    uint64_t m_head = 0;                                // bytes ever pushed
 
     std::mutex m_titleMutex;
     std::string m_title;

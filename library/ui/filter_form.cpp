@@ -194,7 +194,8 @@ void FilterForm::FillPresetLists() {
 }
 
 void FilterForm::showUpperBounds() {
-    for (auto [lower, upper] : {std::pair{FilterKey::Year, FilterKey::Year2}, {FilterKey::RCount, FilterKey::RCount2}}) {
+    for (auto [lower, upper] :
+         {std::pair{FilterKey::Year, FilterKey::Year2}, {FilterKey::RCount, FilterKey::RCount2}}) {
         const bool on = opensUpperBound(button(lower)->text());
         button(upper)->setEnabled(on);
         valueField(upper)->setEnabled(on);

@@ -46,12 +46,13 @@ GridFindDialog::GridFindDialog(QTableView& grid, Prompt& prompt, QWidget* parent
 
     m_directions = new QButtonGroup(this);
     m_scopes = new QButtonGroup(this);
-    auto* directions = radioGroup(u"Направление"_s,
-                                  {u"Вперед (сверху вниз)"_s, u"Вперед (слева направо)"_s, u"Назад (снизу вверх)"_s,
-                                   u"Назад (справа налево)"_s},
-                                  m_directions);
-    auto* scopes = radioGroup(
-        u"Где искать"_s, {u"Все ячейки"_s, u"Текущая строка"_s, u"Текущая колонка"_s, u"Выделенные ячейки"_s}, m_scopes);
+    auto* directions = radioGroup(
+        u"Направление"_s,
+        {u"Вперед (сверху вниз)"_s, u"Вперед (слева направо)"_s, u"Назад (снизу вверх)"_s, u"Назад (справа налево)"_s},
+        m_directions);
+    auto* scopes =
+        radioGroup(u"Где искать"_s,
+                   {u"Все ячейки"_s, u"Текущая строка"_s, u"Текущая колонка"_s, u"Выделенные ячейки"_s}, m_scopes);
 
     auto* options = new QGroupBox(u"Опции"_s);
     auto* optionsLayout = new QVBoxLayout(options);
@@ -102,9 +103,8 @@ bool GridFindDialog::findNext() {
         return false;
     }
     // The selected-cells scope keeps its selection; the other scopes select the found cell.
-    const auto flags = find.scope == GridFindRequest::Scope::SelectedCells
-                           ? QItemSelectionModel::NoUpdate
-                           : QItemSelectionModel::ClearAndSelect;
+    const auto flags = find.scope == GridFindRequest::Scope::SelectedCells ? QItemSelectionModel::NoUpdate
+                                                                           : QItemSelectionModel::ClearAndSelect;
     m_grid.selectionModel()->setCurrentIndex(*cell, flags);
     m_grid.scrollTo(*cell);
     return true;

@@ -10,7 +10,6 @@ class LibraryGridView : public QTableView {
 public:
     explicit LibraryGridView(QWidget* parent = nullptr);
 
-
     QList<int> selectedRows() const;
 
 Q_SIGNALS:

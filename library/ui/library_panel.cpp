@@ -73,7 +73,8 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
 
     m_status = new PanelStatusBar(u"sbDB"_s, {50});
     m_status->setPanelText(0, u"Файлов: 0"_s);
-    connect(&m_table, &LibraryTable::statusChanged, this, [this](const QString& text) { m_status->setPanelText(0, text); });
+    connect(&m_table, &LibraryTable::statusChanged, this,
+            [this](const QString& text) { m_status->setPanelText(0, text); });
 
     new ImportProgress(m_import, this);
     connect(&m_import, &ImportJob::finished, this, &LibraryPanel::showImportResult);
@@ -108,7 +109,8 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     columns->setPopupMode(QToolButton::InstantPopup);
     searchRow->addWidget(columns);
     connect(find, &QLineEdit::textChanged, &m_search, &LibrarySearch::quickSearch);
-    connect(&m_search, &LibrarySearch::statusText, this, [this](const QString& text) { m_status->setPanelText(0, text); });
+    connect(&m_search, &LibrarySearch::statusText, this,
+            [this](const QString& text) { m_status->setPanelText(0, text); });
     searchRow->addWidget(find, 1);
 
     m_grid->horizontalHeader()->setSectionsClickable(true);
@@ -139,8 +141,7 @@ QWidget* LibraryPanel::buildToolBar() {
     auto* addMenu = new QMenu(add);
     addMenu->setObjectName(u"pmAddFiles"_s);
     connect(menuItem(addMenu, u"N13"_s, u"Добавить файлы..."_s), &QAction::triggered, this, &LibraryPanel::addFiles);
-    connect(menuItem(addMenu, u"N14"_s, u"Добавить папку..."_s), &QAction::triggered, this,
-            &LibraryPanel::addFolder);
+    connect(menuItem(addMenu, u"N14"_s, u"Добавить папку..."_s), &QAction::triggered, this, &LibraryPanel::addFolder);
     add->setMenu(addMenu);
     add->setPopupMode(QToolButton::MenuButtonPopup);
     connect(add, &QToolButton::clicked, this, &LibraryPanel::addFiles);
@@ -168,7 +169,8 @@ QWidget* LibraryPanel::buildToolBar() {
         m_findDialog->activateWindow();
     });
     toolBar->addWidget(find);
-    auto* byCell = iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, true);
+    auto* byCell =
+        iconButton(u"ToolButton1"_s, u"Фильтровать по выбранной ячейке"_s, QStyle::SP_FileDialogListView, true);
     connect(byCell, &QToolButton::clicked, this, &LibraryPanel::requestFilterByCell);
     toolBar->addWidget(byCell);
     auto* filterOff = iconButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, true);

@@ -77,9 +77,8 @@ void bindControl(QWidget* widget, const OptionRow& row, Options& options) {
     const Opt id = row.id;
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         follow(edit, options, id, [edit, &options, id] { edit->setText(options.text(id)); });
-        QObject::connect(edit, &QLineEdit::textEdited, &options, [&options, id](const QString& t) {
-            options.setText(id, t);
-        });
+        QObject::connect(edit, &QLineEdit::textEdited, &options,
+                         [&options, id](const QString& t) { options.setText(id, t); });
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
         spin->setRange(row.minimum, row.maximum);
         follow(spin, options, id, [spin, &options, id] { spin->setValue(options.integer(id)); });

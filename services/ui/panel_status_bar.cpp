@@ -2,8 +2,7 @@
 
 #include <QLabel>
 
-PanelStatusBar::PanelStatusBar(const QString& name, const QList<int>& widths, QWidget* parent)
-    : QStatusBar(parent) {
+PanelStatusBar::PanelStatusBar(const QString& name, const QList<int>& widths, QWidget* parent) : QStatusBar(parent) {
     setObjectName(name);
     setSizeGripEnabled(false);
     for (int width : widths) {

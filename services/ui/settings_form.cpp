@@ -111,10 +111,10 @@ void SettingsForm::fillTree() {
         const char* text;
         bool child;
     };
-    const Node nodes[] = {{"Соединение", false},      {"Звук", false},         {"База данных", false},
-                          {"Список файлов", true},    {"Список жанров", true}, {"Трансляция", false},
-                          {"Настройка списка", true}, {"Вид", false},          {"Спектрум", true},
-                          {"SFX", true},              {"Уведомления", false},  {"Интеграция", false}};
+    const Node nodes[] = {
+        {"Соединение", false},   {"Звук", false},       {"База данных", false},     {"Список файлов", true},
+        {"Список жанров", true}, {"Трансляция", false}, {"Настройка списка", true}, {"Вид", false},
+        {"Спектрум", true},      {"SFX", true},         {"Уведомления", false},     {"Интеграция", false}};
     QTreeWidgetItem* parent = nullptr;
     for (const Node& node : nodes) {
         const QStringList text{QString::fromUtf8(node.text)};
@@ -126,8 +126,7 @@ void SettingsForm::fillTree() {
     }
     m_tree->expandAll();
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(m_tree, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { selectNode(item->text(0)); });
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectNode(item->text(0)); });
 }
 
 void SettingsForm::selectNode(const QString& nodeText) {
@@ -211,8 +210,8 @@ QWidget* SettingsForm::viewPage() {
     auto* layout = new QVBoxLayout(p);
     auto* panels = named(u"gbPanels"_s, new QGroupBox(u"Панели"_s));
     auto* panelsLayout = new QVBoxLayout(panels);
-    panelsLayout->addWidget(named(u"chVPanelAddFiles"_s,
-                                  new QCheckBox(u"Панель с кнопками добавления файлов в эфир радио"_s)));
+    panelsLayout->addWidget(
+        named(u"chVPanelAddFiles"_s, new QCheckBox(u"Панель с кнопками добавления файлов в эфир радио"_s)));
     layout->addWidget(panels);
     layout->addWidget(named(u"chUseSkin"_s, new QCheckBox(u"Использовать скин"_s)));
     layout->addStretch();

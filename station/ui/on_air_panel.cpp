@@ -68,7 +68,8 @@ OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* par
 QWidget* OnAirPanel::buildToolBar() {
     auto* toolBar = named(u"sToolBar2"_s, new QToolBar);
     // Switching and pre-listening arrive with the station and the pre-listen player.
-    toolBar->addWidget(iconButton(u"ToolButton3"_s, u"Переключить трек эфира на выбранный"_s, QStyle::SP_MediaPlay, false));
+    toolBar->addWidget(
+        iconButton(u"ToolButton3"_s, u"Переключить трек эфира на выбранный"_s, QStyle::SP_MediaPlay, false));
     toolBar->addWidget(iconButton(u"ToolButton6"_s, u"Предпрослушивание"_s, QStyle::SP_MediaVolume, false));
     auto* remove = iconButton(u"ToolButton2"_s, u"Удалить из эфира"_s, QStyle::SP_DialogDiscardButton, true);
     connect(remove, &QToolButton::clicked, &m_commands, &PlaylistCommands::removeSelected);
@@ -151,8 +152,8 @@ void OnAirPanel::buildContextMenu() {
             &PlaylistCommands::findInLibrary);
     connect(menuItem(menu, u"miShowCurrentTrack"_s, u"Показать текущий"_s), &QAction::triggered, &m_commands,
             &PlaylistCommands::showCurrent);
-    connect(menuItem(menu, u"miDeleteFromPlaylist"_s, u"Удалить из трансляции"_s), &QAction::triggered,
-            &m_commands, &PlaylistCommands::removeSelected);
+    connect(menuItem(menu, u"miDeleteFromPlaylist"_s, u"Удалить из трансляции"_s), &QAction::triggered, &m_commands,
+            &PlaylistCommands::removeSelected);
     connect(menuItem(menu, u"N37"_s, u"Обновить ID3 данные"_s), &QAction::triggered, &m_commands,
             &PlaylistCommands::updateTagData);
     connect(menuItem(menu, u"N28"_s, u"Обновить"_s), &QAction::triggered, &m_commands, &PlaylistCommands::refresh);

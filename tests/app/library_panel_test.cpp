@@ -55,9 +55,9 @@ protected:
 };
 
 TEST_F(LibraryPanelTest, GridShowsTheColumnsOfTheLibrary) {
-    const QStringList headers{u"*"_s,      u"Исполнитель"_s, u"Название"_s,          u"Альбом"_s,
-                              u"Жанр"_s,   u"Год"_s,         u"Ротаций"_s,           u"Продолжительность"_s,
-                              u"Рейтинг"_s, u"Битрейт"_s,    u"Добавлено"_s};
+    const QStringList headers{u"*"_s,       u"Исполнитель"_s, u"Название"_s, u"Альбом"_s,
+                              u"Жанр"_s,    u"Год"_s,         u"Ротаций"_s,  u"Продолжительность"_s,
+                              u"Рейтинг"_s, u"Битрейт"_s,     u"Добавлено"_s};
     ASSERT_EQ(model()->columnCount(), headers.size());
     const int widths[] = {20, 160, 200, 130, 97, 53, 59, 64, 50, 51, 80};
     for (int c = 0; c < headers.size(); ++c) {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "library/library_import.h"
 #include "library/library_model.h"
 #include "library/library_search.h"
-#include "library/library_import.h"
 #include "library/ui/library_grid_view.h"
 #include "library/ui/library_panel.h"
 #include "services/options.h"

@@ -42,7 +42,8 @@ TEST(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
                                u"База данных закрыта"_s};
     ASSERT_EQ(lines.size(), expected.size()) << readUtf8(log).toStdString();
     for (int i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(QRegularExpression(u"^\\[.+ .+\\] Event \\(0\\) "_s + expected[i] + u'$').match(lines[i]).hasMatch())
+        EXPECT_TRUE(
+            QRegularExpression(u"^\\[.+ .+\\] Event \\(0\\) "_s + expected[i] + u'$').match(lines[i]).hasMatch())
             << lines[i].toStdString();
 }
 

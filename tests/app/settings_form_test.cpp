@@ -72,8 +72,8 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndGroupNodesChangeNothing) {
                  {"Список жанров", "tabGenres", " Список жанров"},
                  {"Интеграция", "tabIntegration", " Интеграция"}};
     for (const auto& c : cases) {
-        const auto items = control<QTreeWidget>("sTreeView1")->findItems(QString::fromUtf8(c.node),
-                                                                          Qt::MatchExactly | Qt::MatchRecursive);
+        const auto items = control<QTreeWidget>("sTreeView1")
+                               ->findItems(QString::fromUtf8(c.node), Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(items.size(), 1) << c.node;
         Q_EMIT control<QTreeWidget>("sTreeView1")->itemClicked(items[0], 0);
         EXPECT_EQ(pages->currentWidget()->objectName(), QLatin1String(c.page)) << c.node;

@@ -47,8 +47,8 @@ TEST_F(StartupTest, StartsWithItsWindowsAndLogsBeforeTheEventsWindowExists) {
     const struct {
         const char* name;
         const char* caption;
-    } windows[] = {{"SettingsF", "Настройки"}, {"ClientsF", "Слушатели радио"}, {"LogsF", "События"},
-                   {"PreviewF", "Прослушивание"}, {"FilterF", "Фильтр"}, {"ID3TagsF", "ID3"}};
+    } windows[] = {{"SettingsF", "Настройки"},    {"ClientsF", "Слушатели радио"}, {"LogsF", "События"},
+                   {"PreviewF", "Прослушивание"}, {"FilterF", "Фильтр"},           {"ID3TagsF", "ID3"}};
     for (const auto& w : windows) {
         const auto found = QApplication::allWidgets();
         const auto match = std::find_if(found.begin(), found.end(),

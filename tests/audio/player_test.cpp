@@ -4,8 +4,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <mutex>
 
 #include "tests/audio/audio_fixture.h"
@@ -59,8 +59,12 @@ TEST(PlayTime, ErrorNamesCarryTheirCodes) {
     const struct {
         int code;
         const char* text;
-    } cases[] = {{0, "BASS_OK (0)"}, {2, "BASS_ERROR_FILEOPEN (2)"}, {41, "BASS_ERROR_FILEFORM (41)"},
-                 {45, "BASS_ERROR_ENDED (45)"}, {-1, "BASS_ERROR_UNKNOWN (-1)"}, {26, " (26)"}};
+    } cases[] = {{0, "BASS_OK (0)"},
+                 {2, "BASS_ERROR_FILEOPEN (2)"},
+                 {41, "BASS_ERROR_FILEFORM (41)"},
+                 {45, "BASS_ERROR_ENDED (45)"},
+                 {-1, "BASS_ERROR_UNKNOWN (-1)"},
+                 {26, " (26)"}};
     for (const auto& c : cases)
         EXPECT_EQ(audioErrorText(c.code), QLatin1String(c.text)) << c.code;
 }
@@ -98,8 +102,8 @@ TEST_F(PlayerTest, APlayedFileEndsOnceWithNoChannelLeft) {
     QTest::qWait(100);
     player.OnEndPlay = nullptr;
     // Loading lets go of any earlier channel (serverStop); the end moves the server off before OnEndPlay.
-    EXPECT_EQ(events, (QStringList{u"serverStop"_s, u"play"_s, u"serverPlay"_s, u"serverStop"_s, u"serverStop"_s,
-                                   u"end"_s}));
+    EXPECT_EQ(events,
+              (QStringList{u"serverStop"_s, u"play"_s, u"serverPlay"_s, u"serverStop"_s, u"serverStop"_s, u"end"_s}));
     EXPECT_EQ(player.title, u"a.mp3"_s) << "no ID3v1 block: the file name";
 }
 

@@ -56,9 +56,9 @@ protected:
     std::vector<float> listen(double seconds) {
         const QString out = path(u"heard.raw"_s);
         QFile::remove(out);
-        QProcess* ffmpeg = client(u"ffmpeg"_s, {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, url(), u"-t"_s,
-                                                QString::number(seconds + 2.5), u"-f"_s, u"f32le"_s, u"-ac"_s,
-                                                u"2"_s, u"-ar"_s, u"44100"_s, out});
+        QProcess* ffmpeg = client(
+            u"ffmpeg"_s, {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, url(), u"-t"_s, QString::number(seconds + 2.5),
+                          u"-f"_s, u"f32le"_s, u"-ac"_s, u"2"_s, u"-ar"_s, u"44100"_s, out});
         EXPECT_TRUE(waitFor([ffmpeg] { return ffmpeg->state() == QProcess::NotRunning; }, 30000));
         QFile file(out);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -139,14 +139,16 @@ TEST_F(ServerTest, StartFailuresGiveTheirMessages) {
     server.Port = u"0"_s;
     server.Start(&player);
     EXPECT_FALSE(server.Active());
-    EXPECT_EQ(prompt.shown, QStringList{u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s});
+    EXPECT_EQ(prompt.shown,
+              QStringList{u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s});
 
     prompt.shown.clear();
     server.Port = QString::number(freePort());
     server.BitRateLame = u"no-such-encoder-here -r -"_s;
     server.Start(&player);
     EXPECT_FALSE(server.Active());
-    EXPECT_EQ(prompt.shown, QStringList{u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s});
+    EXPECT_EQ(prompt.shown,
+              QStringList{u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s});
 }
 
 TEST(ServerCommandLine, BitRateFromTheEncoderCommand) {

@@ -7,9 +7,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
 #include <cstdio>
 #include <ctime>
-#include <sys/resource.h>
 #include <thread>
 
 #include "audio/engine/decoder.h"
@@ -53,9 +53,9 @@ double ffmpegDecode(const QString& file) {
     QElapsedTimer timer;
     timer.start();
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"),
-                                            QStringLiteral("-i"), file, QStringLiteral("-f"), QStringLiteral("null"),
-                                            QStringLiteral("-")});
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-i"), file,
+                  QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
     ffmpeg.waitForFinished(120000);
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }

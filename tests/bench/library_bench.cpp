@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstdio>
 #include <sqlite3.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <cstdio>
 
 #include "library/id3_tags.h"
 #include "library/library_import.h"
@@ -158,11 +158,12 @@ double openLargeLibrary(const QString& database) {
     sqlite3_open(database.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Files (File, Artist, Title, Album, Genre, _Year, RCount, Rate, Duration, Bitrate, "
-                       "DateAdded, CategoryID) VALUES (?1, 'Исполнитель', 'Название', 'Альбом', 'Rock\r\n', 1999, 0, 0, "
-                       "215, 192, '2026-01-01 12:00:00', 1)",
-                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO Files (File, Artist, Title, Album, Genre, _Year, RCount, Rate, Duration, Bitrate, "
+        "DateAdded, CategoryID) VALUES (?1, 'Исполнитель', 'Название', 'Альбом', 'Rock\r\n', 1999, 0, 0, "
+        "215, 192, '2026-01-01 12:00:00', 1)",
+        -1, &insert, nullptr);
     for (int i = 0; i < kLibraryRows; ++i) {
         const QByteArray file = QStringLiteral("/music/folder%1/track%2.mp3").arg(i / 100).arg(i).toUtf8();
         sqlite3_bind_text(insert, 1, file.constData(), -1, SQLITE_TRANSIENT);
@@ -216,7 +217,8 @@ int main(int argc, char** argv) {
     const double openMs = openLargeLibrary(large);
     std::printf("open %d rows and read the first screen: %.1f ms\n", kLibraryRows, openMs);
     const auto [searchMs, limitMs] = searchLargeLibrary(large);
-    std::printf("quick search to the first screen: %.1f ms; sqlite3 alone: %.1f ms; ratio %.2f (target <= 1.5, < 50 ms)\n",
-                searchMs, limitMs, limitMs > 0 ? searchMs / limitMs : 0);
+    std::printf(
+        "quick search to the first screen: %.1f ms; sqlite3 alone: %.1f ms; ratio %.2f (target <= 1.5, < 50 ms)\n",
+        searchMs, limitMs, limitMs > 0 ? searchMs / limitMs : 0);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -62,9 +62,8 @@ struct Notices {
     }
     bool waitFor(engine::Notice notice) {
         std::unique_lock lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(20), [&] {
-            return std::find(seen.begin(), seen.end(), notice) != seen.end();
-        });
+        return arrived.wait_for(lock, std::chrono::seconds(20),
+                                [&] { return std::find(seen.begin(), seen.end(), notice) != seen.end(); });
     }
 };
 
@@ -97,16 +96,24 @@ TEST(Engine, ControlFromTheOwnerWhileTheOutputRuns) {
     std::vector<float> recent(1024 * 2);
     for (int i = 0; i < 200; ++i) {
         switch (i % 5) {
-        case 0: audio.pause(id); break;
-        case 1: audio.play(id, false, &error); break;
-        case 2: audio.seekFrames(id, (i * 997) % (44100 * 25)); break;
-        case 3: audio.setEqBands(id, {{1000, 0.7f, static_cast<float>(i % 12)}}); break;
-        case 4:
-            audio.setVolume(id, static_cast<float>(i % 10) / 10);
-            audio.setPan(id, -0.5f);
-            audio.recentFrames(id, recent.data(), 1024);
-            (void)audio.level(id);
-            break;
+            case 0:
+                audio.pause(id);
+                break;
+            case 1:
+                audio.play(id, false, &error);
+                break;
+            case 2:
+                audio.seekFrames(id, (i * 997) % (44100 * 25));
+                break;
+            case 3:
+                audio.setEqBands(id, {{1000, 0.7f, static_cast<float>(i % 12)}});
+                break;
+            case 4:
+                audio.setVolume(id, static_cast<float>(i % 10) / 10);
+                audio.setPan(id, -0.5f);
+                audio.recentFrames(id, recent.data(), 1024);
+                (void)audio.level(id);
+                break;
         }
     }
     audio.play(id, false, &error);

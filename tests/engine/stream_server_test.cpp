@@ -92,7 +92,8 @@ protected:
     }
     size_t count(StreamServer::Event::Kind kind) {
         std::lock_guard lock(mutex);
-        return static_cast<size_t>(std::count_if(events.begin(), events.end(), [kind](auto& e) { return e.kind == kind; }));
+        return static_cast<size_t>(
+            std::count_if(events.begin(), events.end(), [kind](auto& e) { return e.kind == kind; }));
     }
     bool waitFor(StreamServer::Event::Kind kind, size_t n) {
         for (int i = 0; i < 200 && count(kind) < n; ++i)
@@ -187,8 +188,10 @@ TEST_F(StreamServerTest, BadRequestsAreAnsweredAndClosedWithoutHarm) {
     const struct {
         std::string request;
         const char* status;
-    } cases[] = {{"BLAH\r\n\r\n", "400"}, {"PUT / HTTP/1.0\r\n\r\n", "405"},
-                 {"GET / HTTP/1.0\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", "431"}, {"", "408"}};
+    } cases[] = {{"BLAH\r\n\r\n", "400"},
+                 {"PUT / HTTP/1.0\r\n\r\n", "405"},
+                 {"GET / HTTP/1.0\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", "431"},
+                 {"", "408"}};
     for (const auto& c : cases) {
         Client bad(port);
         if (!c.request.empty())

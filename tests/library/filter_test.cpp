@@ -34,10 +34,10 @@ TEST(FilterExpression, EveryFormOfTheGrammar) {
                                  FilterCondition::compare(F::Title, Op::Contains, u"50%_off"_s)})},
         {u"Artist='x'); DROP TABLE Files; --'"_s,
          FilterCondition::compare(F::Artist, Op::Equal, u"x'); DROP TABLE Files; --"_s)},
-        {u"Bitrate>128"_s, std::nullopt},   // a bit rate is only equal or not
-        {u"Bitrate 128"_s, std::nullopt},   // no operator
-        {u"_Year>="_s, std::nullopt},       // no year
-        {u"Artist>'a'"_s, std::nullopt},    // texts are only equal or not
+        {u"Bitrate>128"_s, std::nullopt},  // a bit rate is only equal or not
+        {u"Bitrate 128"_s, std::nullopt},  // no operator
+        {u"_Year>="_s, std::nullopt},      // no year
+        {u"Artist>'a'"_s, std::nullopt},   // texts are only equal or not
         {u"Genre LIKE '%a%'"_s, std::nullopt},
         {u"Artist='a' AND "_s, std::nullopt},
         {u"File='x'"_s, std::nullopt},
@@ -54,8 +54,10 @@ protected:
             const char* artist;
             const char* title;
             int year;
-        } rows[] = {{"Кино", "Звезда по имени Солнце", 1989}, {"КИНО", "Группа крови", 1988},
-                    {"Ёлка", "Прованс", 2010},                 {"O'Brien", "50%_off", 2001},
+        } rows[] = {{"Кино", "Звезда по имени Солнце", 1989},
+                    {"КИНО", "Группа крови", 1988},
+                    {"Ёлка", "Прованс", 2010},
+                    {"O'Brien", "50%_off", 2001},
                     {"ddt", "Осень", 1992}};
         for (const auto& r : rows) {
             TrackRecord t;

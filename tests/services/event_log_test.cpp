@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <thread>
 #include <unistd.h>
+#include <thread>
 
 #include "services/log_rows_model.h"
 #include "tests/support/files.h"
@@ -37,7 +37,8 @@ TEST_F(EventLogTest, EventsAndErrorsGoToTheirOwnFilesInTheLineFormat) {
     const QStringList errors = lines(u"Errors.txt"_s);
     ASSERT_EQ(events.size(), 1) << "the first event creates the file with exactly one line";
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(QRegularExpression(u"^\\[\\S+.* \\S+\\] Event \\(0\\) Радиостанция запущена$"_s).match(events[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(u"^\\[\\S+.* \\S+\\] Event \\(0\\) Радиостанция запущена$"_s).match(events[0]).hasMatch())
         << events[0].toStdString();
     EXPECT_TRUE(errors[0].endsWith(u"] Error (1) Не удалось загрузить базу данных"_s)) << errors[0].toStdString();
     EXPECT_TRUE(events[0].startsWith(u'[' + EventLog::timeText(QDateTime::currentDateTime()).left(4)));

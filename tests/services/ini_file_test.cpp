@@ -16,9 +16,18 @@ TEST(ProfileInt, ReadsWhatTheProfileFunctionsRead) {
         const char* text;
         std::optional<int> value;
     } cases[] = {
-        {"12", 12},     {" 7 ", 7},          {"-1", -1},           {"0x1F40", 8000},
-        {"0X10", 16},   {"+3", 3},           {"", std::nullopt},   {"abc", std::nullopt},
-        {"1.5", std::nullopt}, {"0x", std::nullopt}, {"--1", std::nullopt}, {"99999999999", std::nullopt},
+        {"12", 12},
+        {" 7 ", 7},
+        {"-1", -1},
+        {"0x1F40", 8000},
+        {"0X10", 16},
+        {"+3", 3},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"1.5", std::nullopt},
+        {"0x", std::nullopt},
+        {"--1", std::nullopt},
+        {"99999999999", std::nullopt},
         {"12abc", std::nullopt},
     };
     for (const auto& c : cases)

@@ -21,8 +21,8 @@ protected:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
     SettingsStore makeStore(Options& into) {
-        return SettingsStore(dir.path(), into, log, [this](QStringList& list) { list = adapters; },
-                             [] { return u"127.0.0.1"_s; });
+        return SettingsStore(
+            dir.path(), into, log, [this](QStringList& list) { list = adapters; }, [] { return u"127.0.0.1"_s; });
     }
 
     void writeIni(const QByteArray& text) { writeBytes(path(u"settings.ini"_s), text); }
@@ -49,18 +49,27 @@ TEST_F(SettingsStoreTest, EveryStoredOptionSurvivesARoundTripAndTheFileKeepsTheT
     store.LoadSettings();
     for (const OptionRow& row : optionTable()) {
         switch (row.kind) {
-        case OptionKind::Text: options.setText(row.id, u"значение "_s + QLatin1String(row.key)); break;
-        case OptionKind::Integer: options.setInteger(row.id, row.defaultNumber == 1234 ? 4321 : 1234); break;
-        case OptionKind::ItemIndex:
-            options.setInteger(row.id, options.integer(row.id) == 0 ? int(options.items(row.id).size()) - 1 : 0);
-            break;
-        case OptionKind::Flag: options.setFlag(row.id, !options.flag(row.id)); break;
-        case OptionKind::Radio:
-            if (!options.flag(row.id))
-                options.setFlag(row.id, true);
-            break;
-        case OptionKind::Memo: options.setLines(row.id, {u"строка"_s, QLatin1String(row.key)}); break;
-        case OptionKind::Colour: break;
+            case OptionKind::Text:
+                options.setText(row.id, u"значение "_s + QLatin1String(row.key));
+                break;
+            case OptionKind::Integer:
+                options.setInteger(row.id, row.defaultNumber == 1234 ? 4321 : 1234);
+                break;
+            case OptionKind::ItemIndex:
+                options.setInteger(row.id, options.integer(row.id) == 0 ? int(options.items(row.id).size()) - 1 : 0);
+                break;
+            case OptionKind::Flag:
+                options.setFlag(row.id, !options.flag(row.id));
+                break;
+            case OptionKind::Radio:
+                if (!options.flag(row.id))
+                    options.setFlag(row.id, true);
+                break;
+            case OptionKind::Memo:
+                options.setLines(row.id, {u"строка"_s, QLatin1String(row.key)});
+                break;
+            case OptionKind::Colour:
+                break;
         }
     }
     ASSERT_TRUE(store.SaveSettings());
@@ -89,11 +98,12 @@ TEST_F(SettingsStoreTest, EveryStoredOptionSurvivesARoundTripAndTheFileKeepsTheT
 
 TEST_F(SettingsStoreTest, MissingOrMalformedValuesKeepTheCurrentValue) {
     options.setText(Opt::eMyCustomIP, u"10.0.0.1"_s);
-    writeIni("[tabConnection]\nePort=abc\nrbIPCustom=1\nrbSelectIP=0\n"
-             "[tabView]\nchUseSkin=yes\n"
-             "[tabSound]\ncbBitrate=7\n"
-             "[tabSpectrum]\ncbSPCTDrawType=0x0\nchPeakShow=\n"
-             "[gbNotifications]\nchNotifyStopStation=0\n");
+    writeIni(
+        "[tabConnection]\nePort=abc\nrbIPCustom=1\nrbSelectIP=0\n"
+        "[tabView]\nchUseSkin=yes\n"
+        "[tabSound]\ncbBitrate=7\n"
+        "[tabSpectrum]\ncbSPCTDrawType=0x0\nchPeakShow=\n"
+        "[gbNotifications]\nchNotifyStopStation=0\n");
     store.LoadSettings();
     EXPECT_EQ(options.integer(Opt::ePort), 1616) << "not a number";
     EXPECT_EQ(options.text(Opt::eMyCustomIP), u"10.0.0.1"_s) << "missing key";
@@ -172,8 +182,9 @@ TEST_F(SettingsStoreTest, FailuresAreLoggedAndNeverStopTheProgram) {
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"mRemoveID3Text.txt"_s));
 
     Options other;
-    SettingsStore failing(dir.path(), other, log, [](QStringList&) { throw std::runtime_error("no adapters"); },
-                          [] { return u"127.0.0.1"_s; });
+    SettingsStore failing(
+        dir.path(), other, log, [](QStringList&) { throw std::runtime_error("no adapters"); },
+        [] { return u"127.0.0.1"_s; });
     failing.LoadSettings();
     EXPECT_EQ(other.items(Opt::cbMyIPAdress), QStringList{u"127.0.0.1"_s});
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"no adapters"_s));

@@ -59,8 +59,8 @@ TEST_F(PlaylistCommandsTest, AddingTakesTheLibraryRowAndKeepsTheTotal) {
     EXPECT_EQ(list.at(0).durationText, u"62:05"_s);
     EXPECT_EQ(list.at(0).durationSeconds, u"3725"_s);
     EXPECT_EQ(status, u"Продолжительность эфира: 62:05 / Треков: 1"_s);
-    EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"Event (0) Файл \""_s + path(u"Long.mp3"_s) +
-                                                       u"\" добавлен в эфир"_s));
+    EXPECT_TRUE(
+        readUtf8(path(u"Log.txt"_s)).contains(u"Event (0) Файл \""_s + path(u"Long.mp3"_s) + u"\" добавлен в эфир"_s));
 
     QFile::remove(path(u"Long.mp3"_s));
     commands.addCurrentRecord();

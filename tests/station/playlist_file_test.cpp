@@ -57,9 +57,20 @@ TEST_F(PlaylistFileTest, DamagedAndForeignFilesLoadWhatTheyHold) {
         {"no index line", "/a.mp3|A|T|1:00|60|\r\n", std::nullopt, {{u"/a.mp3"_s, u"A"_s, u"T"_s, u"1:00"_s, u"60"_s}}},
         {"short line", "2\n/a.mp3|A\n", 2, {{u"/a.mp3"_s, u"A"_s, u""_s, u""_s, u""_s}}},
         {"empty file", "", std::nullopt, {}},
-        {"UTF-8 mark", "\xEF\xBB\xBF" "3\r\n/ё.mp3|Ёж|||\r\n", 3, {{u"/ё.mp3"_s, u"Ёж"_s, u""_s, u""_s, u""_s}}},
-        {"UTF-16 mark", QByteArray("\xFF\xFE" "5\0\r\0\n\0/\0a\0|\0", 14), 5, {{u"/a"_s, u""_s, u""_s, u""_s, u""_s}}},
-        {"binary bytes", QByteArray("\x00\x01\xFF|\xFE\r\n\r\n", 9), std::nullopt,
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "3\r\n/ё.mp3|Ёж|||\r\n",
+         3,
+         {{u"/ё.mp3"_s, u"Ёж"_s, u""_s, u""_s, u""_s}}},
+        {"UTF-16 mark",
+         QByteArray("\xFF\xFE"
+                    "5\0\r\0\n\0/\0a\0|\0",
+                    14),
+         5,
+         {{u"/a"_s, u""_s, u""_s, u""_s, u""_s}}},
+        {"binary bytes",
+         QByteArray("\x00\x01\xFF|\xFE\r\n\r\n", 9),
+         std::nullopt,
          {{QString::fromUtf8(QByteArray("\x00\x01\xFF", 3)), QString::fromUtf8("\xFE"), u""_s, u""_s, u""_s}}},
         {"very long line", "1\r\n" + longText.toUtf8() + "|x|", 1, {{longText, u"x"_s, u""_s, u""_s, u""_s}}},
     };

@@ -110,9 +110,7 @@ protected:
         options.setFlag(Opt::chUseIntegration, true);
         options.setFlag(Opt::chShowListenCountOnSite, true);
     }
-    QStringList siteRequests() const {
-        return readUtf8(path(u"site.log"_s)).split(u'\n', Qt::SkipEmptyParts);
-    }
+    QStringList siteRequests() const { return readUtf8(path(u"site.log"_s)).split(u'\n', Qt::SkipEmptyParts); }
 
     QProcess site_;
 };
@@ -189,10 +187,10 @@ TEST_F(StationTest, TheSiteHearsOfTracksAndTheStop) {
     station.StopStation();
     ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 4; }));
     // The stopping server's update reports its count (no listeners plus the extra 1) before the stop's own two.
-    EXPECT_EQ(siteRequests(), (QStringList{u"/radio/fileinfo.php?artist=AC%20DC&title=Rock%20%26%20Roll%3F"_s,
-                                           u"/radio/status.php?listencount=1"_s,
-                                           u"/radio/fileinfo.php?artist=Radio&title=%5BOFF%5D"_s,
-                                           u"/radio/status.php?listencount=0"_s}));
+    EXPECT_EQ(siteRequests(),
+              (QStringList{u"/radio/fileinfo.php?artist=AC%20DC&title=Rock%20%26%20Roll%3F"_s,
+                           u"/radio/status.php?listencount=1"_s, u"/radio/fileinfo.php?artist=Radio&title=%5BOFF%5D"_s,
+                           u"/radio/status.php?listencount=0"_s}));
     EXPECT_TRUE(vars.StationURL.endsWith(u":0"_s));
 }
 
@@ -267,15 +265,16 @@ TEST_F(StationTest, MediaKeysDriveTheStationOverMpris) {
     ASSERT_TRUE(mpris.registered());
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"client"_s);
     auto call = [&](const QString& method) {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            u"org.mpris.MediaPlayer2.marvolin"_s, u"/org/mpris/MediaPlayer2"_s, u"org.mpris.MediaPlayer2.Player"_s, method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.marvolin"_s, u"/org/mpris/MediaPlayer2"_s,
+                                           u"org.mpris.MediaPlayer2.Player"_s, method);
         QDBusPendingCall pending = client.asyncCall(message);
         waitFor([&] { return pending.isFinished(); }, 5000);
     };
     auto status = [&] {
-        QDBusMessage message = QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.marvolin"_s,
-                                                              u"/org/mpris/MediaPlayer2"_s,
-                                                              u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.marvolin"_s, u"/org/mpris/MediaPlayer2"_s,
+                                           u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
         message << u"org.mpris.MediaPlayer2.Player"_s << u"PlaybackStatus"_s;
         QDBusPendingCall pending = client.asyncCall(message);
         waitFor([&] { return pending.isFinished(); }, 5000);
@@ -308,9 +307,10 @@ namespace {
 TEST_F(StationTest, ASiteThatNeverAnswersDelaysNothing) {
     // A listening socket that never answers.
     QProcess silent;
-    silent.start(u"python3"_s, {u"-c"_s, u"import socket,time\n"
-                                          "s=socket.socket(); s.bind(('127.0.0.1',0)); s.listen(16)\n"
-                                          "print(s.getsockname()[1], flush=True); time.sleep(30)"_s});
+    silent.start(u"python3"_s, {u"-c"_s,
+                                u"import socket,time\n"
+                                "s=socket.socket(); s.bind(('127.0.0.1',0)); s.listen(16)\n"
+                                "print(s.getsockname()[1], flush=True); time.sleep(30)"_s});
     ASSERT_TRUE(silent.waitForReadyRead(10000));
     options.setText(Opt::eIntegrationHost,
                     u"http://127.0.0.1:"_s + QString::fromLatin1(silent.readLine()).trimmed() + u"/"_s);

@@ -5,12 +5,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <gtest/gtest.h>
 #include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
+#include <cmath>
 
 namespace {
 
@@ -19,8 +19,8 @@ QByteArray tonePcm(const ToneSpec& spec) {
     QByteArray pcm(frames * 2 * spec.channels, Qt::Uninitialized);
     auto* samples = reinterpret_cast<qint16*>(pcm.data());
     for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<qint16>(32767 * spec.amplitude *
-                                           std::sin(2 * M_PI * spec.frequency * i / spec.sampleRate));
+        const auto v =
+            static_cast<qint16>(32767 * spec.amplitude * std::sin(2 * M_PI * spec.frequency * i / spec.sampleRate));
         for (int c = 0; c < spec.channels; ++c)
             samples[spec.channels * i + c] = v;
     }
@@ -50,11 +50,19 @@ void makeMp3(const QString& path) {
 }
 
 void makeTone(const QString& path, const ToneSpec& spec) {
-    QStringList args{QStringLiteral("-r"), QStringLiteral("-s"), QString::number(spec.sampleRate / 1000.0),
-                     QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("--signed"),
-                     QStringLiteral("--little-endian"), QStringLiteral("-m"),
-                     spec.channels == 1 ? QStringLiteral("m") : QStringLiteral("j"), QStringLiteral("-b"),
-                     QString::number(spec.kbps), QStringLiteral("--cbr"), QStringLiteral("--quiet")};
+    QStringList args{QStringLiteral("-r"),
+                     QStringLiteral("-s"),
+                     QString::number(spec.sampleRate / 1000.0),
+                     QStringLiteral("--bitwidth"),
+                     QStringLiteral("16"),
+                     QStringLiteral("--signed"),
+                     QStringLiteral("--little-endian"),
+                     QStringLiteral("-m"),
+                     spec.channels == 1 ? QStringLiteral("m") : QStringLiteral("j"),
+                     QStringLiteral("-b"),
+                     QString::number(spec.kbps),
+                     QStringLiteral("--cbr"),
+                     QStringLiteral("--quiet")};
     if (!spec.infoFrame)
         args << QStringLiteral("-t");
     args << QStringLiteral("-") << path;

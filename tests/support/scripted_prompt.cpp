@@ -45,8 +45,7 @@ QStringList ScriptedPrompt::chooseOpenFiles(const QString& caption, const QStrin
     return answer;
 }
 
-std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& filter,
-                                                      const QString&) {
+std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& filter, const QString&) {
     return nextText(caption, filter);
 }
 

@@ -12,7 +12,7 @@ class ScriptedPrompt : public Prompt {
 public:
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<QString>> textAnswers;  // input boxes, save and folder dialogs
-    std::deque<QStringList> fileAnswers;              // open-files dialogs
+    std::deque<QStringList> fileAnswers;             // open-files dialogs
     QStringList shown;
 
     bool askYesNo(const QString& caption, const QString& text, Icon icon) override;
