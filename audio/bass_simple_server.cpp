@@ -185,7 +185,7 @@ void TBassSimpleServer::Start(TBassSimple* player) {
     engine::EncoderProcess* encoder = m_encoder.get();
     m_library.engine().setEncoderSource(SilentStream->stream);
     m_library.engine().setEncoderFeed(
-        [encoder](const int16_t* samples, int frames) { encoder->write(samples, frames); });
+        [encoder](const int16_t* samples, int frames) { return encoder->write(samples, frames); });
 
     bool portIsNumber = false;
     const int port = Port.trimmed().toInt(&portIsNumber);

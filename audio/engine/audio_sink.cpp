@@ -3,9 +3,9 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
-#include <vector>
 
 #include "audio/engine/decoder.h"
+#include "audio/engine/spsc_ring.h"
 
 namespace engine {
 
@@ -13,12 +13,12 @@ namespace {
 
 class NullSink : public AudioSink {
 public:
-    void write(const float*, int) override {}
+    bool write(const float*, int) override { return true; }
     bool isDevice() const override { return false; }
 };
 
-// The device pulls from a single-producer, single-consumer ring that the output thread fills; its callback
-// never waits and plays silence when the ring runs dry.
+// The device pulls from a ring that the output thread fills; its callback never waits and plays silence when the
+// ring runs dry.
 class SdlSink : public AudioSink {
 public:
     SdlSink() : m_ring(kSampleRate / 4 * kChannels) {}
@@ -27,6 +27,8 @@ public:
             SDL_CloseAudioDevice(m_device);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
+    SdlSink(const SdlSink&) = delete;
+    SdlSink& operator=(const SdlSink&) = delete;
 
     // Opens the default device; false when there is none. The device starts pulling at once.
     bool open() {
@@ -43,38 +45,30 @@ public:
         return m_device != 0;
     }
 
-    void write(const float* frames, int count) override {
-        const size_t samples = static_cast<size_t>(count) * kChannels;
-        const size_t write = m_write.load(std::memory_order_relaxed);
-        const size_t read = m_read.load(std::memory_order_acquire);
-        if (m_ring.size() - (write - read) < samples)
-            return;  // the device fell behind: drop rather than wait
-        for (size_t i = 0; i < samples; ++i)
-            m_ring[(write + i) % m_ring.size()] = frames[i];
-        m_write.store(write + samples, std::memory_order_release);
+    bool write(const float* frames, int count) override {
+        return m_ring.pushAll(frames, static_cast<size_t>(count) * kChannels);
     }
 
     bool isDevice() const override { return true; }
+    uint64_t underruns() const override { return m_underruns.load(std::memory_order_relaxed); }
 
     static void callback(void* self, Uint8* stream, int bytes) {
         auto* sink = static_cast<SdlSink*>(self);
         auto* out = reinterpret_cast<float*>(stream);
         const size_t wanted = static_cast<size_t>(bytes) / sizeof(float);
-        const size_t read = sink->m_read.load(std::memory_order_relaxed);
-        const size_t available = sink->m_write.load(std::memory_order_acquire) - read;
-        const size_t n = std::min(wanted, available);
-        for (size_t i = 0; i < n; ++i)
-            out[i] = sink->m_ring[(read + i) % sink->m_ring.size()];
-        for (size_t i = n; i < wanted; ++i)
-            out[i] = 0;
-        sink->m_read.store(read + n, std::memory_order_release);
+        const size_t got = sink->m_ring.pop(out, wanted);
+        std::fill(out + got, out + wanted, 0.0f);
+        // Before the first sound arrives the device is only waiting, not starved.
+        if (got < wanted && sink->m_started)
+            sink->m_underruns.fetch_add(1, std::memory_order_relaxed);
+        sink->m_started = sink->m_started || got > 0;
     }
 
 private:
     SDL_AudioDeviceID m_device = 0;
-    std::vector<float> m_ring;
-    std::atomic<size_t> m_write{0};  // the output thread's count of samples written
-    std::atomic<size_t> m_read{0};   // the device's count of samples taken
+    SpscRing<float> m_ring;
+    bool m_started = false;  // device thread
+    std::atomic<uint64_t> m_underruns{0};
 };
 
 }  // namespace

@@ -2,18 +2,19 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio/engine/decoder.h"
+#include "audio/engine/latest_value.h"
 #include "audio/engine/peaking_eq.h"
+#include "audio/engine/recent_frames.h"
+#include "audio/engine/spsc_ring.h"
 
 namespace engine {
 
@@ -34,51 +35,77 @@ enum class ChannelState {
 
 // One playing source: a decoder thread keeps a ring of converted sound filled ahead; the output thread takes
 // from it, applies the equalizer, volume and pan, and measures the level. Threads: the owner (GUI) calls the
-// control and query functions, the output thread calls render(), the decoder thread runs on its own.
+// control and query functions, the output thread calls render(), the decoder thread runs on its own. The output
+// thread's side never waits: the ring, the settings and the recent frames reach it through lock-free hand-offs.
 class Channel {
 public:
+    // Called on the owner thread (Seek) or the decoder thread (Meta); never on the output thread.
     using NoticeSink = std::function<void(Notice)>;
-    using Tap = std::function<void(const float* frames, int count)>;
+    static constexpr int kMostEqBands = PeakingEq::kMostBands;
 
     Channel(std::unique_ptr<SoundSource> source, bool network, NoticeSink notices);
     ~Channel();
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     // Owner thread.
     void play(bool restart);
     void pause();
     void stop();
     bool seek(int64_t frame);
+    void setVolume(float volume) { m_volume = volume; }
+    void setPan(float pan) { m_pan = pan; }
+    // Bands beyond kMostEqBands are left out.
+    void setEqBands(const std::vector<PeakingBand>& bands);
+    // Stops the decoder thread; the channel can then be dropped on any thread.
+    void shutdown();
+
+    // Any thread.
     ChannelState state() const { return m_state.load(); }
-    int64_t position() const { return m_position.load(); }
+    int64_t position() const { return positionOf(m_position.load()); }
     int64_t length() const { return m_length; }
     const SourceInfo& info() const { return m_info; }
     bool network() const { return m_network; }
-    void setVolume(float volume) { m_volume = volume; }
-    void setPan(float pan) { m_pan = pan; }
-    void setEqBands(std::vector<PeakingBand> bands);
     // Peak of the last block before volume and pan, left in the low 16 bits and right in the high 16, each
     // 0..32768.
     uint32_t level() const { return m_level.load(); }
     // The last `count` frames after the equalizer, before volume and pan (interleaved stereo), oldest first.
-    void recent(float* frames, int count) const;
+    void recent(float* frames, int count) const { m_recent.copyNewest(frames, count); }
     std::string metadata() const;
-    // Called with every block of this channel after the equalizer, before volume and pan, on the output thread.
-    void setTap(Tap tap);
-    // Output thread: the frames of the last render(), after the equalizer, before volume and pan.
-    const float* lastBlock(int* frames) const {
-        *frames = m_lastFrames;
-        return m_block.data();
-    }
-    // Stops the decoder thread; the channel can then be dropped on any thread.
-    void shutdown();
+    // Whether the output can take a block of `count` frames now, or the source has nothing more to give.
+    bool ready(int count) const;
 
-    // Output thread: adds up to `count` processed frames to `mix`. With `wait`, waits for the decoder instead of
-    // leaving a gap. Returns false once the source has ended and everything was played.
-    bool render(float* mix, int count, bool wait);
+    // Output thread: adds up to `count` processed frames to `mix` without waiting; what the decoder has not
+    // delivered yet is a gap. The frames of this call stay readable through lastBlock() until the next one.
+    struct Rendered {
+        int frames = 0;      // taken from the source
+        bool ended = false;  // the source has ended and everything was played
+    };
+    Rendered render(float* mix, int count);
+    const float* lastBlock() const { return m_block.data(); }
 
 private:
+    // Decoded sound in chunks, each marked with the seek it belongs to, so the output skips what is stale.
+    static constexpr int kChunkFrames = 4096;
+    struct Chunk {
+        uint64_t generation = 0;
+        int frames = 0;
+        std::array<float, static_cast<size_t>(kChunkFrames) * kChannels> samples{};
+    };
+    struct EqBands {
+        std::array<PeakingBand, kMostEqBands> band{};
+        int count = 0;
+    };
+    // The position and the seek it counts from share one word, so the output's count of a stale block never
+    // lands on a new position: the generation's low 16 bits above 48 bits of frames.
+    static uint64_t positionWord(uint64_t generation, int64_t frame) {
+        return (generation & 0xFFFF) << 48 | (static_cast<uint64_t>(frame) & kFrameMask);
+    }
+    static int64_t positionOf(uint64_t word) { return static_cast<int64_t>(word & kFrameMask); }
+    static constexpr uint64_t kFrameMask = (uint64_t{1} << 48) - 1;
+
     void decodeLoop();
-    int64_t bufferedFrames() const;
+    void wakeDecoder();
 
     std::unique_ptr<SoundSource> m_decoder;
     const bool m_network;
@@ -86,35 +113,30 @@ private:
     const int64_t m_length;
     NoticeSink m_notices;
 
-    mutable std::mutex m_mutex;  // the ring and the requests between the owner, decoder and output threads
-    std::condition_variable m_changed;
-    std::vector<float> m_ring;
-    size_t m_readAt = 0;
-    size_t m_filled = 0;  // samples in the ring
-    uint64_t m_generation = 0;
-    std::optional<int64_t> m_seekTo;
-    bool m_sourceEnded = false;
-    bool m_stopThread = false;
+    SpscRing<Chunk> m_ring;                     // decoder thread to output thread
+    size_t m_chunkOffset = 0;                   // output thread: frames already taken from the oldest chunk
+    std::atomic<uint64_t> m_generation{0};      // raised by every seek
+    std::atomic<int64_t> m_seekTo{0};           // where the latest seek goes
+    std::atomic<uint64_t> m_endedGeneration{UINT64_MAX};  // the seek after which the source was read to its end
+    std::atomic<uint32_t> m_wake{0};            // bumped whenever the decoder may have something to do
+    std::atomic<bool> m_stopThread{false};
+    uint64_t m_decodedGeneration = 0;           // decoder thread
+    std::atomic<uint64_t> m_decodedTo{0};       // how far the decoder got, as a position word
+
+    mutable std::mutex m_metadataMutex;  // decoder and owner threads only
     std::string m_metadata;
 
-    std::mutex m_eqMutex;
-    std::optional<std::vector<PeakingBand>> m_pendingBands;
+    LatestValue<EqBands> m_eqBands;
     PeakingEq m_eq;  // output thread
 
     std::atomic<ChannelState> m_state{ChannelState::Stopped};
-    std::atomic<int64_t> m_position{0};
+    std::atomic<uint64_t> m_position{0};
     std::atomic<float> m_volume{1.0f};
     std::atomic<float> m_pan{0.0f};
     std::atomic<uint32_t> m_level{0};
-    std::mutex m_tapMutex;  // held only to copy or swap the pointer
-    std::shared_ptr<Tap> m_tap;
-
-    mutable std::mutex m_recentMutex;
-    std::vector<float> m_recent;  // ring of the last processed frames
-    size_t m_recentAt = 0;
+    RecentFrames m_recent;
 
     std::vector<float> m_block;  // output thread
-    int m_lastFrames = 0;
     std::thread m_thread;
 };
 

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <csignal>
 
 #include "audio/engine/decoder.h"
@@ -16,6 +17,9 @@ namespace {
 
 // Sound waiting for the encoder beyond this is dropped rather than queued without end.
 constexpr size_t kMostQueuedFrames = kSampleRate * 2;
+constexpr size_t kWriteSamples = 4096 * kChannels;
+// How long a stopping encoder gets to finish, and then to end once terminated.
+constexpr int kGraceMs = 500;
 
 }  // namespace
 
@@ -68,13 +72,19 @@ std::unique_ptr<EncoderProcess> EncoderProcess::start(const std::string& command
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A group of its own, so that stopping it also reaches whatever it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> argv;
     for (const auto& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(in[0]);
     close(out[1]);
     if (spawned != 0) {
@@ -93,60 +103,78 @@ std::unique_ptr<EncoderProcess> EncoderProcess::start(const std::string& command
     return process;
 }
 
+EncoderProcess::EncoderProcess() : m_queue(kMostQueuedFrames * kChannels) {}
+
 EncoderProcess::~EncoderProcess() {
     m_stopping = true;
-    m_ready.notify_all();
-    m_writer.join();  // closes the encoder's input, so it finishes and closes its output
-    if (m_pid > 0)
-        ::kill(m_pid, SIGTERM);
+    wakeWriter();
+    // The writer closes the encoder's input, which lets it finish; the rest of its output is not needed.
+    if (!threadsEnded(0)) {
+        for (int waited = 0; waited < kGraceMs && !m_writerEnded; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::kill(-m_pid, SIGTERM);
+        // Killed, its pipes break, so neither thread stays blocked on it.
+        if (!threadsEnded(kGraceMs))
+            ::kill(-m_pid, SIGKILL);
+    }
+    m_writer.join();
     m_reader.join();
-    if (m_pid > 0)
-        waitpid(m_pid, nullptr, 0);
+    waitpid(m_pid, nullptr, 0);
 }
 
-void EncoderProcess::write(const int16_t* samples, int frames) {
-    if (!m_alive)
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_queuedFrames + static_cast<size_t>(frames) > kMostQueuedFrames)
-            return;
-        m_queue.emplace_back(samples, samples + static_cast<size_t>(frames) * kChannels);
-        m_queuedFrames += static_cast<size_t>(frames);
+bool EncoderProcess::threadsEnded(int ms) const {
+    for (int waited = 0;; waited += 5) {
+        if (m_writerEnded && m_readerEnded)
+            return true;
+        if (waited >= ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    m_ready.notify_one();
+}
+
+void EncoderProcess::wakeWriter() {
+    m_wake.fetch_add(1, std::memory_order_release);
+    m_wake.notify_one();
+}
+
+bool EncoderProcess::write(const int16_t* samples, int frames) {
+    if (!m_alive)
+        return true;
+    if (!m_queue.pushAll(samples, static_cast<size_t>(frames) * kChannels))
+        return false;
+    wakeWriter();
+    return true;
 }
 
 void EncoderProcess::writeLoop() {
-    for (;;) {
-        std::vector<int16_t> chunk;
-        {
-            std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_stopping)
-                break;
-            chunk = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_queuedFrames -= chunk.size() / kChannels;
+    std::vector<int16_t> chunk(kWriteSamples);
+    while (!m_stopping) {
+        const uint32_t seen = m_wake.load(std::memory_order_acquire);
+        const size_t samples = m_queue.pop(chunk.data(), chunk.size());
+        if (samples == 0) {
+            if (!m_stopping)
+                m_wake.wait(seen, std::memory_order_acquire);
+            continue;
         }
         // The samples are little-endian on every machine this runs on.
         const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
-        size_t left = chunk.size() * sizeof(int16_t);
-        while (left > 0) {
+        size_t left = samples * sizeof(int16_t);
+        while (left > 0 && m_alive) {
             const ssize_t n = ::write(m_stdin, bytes, left);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR)
-                    continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
                 m_alive = false;
-                break;
+            else {
+                bytes += n;
+                left -= static_cast<size_t>(n);
             }
-            bytes += n;
-            left -= static_cast<size_t>(n);
         }
         if (!m_alive)
             break;
     }
     close(m_stdin);
+    m_writerEnded = true;
 }
 
 void EncoderProcess::readLoop() {
@@ -163,6 +191,7 @@ void EncoderProcess::readLoop() {
     m_alive = false;
     if (!m_stopping && m_exited)
         m_exited();
+    m_readerEnded = true;
 }
 
 }  // namespace engine

@@ -1,15 +1,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "audio/engine/spsc_ring.h"
 
 namespace engine {
 
@@ -18,8 +17,9 @@ std::vector<std::string> splitCommandLine(const std::string& line);
 
 // An external encoder started without a shell: raw 16-bit little-endian stereo 44100 Hz samples go to its
 // standard input, and whatever it writes to its standard output is handed on, always, listener or not.
-// write() is for the output thread and never blocks: a writer thread feeds the process. The output callback and
-// the exit callback run on the reader thread.
+// write() is for the output thread and never blocks: a writer thread feeds the process from a fixed queue. The
+// output callback and the exit callback run on the reader thread. Ending the object never waits on the process
+// for long: one that does not read or does not finish is terminated, then killed.
 class EncoderProcess {
 public:
     using Output = std::function<void(const uint8_t* bytes, size_t count)>;
@@ -28,14 +28,20 @@ public:
     // Empty when the command cannot be started.
     static std::unique_ptr<EncoderProcess> start(const std::string& commandLine, Output output, Exit exited);
     ~EncoderProcess();
+    EncoderProcess(const EncoderProcess&) = delete;
+    EncoderProcess& operator=(const EncoderProcess&) = delete;
 
-    void write(const int16_t* samples, int frames);
+    // False when the queue had no room and the block was dropped (the encoder fell behind).
+    bool write(const int16_t* samples, int frames);
     bool alive() const { return m_alive.load(); }
 
 private:
-    EncoderProcess() = default;
+    EncoderProcess();
     void writeLoop();
     void readLoop();
+    void wakeWriter();
+    // Waits up to `ms` milliseconds for both threads to finish their loops.
+    bool threadsEnded(int ms) const;
 
     int m_pid = -1;
     int m_stdin = -1;
@@ -45,10 +51,10 @@ private:
     std::atomic<bool> m_alive{true};
     std::atomic<bool> m_stopping{false};
 
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<std::vector<int16_t>> m_queue;
-    size_t m_queuedFrames = 0;
+    SpscRing<int16_t> m_queue;  // output thread to writer thread
+    std::atomic<uint32_t> m_wake{0};
+    std::atomic<bool> m_writerEnded{false};
+    std::atomic<bool> m_readerEnded{false};
 
     std::thread m_writer;
     std::thread m_reader;

@@ -1,6 +1,7 @@
 #include "audio/engine/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cmath>
 
@@ -8,27 +9,39 @@ namespace engine {
 
 namespace {
 
-constexpr int kBlockFrames = 1024;
 constexpr int kUrlTimeoutSeconds = 10;
 // Later than this behind its schedule, the output starts counting afresh instead of rushing to catch up.
 constexpr std::chrono::milliseconds kResyncAfter{250};
+// On the fast clock the output keeps pace with the decoders, up to this long for one block.
+constexpr std::chrono::seconds kMostDecoderWait{10};
 
 }  // namespace
 
 Engine::Engine(std::unique_ptr<Clock> clock, std::unique_ptr<AudioSink> sink)
-    : m_clock(std::move(clock)), m_sink(std::move(sink)) {
-    m_playing = std::make_shared<const PlayingList>();
+    : m_clock(std::move(clock)),
+      m_sink(std::move(sink)),
+      m_owner(std::this_thread::get_id()),
+      m_mix(static_cast<size_t>(kBlockFrames) * kChannels),
+      m_encoded(static_cast<size_t>(kBlockFrames) * kChannels) {
+    m_playingOwner = std::make_shared<const PlayingList>();
+    m_playing = m_playingOwner.get();
     m_noticeThread = std::thread([this] { noticeLoop(); });
-    m_outputThread = std::thread([this] { outputLoop(); });
+    if (m_clock)
+        m_outputThread = std::thread([this] { outputLoop(); });
 }
 
 Engine::~Engine() {
     m_running = false;
-    m_noticeReady.notify_all();
-    m_outputThread.join();
+    if (m_outputThread.joinable())
+        m_outputThread.join();
+    wakeNotices();
     m_noticeThread.join();
     for (auto& [id, channel] : m_channels)
         channel->shutdown();
+}
+
+void Engine::checkOwner() const {
+    assert(std::this_thread::get_id() == m_owner && "engine called off its owner's thread");
 }
 
 std::shared_ptr<Channel> Engine::find(ChannelId id) const {
@@ -41,7 +54,13 @@ bool Engine::exists(ChannelId id) const {
     return find(id) != nullptr;
 }
 
+bool Engine::ready(ChannelId id) const {
+    const auto channel = find(id);
+    return !channel || channel->ready(kBlockFrames);
+}
+
 ChannelId Engine::add(std::unique_ptr<SoundSource> decoder, bool network, NoticeHandler notices) {
+    checkOwner();
     std::lock_guard lock(m_channelsMutex);
     const ChannelId id = m_nextId++;
     m_handlers[id] = std::move(notices);
@@ -69,10 +88,18 @@ ChannelId Engine::openSource(std::unique_ptr<SoundSource> source, NoticeHandler 
     return add(std::move(source), false, std::move(notices));
 }
 
+void Engine::waitForBlockEnd() const {
+    const uint64_t started = m_blocksDone.load();
+    while (m_inBlock.load() && m_blocksDone.load() == started)
+        std::this_thread::yield();
+}
+
 void Engine::setEncoderFeed(EncoderFeed feed) {
-    auto shared = feed ? std::make_shared<EncoderFeed>(std::move(feed)) : nullptr;
-    std::lock_guard lock(m_feedMutex);
-    m_feed = std::move(shared);
+    checkOwner();
+    auto next = feed ? std::make_shared<EncoderFeed>(std::move(feed)) : nullptr;
+    m_feed = next.get();
+    waitForBlockEnd();
+    m_feedOwner = std::move(next);
 }
 
 void Engine::publishPlaying() {
@@ -83,11 +110,17 @@ void Engine::publishPlaying() {
             if (channel->state() == ChannelState::Playing)
                 list->emplace_back(id, channel);
     }
-    std::lock_guard lock(m_playingMutex);
-    m_playing = std::move(list);
+    std::lock_guard lock(m_publishMutex);
+    m_playing = list.get();
+    const uint64_t blocks = m_blocksDone.load();
+    m_retired.emplace_back(blocks, std::move(m_playingOwner));
+    m_playingOwner = std::move(list);
+    // A list swapped out while block n ran is free once block n has ended.
+    std::erase_if(m_retired, [blocks](const auto& retired) { return blocks > retired.first; });
 }
 
 bool Engine::play(ChannelId id, bool restart, ErrorCode* error) {
+    checkOwner();
     const auto channel = find(id);
     if (!channel) {
         *error = ErrorCode::Handle;
@@ -99,6 +132,7 @@ bool Engine::play(ChannelId id, bool restart, ErrorCode* error) {
 }
 
 void Engine::pause(ChannelId id) {
+    checkOwner();
     if (const auto channel = find(id)) {
         channel->pause();
         publishPlaying();
@@ -106,16 +140,22 @@ void Engine::pause(ChannelId id) {
 }
 
 void Engine::stop(ChannelId id) {
+    checkOwner();
     const auto channel = find(id);
     if (!channel)
         return;
     channel->stop();
     publishPlaying();
     if (channel->network())
-        free(id);
+        freeChannel(id);
 }
 
 void Engine::free(ChannelId id) {
+    checkOwner();
+    freeChannel(id);
+}
+
+void Engine::freeChannel(ChannelId id) {
     std::shared_ptr<Channel> channel;
     {
         std::lock_guard lock(m_channelsMutex);
@@ -142,6 +182,7 @@ int64_t Engine::lengthFrames(ChannelId id) const {
 }
 
 bool Engine::seekFrames(ChannelId id, int64_t frame) {
+    checkOwner();
     const auto channel = find(id);
     return channel && channel->seek(frame);
 }
@@ -157,18 +198,21 @@ std::string Engine::metadata(ChannelId id) const {
 }
 
 void Engine::setVolume(ChannelId id, float volume) {
+    checkOwner();
     if (const auto channel = find(id))
         channel->setVolume(volume);
 }
 
 void Engine::setPan(ChannelId id, float pan) {
+    checkOwner();
     if (const auto channel = find(id))
         channel->setPan(pan);
 }
 
-void Engine::setEqBands(ChannelId id, std::vector<PeakingBand> bands) {
+void Engine::setEqBands(ChannelId id, const std::vector<PeakingBand>& bands) {
+    checkOwner();
     if (const auto channel = find(id))
-        channel->setEqBands(std::move(bands));
+        channel->setEqBands(bands);
 }
 
 uint32_t Engine::level(ChannelId id) const {
@@ -184,9 +228,14 @@ bool Engine::recentFrames(ChannelId id, float* frames, int count) const {
     return true;
 }
 
-void Engine::setTap(ChannelId id, Channel::Tap tap) {
-    if (const auto channel = find(id))
-        channel->setTap(std::move(tap));
+Engine::Health Engine::health() const {
+    return {m_underruns.load() + m_sink->underruns(), m_overruns.load(),
+            std::chrono::nanoseconds(m_worstBlockNs.load())};
+}
+
+void Engine::wakeNotices() {
+    m_noticeWake.fetch_add(1, std::memory_order_release);
+    m_noticeWake.notify_one();
 }
 
 void Engine::post(ChannelId id, Notice notice) {
@@ -194,85 +243,131 @@ void Engine::post(ChannelId id, Notice notice) {
         std::lock_guard lock(m_noticeMutex);
         m_notices.emplace_back(id, notice);
     }
-    m_noticeReady.notify_one();
+    wakeNotices();
+}
+
+void Engine::deliver(ChannelId id, Notice notice) {
+    NoticeHandler handler;
+    {
+        std::lock_guard lock(m_channelsMutex);
+        const auto it = m_handlers.find(id);
+        if (it != m_handlers.end())
+            handler = it->second;
+        if (notice == Notice::Free && it != m_handlers.end())
+            m_handlers.erase(it);
+    }
+    if (notice == Notice::End)
+        publishPlaying();
+    if (handler)
+        handler(id, notice);
+    if (notice == Notice::End)
+        if (const auto channel = find(id); channel && channel->network())
+            freeChannel(id);
 }
 
 void Engine::noticeLoop() {
     for (;;) {
-        std::pair<ChannelId, Notice> next;
-        {
-            std::unique_lock lock(m_noticeMutex);
-            m_noticeReady.wait(lock, [this] { return !m_running || !m_notices.empty(); });
-            if (m_notices.empty())
-                return;
-            next = m_notices.front();
-            m_notices.pop_front();
+        const uint32_t seen = m_noticeWake.load(std::memory_order_acquire);
+        bool delivered = false;
+        ChannelId ended = 0;
+        while (m_endNotices.pop(&ended, 1) == 1) {
+            deliver(ended, Notice::End);
+            delivered = true;
         }
-        const auto [id, notice] = next;
-        NoticeHandler handler;
-        {
-            std::lock_guard lock(m_channelsMutex);
-            const auto it = m_handlers.find(id);
-            if (it != m_handlers.end())
-                handler = it->second;
-            if (notice == Notice::Free && it != m_handlers.end())
-                m_handlers.erase(it);
+        for (;;) {
+            std::pair<ChannelId, Notice> next;
+            {
+                std::lock_guard lock(m_noticeMutex);
+                if (m_notices.empty())
+                    break;
+                next = m_notices.front();
+                m_notices.pop_front();
+            }
+            deliver(next.first, next.second);
+            delivered = true;
         }
-        if (notice == Notice::End)
-            publishPlaying();
-        if (handler)
-            handler(id, notice);
-        if (notice == Notice::End)
-            if (const auto channel = find(id); channel && channel->network())
-                free(id);
+        if (delivered)
+            continue;
+        if (!m_running)
+            return;
+        m_noticeWake.wait(seen, std::memory_order_acquire);
     }
 }
 
+void Engine::render(int frames) {
+    for (int done = 0; done < frames; done += kBlockFrames)
+        renderBlock();
+}
+
+void Engine::renderBlock() {
+    m_inBlock = true;
+    const auto began = std::chrono::steady_clock::now();
+    std::fill(m_mix.begin(), m_mix.end(), 0.0f);
+    std::fill(m_encoded.begin(), m_encoded.end(), int16_t(0));
+    const ChannelId encoderSource = m_encoderSource.load();
+    for (const auto& [id, channel] : *m_playing.load()) {
+        if (channel->state() != ChannelState::Playing)
+            continue;
+        const Channel::Rendered rendered = channel->render(m_mix.data(), kBlockFrames);
+        if (rendered.ended) {
+            channel->stop();
+            if (m_endNotices.pushAll(&id, 1))
+                wakeNotices();
+            else
+                m_overruns.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        if (rendered.frames < kBlockFrames && channel->state() == ChannelState::Playing &&
+            !channel->ready(kBlockFrames))
+            m_underruns.fetch_add(1, std::memory_order_relaxed);
+        if (id == encoderSource) {
+            const float* block = channel->lastBlock();
+            for (size_t i = 0; i < static_cast<size_t>(rendered.frames) * kChannels; ++i)
+                m_encoded[i] = static_cast<int16_t>(std::lround(std::clamp(block[i], -1.0f, 1.0f) * 32767));
+        }
+    }
+    if (const EncoderFeed* feed = m_feed.load(); feed && !(*feed)(m_encoded.data(), kBlockFrames))
+        m_overruns.fetch_add(1, std::memory_order_relaxed);
+    if (!m_sink->write(m_mix.data(), kBlockFrames))
+        m_overruns.fetch_add(1, std::memory_order_relaxed);
+    m_rendered += kBlockFrames;
+    const int64_t took = (std::chrono::steady_clock::now() - began).count();
+    if (took > m_worstBlockNs.load(std::memory_order_relaxed))
+        m_worstBlockNs.store(took, std::memory_order_relaxed);
+    m_blocksDone.fetch_add(1);
+    m_inBlock = false;
+}
+
+bool Engine::sourcesReady() const {
+    for (const auto& [id, channel] : *m_playing.load())
+        if (channel->state() == ChannelState::Playing && !channel->ready(kBlockFrames))
+            return false;
+    return true;
+}
+
+bool Engine::anythingPlaying() const {
+    const PlayingList& playing = *m_playing.load();
+    return std::any_of(playing.begin(), playing.end(),
+                       [](const auto& entry) { return entry.second->state() == ChannelState::Playing; });
+}
+
 void Engine::outputLoop() {
-    std::vector<float> mix(static_cast<size_t>(kBlockFrames) * kChannels);
-    std::vector<int16_t> encoded(static_cast<size_t>(kBlockFrames) * kChannels);
     auto start = m_clock->now();
     int64_t framesSinceStart = 0;
     while (m_running) {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        std::shared_ptr<const PlayingList> playing;
-        {
-            std::lock_guard lock(m_playingMutex);
-            playing = m_playing;
-        }
-        bool anything = false;
-        std::fill(encoded.begin(), encoded.end(), int16_t(0));
-        const ChannelId encoderSource = m_encoderSource.load();
-        for (const auto& [id, channel] : *playing) {
-            if (channel->state() != ChannelState::Playing)
+        if (!m_clock->realTime()) {
+            // The fast clock stands for a device exactly as quick as the decoders: it waits for their sound.
+            const auto giveUp = std::chrono::steady_clock::now() + kMostDecoderWait;
+            while (m_running && !sourcesReady() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (!anythingPlaying() && !m_feed.load()) {
+                // Nothing to hurry for: a fast clock would only spin.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 continue;
-            anything = true;
-            if (!channel->render(mix.data(), kBlockFrames, !m_clock->realTime())) {
-                channel->stop();
-                post(id, Notice::End);
-            } else if (id == encoderSource) {
-                int frames = 0;
-                const float* block = channel->lastBlock(&frames);
-                for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i)
-                    encoded[i] = static_cast<int16_t>(std::lround(std::clamp(block[i], -1.0f, 1.0f) * 32767));
             }
         }
-        {
-            // Held through the call, so that once setEncoderFeed() returns the old feed is never called again.
-            std::lock_guard lock(m_feedMutex);
-            if (m_feed) {
-                (*m_feed)(encoded.data(), kBlockFrames);
-                anything = true;
-            }
-        }
-        m_sink->write(mix.data(), kBlockFrames);
-        m_rendered += kBlockFrames;
+        renderBlock();
         framesSinceStart += kBlockFrames;
-        if (!m_clock->realTime() && !anything) {
-            // Nothing to hurry for: a fast clock would only spin.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            continue;
-        }
         const auto due = start + std::chrono::nanoseconds(framesSinceStart * 1'000'000'000LL / kSampleRate);
         if (m_clock->now() - due > kResyncAfter) {
             start = m_clock->now();

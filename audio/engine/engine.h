@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,23 +10,29 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/engine/audio_error.h"
 #include "audio/engine/audio_sink.h"
 #include "audio/engine/channel.h"
 #include "audio/engine/clock.h"
+#include "audio/engine/spsc_ring.h"
 
 namespace engine {
 
-// The audio engine: channels opened from files, memory or web addresses, mixed by one output thread that the
-// clock paces and handed to the sink. All channels play at 44100 Hz stereo.
+// The audio engine: channels opened from files, memory or web addresses, mixed block by block by render() and
+// handed to the sink. All channels play at 44100 Hz stereo.
 //
-// Threads: every public function is for the owner's thread (the GUI), except where a comment says otherwise.
-// Notices are delivered on the engine's own notice thread, in the order they arose; a handler must not block.
+// Threads: every public function is for the owner's thread (the GUI; debug builds check it), except where a
+// comment says otherwise. With a clock, the engine's output thread calls render() at the clock's pace; without
+// one, the owner drives the output by calling render() itself. render() never waits: what reaches it from other
+// threads comes through lock-free rings and pointer swaps. Notices are delivered on the engine's own notice
+// thread, in the order each thread raised them; a handler must not block.
 class Engine {
 public:
     using NoticeHandler = std::function<void(ChannelId, Notice)>;
+    static constexpr int kBlockFrames = 1024;
 
     Engine(std::unique_ptr<Clock> clock, std::unique_ptr<AudioSink> sink);
     ~Engine();
@@ -42,9 +48,10 @@ public:
     ChannelId openSource(std::unique_ptr<SoundSource> source, NoticeHandler notices);
 
     // The encoder's feed: every block the output produces, as 16-bit stereo samples of the source channel after
-    // its equalizer and before its volume, or silence while that channel gives nothing. Called on the output
-    // thread; it must not block. Once setEncoderFeed() returns, the previous feed is not called any more.
-    using EncoderFeed = std::function<void(const int16_t* samples, int frames)>;
+    // its equalizer and before its volume, or silence while that channel gives nothing. Called by render(); it
+    // must not block, and returns false when it had to drop the block. Once setEncoderFeed() returns, the
+    // previous feed is not called any more.
+    using EncoderFeed = std::function<bool(const int16_t* samples, int frames)>;
     void setEncoderFeed(EncoderFeed feed);
     void setEncoderSource(ChannelId id) { m_encoderSource = id; }
     ChannelId encoderSource() const { return m_encoderSource.load(); }
@@ -63,46 +70,84 @@ public:
 
     void setVolume(ChannelId id, float volume);  // 0..1
     void setPan(ChannelId id, float pan);        // -1 (left) .. 1 (right)
-    void setEqBands(ChannelId id, std::vector<PeakingBand> bands);
+    void setEqBands(ChannelId id, const std::vector<PeakingBand>& bands);
     uint32_t level(ChannelId id) const;
-    // The last `count` processed frames of a channel, interleaved stereo.
+    // The last `count` processed frames of a channel, interleaved stereo: a snapshot of what the output played.
     bool recentFrames(ChannelId id, float* frames, int count) const;
-    // Every processed block of a channel, on the output thread; the tap must not block.
-    void setTap(ChannelId id, Channel::Tap tap);
+    // Whether a channel has a block decoded ahead, or nothing more to give (any thread).
+    bool ready(ChannelId id) const;
+
+    // The output's work for `frames` frames, in blocks: mixes the playing channels, feeds the encoder and writes
+    // the sink. The output thread's loop; without a clock, the owner's. Never waits.
+    void render(int frames);
+
+    // What went wrong in the output since it started (any thread): blocks in which a playing source had not
+    // delivered in time (a gap), and blocks that the sink or the encoder's queue had no room for.
+    struct Health {
+        uint64_t underruns = 0;
+        uint64_t overruns = 0;
+        std::chrono::nanoseconds worstBlock{0};  // the longest any block took to render
+    };
+    Health health() const;
 
     bool hasDevice() const { return m_sink->isDevice(); }
     // Frames the output has produced since it started (any thread).
     int64_t framesRendered() const { return m_rendered.load(); }
 
 private:
+    using PlayingList = std::vector<std::pair<ChannelId, std::shared_ptr<Channel>>>;
+
+    void checkOwner() const;
     std::shared_ptr<Channel> find(ChannelId id) const;
     ChannelId add(std::unique_ptr<SoundSource> source, bool network, NoticeHandler notices);
+    void freeChannel(ChannelId id);
     void publishPlaying();
+    // Waits (owner thread) until a block that may have begun before this call has ended.
+    void waitForBlockEnd() const;
+    void renderBlock();
     void outputLoop();
+    bool sourcesReady() const;
+    bool anythingPlaying() const;
     void noticeLoop();
+    void wakeNotices();
     void post(ChannelId id, Notice notice);
+    void deliver(ChannelId id, Notice notice);
 
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AudioSink> m_sink;
+    std::thread::id m_owner;
 
-    mutable std::mutex m_channelsMutex;  // owner thread and notice thread
+    mutable std::mutex m_channelsMutex;  // owner thread and notice thread; never the output
     std::map<ChannelId, std::shared_ptr<Channel>> m_channels;
     std::map<ChannelId, NoticeHandler> m_handlers;
     ChannelId m_nextId = 1;
-    // What the output thread mixes: replaced whole, never changed in place. Its mutex is held only to copy or
-    // swap the pointer, never across anything that can take time.
-    using PlayingList = std::vector<std::pair<ChannelId, std::shared_ptr<Channel>>>;
-    mutable std::mutex m_playingMutex;
-    std::shared_ptr<const PlayingList> m_playing;
 
-    std::mutex m_noticeMutex;
-    std::condition_variable m_noticeReady;
-    std::deque<std::pair<ChannelId, Notice>> m_notices;
+    // What the output mixes: a list replaced whole and read through a plain pointer. A replaced list is kept
+    // until the output has finished a block after the swap, so nothing it reads goes away under it.
+    std::mutex m_publishMutex;  // owner thread and notice thread
+    std::shared_ptr<const PlayingList> m_playingOwner;
+    std::vector<std::pair<uint64_t, std::shared_ptr<const PlayingList>>> m_retired;  // with the block count then
+    std::atomic<const PlayingList*> m_playing{nullptr};
+    std::atomic<bool> m_inBlock{false};
+    std::atomic<uint64_t> m_blocksDone{0};
 
-    std::mutex m_feedMutex;  // held while the feed is swapped or called, both short
-    std::shared_ptr<EncoderFeed> m_feed;
+    std::shared_ptr<EncoderFeed> m_feedOwner;  // owner thread
+    std::atomic<const EncoderFeed*> m_feed{nullptr};
     std::atomic<ChannelId> m_encoderSource{0};
 
+    // Notices: the output's through a ring of its own, the others' through a queue under a lock.
+    SpscRing<ChannelId> m_endNotices{1024};
+    std::mutex m_noticeMutex;
+    std::deque<std::pair<ChannelId, Notice>> m_notices;
+    std::atomic<uint32_t> m_noticeWake{0};
+
+    // Output state: touched by render() only.
+    std::vector<float> m_mix;
+    std::vector<int16_t> m_encoded;
+
+    std::atomic<uint64_t> m_underruns{0};
+    std::atomic<uint64_t> m_overruns{0};
+    std::atomic<int64_t> m_worstBlockNs{0};
     std::atomic<bool> m_running{true};
     std::atomic<int64_t> m_rendered{0};
     std::thread m_noticeThread;

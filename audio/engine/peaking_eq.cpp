@@ -1,5 +1,6 @@
 #include "audio/engine/peaking_eq.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/engine/decoder.h"
@@ -19,16 +20,14 @@ void PeakingEq::design(Filter& f) {
     f.a2 = (1 - alpha / a) / a0;
 }
 
-void PeakingEq::setBands(const std::vector<PeakingBand>& bands) {
+void PeakingEq::setBands(const PeakingBand* bands, int count) {
     // Bands that stay keep their filter state, so a gain change does not click.
-    std::vector<Filter> filters(bands.size());
-    for (size_t i = 0; i < bands.size(); ++i) {
-        if (i < m_filters.size())
-            filters[i] = m_filters[i];
-        filters[i].band = bands[i];
-        design(filters[i]);
+    const size_t n = static_cast<size_t>(std::clamp(count, 0, kMostBands));
+    m_filters.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        m_filters[i].band = bands[i];
+        design(m_filters[i]);
     }
-    m_filters = std::move(filters);
 }
 
 namespace {

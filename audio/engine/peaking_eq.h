@@ -13,10 +13,14 @@ struct PeakingBand {
 };
 
 // A chain of peaking bands over interleaved stereo float samples at 44100 Hz. Not thread-safe: the output
-// thread owns it; settings reach it through PeakingEq::Settings copies.
+// thread owns it.
 class PeakingEq {
 public:
-    void setBands(const std::vector<PeakingBand>& bands);
+    static constexpr int kMostBands = 32;
+
+    PeakingEq() { m_filters.reserve(kMostBands); }
+    // Up to kMostBands bands; within that no memory is taken, so the output thread may call it.
+    void setBands(const PeakingBand* bands, int count);
     void process(float* frames, int count);
     bool empty() const { return m_filters.empty(); }
 

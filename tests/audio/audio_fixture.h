@@ -17,10 +17,11 @@
 // Keeps what the engine sends to the sound device (its mix of every playing channel), when asked to.
 class CapturingSink : public engine::AudioSink {
 public:
-    void write(const float* frames, int count) override {
+    bool write(const float* frames, int count) override {
         std::lock_guard lock(m_mutex);
         if (m_capturing)
             m_frames.insert(m_frames.end(), frames, frames + 2 * count);
+        return true;
     }
     bool isDevice() const override { return false; }
     void capture(bool on) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -23,23 +24,28 @@ protected:
         makeTone(file, spec);
         return file;
     }
-    // Plays a file to its end and returns what went out, interleaved stereo.
+    // Plays a file to its end and returns what the local output heard, interleaved stereo, without the silence of
+    // the blocks around it.
     std::vector<float> playThrough(const QString& file) {
         player.OpenFile(file);
         EXPECT_TRUE(player.Loaded);
-        auto captured = std::make_shared<std::vector<float>>();
-        auto mutex = std::make_shared<std::mutex>();
-        engine.setTap(player.Stream, [captured, mutex](const float* frames, int count) {
-            std::lock_guard lock(*mutex);
-            captured->insert(captured->end(), frames, frames + 2 * count);
-        });
         int ends = 0;
         player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
+        output->capture(true);
         player.Play(QString());
         EXPECT_TRUE(waitFor([&] { return ends > 0; }));
+        output->capture(false);
         player.OnEndPlay = nullptr;
-        std::lock_guard lock(*mutex);
-        return *captured;
+        std::vector<float> heard = output->frames();
+        const auto sound = [](float v) { return v != 0.0f; };
+        const auto first = std::find_if(heard.begin(), heard.end(), sound);
+        const auto last = std::find_if(heard.rbegin(), heard.rend(), sound).base();
+        if (first >= last)
+            return {};
+        // Whole frames only.
+        const auto from = heard.begin() + (first - heard.begin()) / 2 * 2;
+        const auto to = heard.begin() + (last - heard.begin() + 1) / 2 * 2;
+        return {from, to};
     }
 
     QStringList events;  // outlives the player, whose events may still fire as it goes
@@ -190,10 +196,7 @@ TEST_F(PlayerTest, EqualizerRaisesItsBandAndBalanceMutesASide) {
 
     player.Eqalizer->setHzLevel(1000, 0);
     player.Eqalizer->setBalance(-100);
-    output->capture(true);
-    playThrough(kilo);
-    output->capture(false);
-    const auto heard = output->frames();
+    const auto heard = playThrough(kilo);
     EXPECT_GT(rms(heard, 0), flatKilo * 0.5);
     EXPECT_LT(rms(heard, 1), 1e-6) << "the right side of the local output is silent";
 }

@@ -38,7 +38,7 @@ double engineDecode(const std::string& file, bool equalize) {
     std::vector<engine::PeakingBand> bands;
     for (int hz : {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000})
         bands.push_back({static_cast<float>(hz), 0.7f, equalize ? 3.0f : 0.0f});
-    eq.setBands(bands);
+    eq.setBands(bands.data(), static_cast<int>(bands.size()));
     std::vector<float> block(4096 * 2);
     int64_t frames = 0;
     for (int n; decoder && (n = decoder->read(block.data(), 4096)) > 0;) {

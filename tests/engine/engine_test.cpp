@@ -90,8 +90,12 @@ TEST(Engine, ControlFromTheOwnerWhileTheOutputRuns) {
     engine::ErrorCode error{};
     const auto id = audio.openFile(toneFile(30), notices.handler(), &error);
     ASSERT_NE(id, 0u);
-    std::atomic<int> tapped{0};
-    audio.setTap(id, [&tapped](const float*, int count) { tapped += count; });
+    std::atomic<int64_t> fed{0};
+    audio.setEncoderSource(id);
+    audio.setEncoderFeed([&fed](const int16_t*, int count) {
+        fed += count;
+        return true;
+    });
     audio.play(id, true, &error);
     std::vector<float> recent(1024 * 2);
     for (int i = 0; i < 200; ++i) {
@@ -118,7 +122,8 @@ TEST(Engine, ControlFromTheOwnerWhileTheOutputRuns) {
     }
     audio.play(id, false, &error);
     ASSERT_TRUE(notices.waitFor(engine::Notice::End));
-    EXPECT_GT(tapped.load(), 0);
+    audio.setEncoderFeed(nullptr);
+    EXPECT_GT(fed.load(), 0);
     audio.free(id);
 }
 

@@ -1,0 +1,210 @@
+// The output path itself: an engine driven block by block by the test, as the output thread drives it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "audio/engine/engine.h"
+#include "audio/engine/sine_source.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps everything the engine hands to the device; used on the driving thread only.
+class KeepingSink : public engine::AudioSink {
+public:
+    bool write(const float* frames, int count) override {
+        kept.insert(kept.end(), frames, frames + 2 * count);
+        return true;
+    }
+    bool isDevice() const override { return false; }
+    std::vector<float> kept;
+};
+
+// A source that gives nothing until it is opened, like a drive waking up or a stalled network.
+class GatedSource : public engine::SoundSource {
+public:
+    explicit GatedSource(std::shared_ptr<std::atomic<bool>> open) : m_open(std::move(open)), m_tone(tone()) {}
+    const engine::SourceInfo& info() const override { return m_info; }
+    int read(float* out, int maxFrames) override {
+        while (!*m_open && !m_interrupted)
+            std::this_thread::sleep_for(1ms);
+        return m_interrupted ? 0 : m_tone.read(out, maxFrames);
+    }
+    bool seek(double) override { return false; }
+    void interrupt() override { m_interrupted = true; }
+
+private:
+    static std::shared_ptr<engine::ToneSettings> tone() {
+        auto settings = std::make_shared<engine::ToneSettings>();
+        settings->amplitude = 16384;
+        settings->frequencyHz = 1000;
+        return settings;
+    }
+    std::shared_ptr<std::atomic<bool>> m_open;
+    std::atomic<bool> m_interrupted{false};
+    engine::SineSource m_tone;
+    engine::SourceInfo m_info{engine::kSampleRate, engine::kChannels, -1, -1};
+};
+
+std::unique_ptr<engine::SoundSource> tone(int hz, int amplitude) {
+    auto settings = std::make_shared<engine::ToneSettings>();
+    settings->frequencyHz = hz;
+    settings->amplitude = amplitude;
+    return std::make_unique<engine::SineSource>(settings);
+}
+
+double rms(const std::vector<float>& frames, int side) {
+    double sum = 0;
+    for (size_t i = static_cast<size_t>(side); i < frames.size(); i += 2)
+        sum += frames[i] * frames[i];
+    return std::sqrt(sum / static_cast<double>(frames.size() / 2));
+}
+
+double risingCrossingsPerSecond(const std::vector<float>& frames, int side) {
+    int crossings = 0;
+    for (size_t i = 2 + static_cast<size_t>(side); i < frames.size(); i += 2)
+        if (frames[i - 2] < 0 && frames[i] >= 0)
+            ++crossings;
+    return crossings * static_cast<double>(engine::kSampleRate) / static_cast<double>(frames.size() / 2);
+}
+
+struct DrivenEngine {
+    KeepingSink* sink = new KeepingSink;  // owned by the engine
+    engine::Engine audio{nullptr, std::unique_ptr<engine::AudioSink>(sink)};
+
+    // Renders blocks as a device on time would, each once the channel has sound ready; what the device heard.
+    std::vector<float> renderWhenReady(engine::ChannelId id, int blocks) {
+        sink->kept.clear();
+        for (int i = 0; i < blocks; ++i) {
+            for (int waited = 0; !audio.ready(id) && waited < 10000; ++waited)
+                std::this_thread::sleep_for(1ms);
+            audio.render(engine::Engine::kBlockFrames);
+        }
+        return sink->kept;
+    }
+};
+
+TEST(EngineRender, BlocksCarryVolumePanAndEqualizer) {
+    constexpr double kToneRms = 0.5 / M_SQRT2;  // a half-scale sine
+    const struct {
+        const char* what;
+        int hz;
+        float volume;
+        float pan;
+        std::vector<engine::PeakingBand> bands;
+        double left;
+        double right;
+    } cases[] = {
+        {"as it is", 1000, 1, 0, {}, kToneRms, kToneRms},
+        {"half volume", 1000, 0.5f, 0, {}, kToneRms / 2, kToneRms / 2},
+        {"panned hard left", 1000, 1, -1, {}, kToneRms, 0},
+        {"panned half right", 1000, 1, 0.5f, {}, kToneRms / 2, kToneRms},
+        {"+12 dB at its band", 1000, 0.2f, 0, {{1000, 0.7f, 12}}, kToneRms * 0.2 * 3.98, kToneRms * 0.2 * 3.98},
+        {"+12 dB three octaves away", 125, 1, 0, {{1000, 0.7f, 12}}, kToneRms, kToneRms},
+    };
+    for (const auto& c : cases) {
+        DrivenEngine driven;
+        engine::ErrorCode error{};
+        const auto id = driven.audio.openSource(tone(c.hz, 16384), nullptr);
+        driven.audio.setVolume(id, c.volume);
+        driven.audio.setPan(id, c.pan);
+        driven.audio.setEqBands(id, c.bands);
+        ASSERT_TRUE(driven.audio.play(id, false, &error));
+        driven.renderWhenReady(id, 20);  // the filters settle
+        const auto heard = driven.renderWhenReady(id, 40);
+        EXPECT_NEAR(rms(heard, 0), c.left, 0.02 + c.left * 0.06) << c.what;
+        EXPECT_NEAR(rms(heard, 1), c.right, 0.02 + c.right * 0.06) << c.what;
+        EXPECT_EQ(driven.audio.health().underruns, 0u) << c.what;
+    }
+}
+
+TEST(EngineRender, TheQuietToneHasItsFrequencyAndAmplitude) {
+    for (const int hz : {250, 440, 1000}) {
+        DrivenEngine driven;
+        engine::ErrorCode error{};
+        const auto id = driven.audio.openSource(tone(hz, 200), nullptr);
+        driven.audio.play(id, false, &error);
+        const auto heard = driven.renderWhenReady(id, 44);  // about a second
+        EXPECT_NEAR(risingCrossingsPerSecond(heard, 0), hz, 2) << hz;
+        EXPECT_NEAR(rms(heard, 1) * M_SQRT2, 200.0 / 32767, 0.001) << hz;
+    }
+}
+
+TEST(EngineRender, ASourceThatIsLateLeavesACountedGapNotAWait) {
+    DrivenEngine driven;
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    engine::ErrorCode error{};
+    const auto id = driven.audio.openSource(std::make_unique<GatedSource>(open), nullptr);
+    std::atomic<int64_t> fed{0};
+    driven.audio.setEncoderSource(id);
+    driven.audio.setEncoderFeed([&fed](const int16_t*, int frames) {
+        fed += frames;
+        return true;
+    });
+    driven.audio.play(id, false, &error);
+
+    driven.audio.render(3 * engine::Engine::kBlockFrames);  // returns at once although the source gives nothing
+    EXPECT_EQ(rms(driven.sink->kept, 0), 0.0);
+    EXPECT_EQ(driven.audio.health().underruns, 3u);
+    EXPECT_EQ(fed.load(), 3 * engine::Engine::kBlockFrames) << "the encoder hears the gap as silence";
+
+    *open = true;
+    const auto heard = driven.renderWhenReady(id, 10);
+    EXPECT_GT(rms(heard, 0), 0.3);
+    EXPECT_EQ(driven.audio.health().underruns, 3u);
+    EXPECT_EQ(fed.load(), 13 * engine::Engine::kBlockFrames);
+}
+
+TEST(EngineRender, TheOutputKeepsTimeWhileTheOwnerIsBusy) {
+    engine::Engine audio(engine::makeRealClock(), engine::makeNullSink());
+    engine::ErrorCode error{};
+    const auto id = audio.openSource(tone(1000, 8000), nullptr);
+    std::atomic<int64_t> longestGapNs{0};
+    std::atomic<int> skipped{0};  // blocks the output produced that the encoder never saw
+    audio.setEncoderSource(id);
+    audio.setEncoderFeed([&, last = std::chrono::steady_clock::time_point(), lastRendered = int64_t{-1}](
+                             const int16_t*, int frames) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        const int64_t rendered = audio.framesRendered();
+        if (lastRendered >= 0) {
+            longestGapNs = std::max<int64_t>(longestGapNs, (now - last).count());
+            skipped += rendered - lastRendered != frames;
+        }
+        last = now;
+        lastRendered = rendered;
+        return true;
+    });
+    for (int waited = 0; !audio.ready(id) && waited < 10000; ++waited)
+        std::this_thread::sleep_for(1ms);
+    audio.play(id, false, &error);
+
+    // The owner changes settings, swaps the playing list and reads snapshots as fast as it can, in bursts with
+    // long pauses between them, for a second and a half.
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    std::vector<float> recent(2048 * 2);
+    while (std::chrono::steady_clock::now() < until) {
+        const auto burstEnd = std::chrono::steady_clock::now() + 200ms;
+        for (int i = 0; std::chrono::steady_clock::now() < burstEnd; ++i) {
+            audio.setEqBands(id, {{1000, 0.7f, static_cast<float>(i % 12)}});
+            audio.setVolume(id, static_cast<float>(i % 10) / 10);
+            audio.play(id, false, &error);
+            audio.recentFrames(id, recent.data(), 2048);
+            (void)audio.level(id);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    audio.setEncoderFeed(nullptr);
+
+    EXPECT_EQ(audio.health().overruns, 0u);
+    EXPECT_EQ(audio.health().underruns, 0u);
+    EXPECT_EQ(skipped.load(), 0) << "every block reached the encoder";
+    // A generous bound: a blocked output would stall for the whole burst.
+    EXPECT_LT(longestGapNs.load(), std::chrono::nanoseconds(500ms).count());
+}
+
+}  // namespace
