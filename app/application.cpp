@@ -62,15 +62,11 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_importJob(m_library, m_import),
       m_search(m_library),
       m_presets(appPath + u"FilterPresets"_s),
-      m_playlist(m_onAir, m_library, m_vars, m_log, m_prompt, m_options),
+      m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_site(m_options) {
     auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_search, m_prompt);
     m_libraryPanel = libraryPanel;
-    connect(libraryPanel, &LibraryPanel::rowDoubleClicked, this, [this] {
-        // Item 1 adds the track to air; item 0, pre-listening, arrives with the pre-listen player.
-        if (m_options.integer(Opt::cbFileListDBActionDblClick) == 1)
-            m_playlist.addCurrentRecord();
-    });
+    connect(libraryPanel, &LibraryPanel::rowDoubleClicked, &m_playlist, &PlaylistCommands::libraryRowActivated);
     connect(libraryPanel, &LibraryPanel::addToAirRequested, &m_playlist, &PlaylistCommands::addCurrentRecord);
     connect(libraryPanel, &LibraryPanel::insertToAirRequested, &m_playlist, &PlaylistCommands::insertCurrentRecord);
     connect(libraryPanel, &LibraryPanel::addAllToAirRequested, &m_playlist, &PlaylistCommands::addAllToAir);
@@ -84,10 +80,10 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         StationController::Parts{m_onAir, m_library, m_vars, m_log, m_prompt, m_options, *bassObj, *bassServer, m_site,
                                  *m_listeners},
         m_appPath);
-    m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, m_vars, QDBusConnection::sessionBus());
-    m_mainF =
-        std::make_unique<MainForm>(m_vars, MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
-                                                           libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
+    m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
+    m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
+    m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
+                                                         libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
@@ -98,7 +94,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = makeWindow(u"PreviewF"_s, u"Прослушивание"_s);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
-    m_core = std::make_unique<CoreModule>(m_vars, m_mainF->mainMenu());
+    m_core = std::make_unique<CoreModule>(m_vars, m_mainF->menu().menu);
     m_id3TagsF = makeWindow(u"ID3TagsF"_s, u"ID3"_s);
 
     wireMainWindow();
@@ -120,6 +116,7 @@ Application::~Application() {
     m_library.CloseLibrary();
     bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
     m_mpris.reset();
+    m_broadcast.reset();
     m_station.reset();
     bassServer.reset();
     m_listeners.reset();
@@ -134,7 +131,6 @@ void Application::show() {
     m_mainF->FormShow();
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.LoadPlaylist(lastPlaylistPath());
-    m_onAir.setOnAirRow(m_vars.CurrentTrackIndex);
 }
 
 void Application::FormClose() {
@@ -144,78 +140,57 @@ void Application::FormClose() {
 }
 
 void Application::wireMainWindow() {
+    const MainMenu& menu = m_mainF->menu();
     auto showSettings = [this] { m_settingsF->exec(); };
-    connect(m_mainF->findChild<QAction*>(u"nSettingsShow"_s), &QAction::triggered, this, showSettings);
-    connect(m_mainF->findChild<QToolButton*>(u"sSpeedButton9"_s), &QToolButton::clicked, this, showSettings);
-    connect(m_mainF->findChild<QAction*>(u"N31"_s), &QAction::triggered, this, [this] {
+    connect(menu.showSettings, &QAction::triggered, this, showSettings);
+    connect(m_mainF->top().showSettings, &QToolButton::clicked, this, showSettings);
+    connect(menu.showEvents, &QAction::triggered, this, [this] {
         m_logsF->show();
         m_logsF->raise();
     });
-    connect(m_mainF->findChild<QAction*>(u"N1"_s), &QAction::triggered, &m_library, &LibraryTable::OpenLibrary);
-    connect(m_mainF->findChild<ClickableLabel*>(u"lsCurIdx"_s), &ClickableLabel::clicked, &m_playlist,
+    connect(menu.openLibrary, &QAction::triggered, &m_library, &LibraryTable::OpenLibrary);
+    connect(m_mainF->top().nowPlaying.trackIndex, &ClickableLabel::clicked, &m_playlist,
             &PlaylistCommands::showCurrent);
-    connect(m_mainF->findChild<QTimer*>(u"TimerSys"_s), &QTimer::timeout, &m_onAir,
-            [this] { m_onAir.setOnAirRow(m_vars.CurrentTrackIndex); });
+    connect(&m_onAir, &OnAirList::currentIndexChanged, m_mainF.get(), &MainForm::showTrackIndex);
+    connect(m_mainF->timerSys(), &QTimer::timeout, m_mainF.get(),
+            [this] { m_mainF->showTrackIndex(m_onAir.currentIndex()); });
     connect(m_mainF.get(), &MainForm::closed, this, &Application::FormClose);
 }
 
 void Application::wireStation() {
-    m_nowPlaying = new NowPlayingDisplay(m_mainF.get());
-    auto action = [this](const char* name) { return m_mainF->findChild<QAction*>(QLatin1String(name)); };
-    auto button = [this](const char* name) { return m_mainF->findChild<QToolButton*>(QLatin1String(name)); };
-    const struct {
-        const char* button;
-        const char* item;
-        void (StationController::*command)();
-    } transport[] = {{"sSpeedButton2", "N20", &StationController::StartStation},
-                     {"sSpeedButton7", "N22", &StationController::PauseStation},
-                     {"sSpeedButton4", "N23", &StationController::StopStation},
-                     {"sSpeedButton3", nullptr, &StationController::PrevTrack}};
-    for (const auto& t : transport) {
-        button(t.button)->setEnabled(true);
-        connect(button(t.button), &QToolButton::clicked, m_station.get(), t.command);
-        if (t.item) {
-            action(t.item)->setEnabled(true);
-            connect(action(t.item), &QAction::triggered, m_station.get(), t.command);
-        }
-    }
-    button("sSpeedButton5")->setEnabled(true);
-    connect(button("sSpeedButton5"), &QToolButton::clicked, m_station.get(), [this] { m_station->NextTrack(false); });
-    {
-        QToolButton* b = m_mainF->findChild<QToolButton*>(u"ToolButton3"_s);
-        b->setEnabled(true);
-        connect(b, &QToolButton::clicked, m_station.get(), &StationController::switchToSelected);
-    }
-    action("t1")->setEnabled(true);
-    connect(action("t1"), &QAction::triggered, m_station.get(), &StationController::switchToSelected);
-    connect(m_mainF->findChild<QAbstractItemView*>(u"PlayList"_s), &QAbstractItemView::doubleClicked, this, [this] {
-        // Item 1 switches the station; item 0, pre-listening, arrives with the pre-listen player.
-        if (m_options.integer(Opt::cbPlayListActionDblClick) == 1)
-            m_station->switchToSelected();
-    });
+    const MainMenu& menu = m_mainF->menu();
+    const TopPanel& top = m_mainF->top();
+    const MainForm::Areas& areas = m_mainF->areas();
+    StationController* station = m_station.get();
+    m_nowPlaying = new NowPlayingDisplay(top.nowPlaying, m_mainF.get());
 
-    action("N11")->setEnabled(true);
-    connect(action("N11"), &QAction::triggered, this, [this] {
+    connect(top.startStation, &QToolButton::clicked, station, &StationController::StartStation);
+    connect(menu.startStation, &QAction::triggered, station, &StationController::StartStation);
+    connect(top.pauseStation, &QToolButton::clicked, station, &StationController::PauseStation);
+    connect(menu.pauseStation, &QAction::triggered, station, &StationController::PauseStation);
+    connect(top.stopStation, &QToolButton::clicked, station, &StationController::StopStation);
+    connect(menu.stopStation, &QAction::triggered, station, &StationController::StopStation);
+    connect(top.previousTrack, &QToolButton::clicked, station, &StationController::PrevTrack);
+    connect(top.nextTrack, &QToolButton::clicked, station, [station] { station->NextTrack(false); });
+    connect(areas.onAir, &OnAirPanel::switchRequested, station, &StationController::switchToSelected);
+    connect(areas.onAir, &OnAirPanel::entryActivated, station, &StationController::entryActivated);
+
+    connect(menu.showListeners, &QAction::triggered, this, [this] {
         m_clientsF->show();
         m_clientsF->raise();
     });
-    connect(action("miRadioURL"), &QAction::triggered, this, [this] {
-        if (m_vars.StationURL.isEmpty()) {
-            m_prompt.message(u"Marvolin"_s, u"Радио не запущено."_s, Prompt::Icon::Information);
-            return;
-        }
-        QGuiApplication::clipboard()->setText(m_vars.StationURL);
-        m_prompt.message(u"Marvolin"_s, u"Ссылка \""_s + m_vars.StationURL + u"\" скопирована в буфер обмена."_s,
-                         Prompt::Icon::Information);
-    });
-    connect(m_station.get(), &StationController::radioUrlEnabled, action("miRadioURL"), &QAction::setEnabled);
+    connect(menu.copyRadioUrl, &QAction::triggered, station, &StationController::copyRadioUrl);
+    connect(station, &StationController::clipboardText, this,
+            [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    connect(station, &StationController::radioUrlEnabled, menu.copyRadioUrl, &QAction::setEnabled);
 
-    connect(m_station.get(), &StationController::ShowNowPlaying, this, &Application::showNowPlaying);
+    connect(station, &StationController::ShowNowPlaying, this, &Application::showNowPlaying);
     connect(&m_playlist, &PlaylistCommands::ShowNowPlaying, this, &Application::showNowPlaying);
-    connect(m_station.get(), &StationController::statusPicture, m_nowPlaying, &NowPlayingDisplay::setStatusPicture);
+    connect(station, &StationController::statusPicture, m_nowPlaying, &NowPlayingDisplay::setStatusPicture);
     connect(m_listeners.get(), &ListenerMonitor::statusPicture, m_nowPlaying, &NowPlayingDisplay::setStatusPicture);
-    connect(m_station.get(), &StationController::stopped, m_nowPlaying, &NowPlayingDisplay::showStopped);
-    connect(m_station.get(), &StationController::trackFailed, this, [this](const QString& text) {
+    connect(station, &StationController::stopped, m_nowPlaying, &NowPlayingDisplay::showStopped);
+    connect(station, &StationController::stopped, areas.volume, &VolumePanel::clearMeters);
+    connect(station, &StationController::trackFailed, this, [this](const QString& text) {
         if (m_options.flag(Opt::chShowBaloons))
             m_core->trayIcon()->showMessage(u"Marvolin"_s, text.left(255), QSystemTrayIcon::Warning, 6000);
     });
@@ -228,13 +203,16 @@ void Application::wireStation() {
     bassObj->OnReady = [this](TBassSimple* p) {
         m_nowPlaying->setFormatPictures(p->kbps(), static_cast<int>(std::lround(p->kHz() / 1000.0)));
     };
-    connect(m_mainF->findChild<ClickableLabel*>(u"pCurFilePosition"_s), &ClickableLabel::clicked, this, [this] {
-        m_vars.PositionDisplayMode = (m_vars.PositionDisplayMode + 1) % 4;
-        m_nowPlaying->setPosition(
-            PositionText(m_vars.PositionDisplayMode, bassObj->SecondsPosition(), bassObj->SecondsLength()),
-            static_cast<int>(std::lround(bassObj->SecondsPosition())));
-    });
-    connect(m_core->timerWMP(), &QTimer::timeout, this, &Application::refreshStation);
+
+    BroadcastStatus* broadcast = m_broadcast.get();
+    connect(m_core->timerWMP(), &QTimer::timeout, broadcast, &BroadcastStatus::tick);
+    connect(top.nowPlaying.position, &ClickableLabel::clicked, broadcast, &BroadcastStatus::cyclePositionMode);
+    connect(broadcast, &BroadcastStatus::positionChanged, m_nowPlaying, &NowPlayingDisplay::setPosition);
+    connect(broadcast, &BroadcastStatus::seekPreviewAllowed, m_nowPlaying, &NowPlayingDisplay::setPreviewAllowed);
+    connect(broadcast, &BroadcastStatus::broadcastTimeChanged, this,
+            [this](const QString& text) { m_mainF->statusPanels()->setPanelText(0, text); });
+    connect(broadcast, &BroadcastStatus::clockChanged, this,
+            [this](const QString& text) { m_mainF->statusPanels()->setPanelText(1, text); });
     connect(m_nowPlaying, &NowPlayingDisplay::seekRequested, this,
             [this](int seconds) { bassObj->setSecondsPosition(seconds); });
 }
@@ -264,20 +242,7 @@ void Application::wireFilters() {
 }
 
 void Application::showNowPlaying() {
-    m_nowPlaying->show(nowPlayingTexts(m_onAir, m_vars.CurrentTrackIndex, *bassObj, m_library, bassServer->Active()));
-}
-
-void Application::refreshStation() {
-    m_nowPlaying->setPreviewAllowed(bassServer->FStarted);
-    if (!bassServer->Active())
-        return;
-    m_nowPlaying->setPosition(
-        PositionText(m_vars.PositionDisplayMode, bassObj->SecondsPosition(), bassObj->SecondsLength()),
-        static_cast<int>(std::lround(bassObj->SecondsPosition())));
-    ++m_vars.BroadcastSeconds;
-    m_mainF->statusPanels()->setPanelText(0, u"Продолжительность вещания: "_s + FormatSeconds(m_vars.BroadcastSeconds));
-    const QLocale locale = QLocale::system();
-    m_mainF->statusPanels()->setPanelText(1, locale.toString(QTime::currentTime(), QLocale::LongFormat));
+    m_nowPlaying->show(nowPlayingTexts(m_onAir, m_onAir.currentIndex(), *bassObj, m_library, bassServer->Active()));
 }
 
 void Application::applyOption(Opt id) {

@@ -16,6 +16,7 @@
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
+#include "station/broadcast_status.h"
 #include "station/listener_monitor.h"
 #include "station/mpris_service.h"
 #include "station/on_air_list.h"
@@ -72,8 +73,6 @@ private:
     void wireStation();
     void wireFilters();
     void showNowPlaying();
-    // TimerWMP: position, broadcast time and clock while the stream server is active.
-    void refreshStation();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
     void FormClose();
@@ -101,6 +100,7 @@ private:
     std::unique_ptr<ListenerMonitor> m_listeners;
     std::unique_ptr<StationController> m_station;
     std::unique_ptr<MprisService> m_mpris;
+    std::unique_ptr<BroadcastStatus> m_broadcast;
     NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QAction>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -13,11 +13,14 @@
 #include "app/main_menu.h"
 #include "app/main_window_panels.h"
 #include "services/ui/panel_status_bar.h"
-#include "station/station_vars.h"
+#include "station/ui/on_air_panel.h"
+#include "audio/ui/volume_panel.h"
+#include "library/ui/library_panel.h"
+#include "services/ui/clickable_label.h"
 
 using namespace Qt::StringLiterals;
 
-MainForm::MainForm(StationVars& vars, const Areas& areas, QWidget* parent) : QMainWindow(parent), m_vars(vars) {
+MainForm::MainForm(const Areas& areas, QWidget* parent) : QMainWindow(parent), m_areas(areas) {
     setObjectName(u"MainF"_s);
     setWindowTitle(QString::fromLatin1(AppName) + u' ' + QString::fromLatin1(AppVersion) + u" (Сборка "_s +
                    QString::number(AppBuild) + u')');
@@ -25,7 +28,7 @@ MainForm::MainForm(StationVars& vars, const Areas& areas, QWidget* parent) : QMa
     font.setPointSize(8);
     setFont(font);
 
-    m_mainMenu = buildMainMenu(this);
+    m_menu = buildMainMenu(this);
 
     auto* workArea = new QSplitter(Qt::Horizontal);
     workArea->setObjectName(u"spLibraryOnAir"_s);
@@ -43,7 +46,8 @@ MainForm::MainForm(StationVars& vars, const Areas& areas, QWidget* parent) : QMa
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(buildTopPanel(m_mainMenu));
+    m_top = buildTopPanel(m_menu.menu);
+    layout->addWidget(m_top.panel);
     layout->addLayout(middle, 1);
     setCentralWidget(central);
 
@@ -52,14 +56,12 @@ MainForm::MainForm(StationVars& vars, const Areas& areas, QWidget* parent) : QMa
     m_status->setPanelText(2, u"Слушателей: 0"_s);
     setStatusBar(m_status);
 
-    m_trackIndex = findChild<QLabel*>(u"lsCurIdx"_s);
     m_timerSys = new QTimer(this);
     m_timerSys->setObjectName(u"TimerSys"_s);
     m_timerSys->setInterval(1000);
-    connect(m_timerSys, &QTimer::timeout, this, &MainForm::showTrackIndex);
     m_timerSys->start();
 
-    connect(findChild<QAction*>(u"N3"_s), &QAction::triggered, this, &QWidget::close);
+    connect(m_menu.quit, &QAction::triggered, this, &QWidget::close);
     resize(1024, 700);
 }
 
@@ -68,8 +70,8 @@ void MainForm::FormShow() {
     showMaximized();
 }
 
-void MainForm::showTrackIndex() {
-    m_trackIndex->setText(u" Индекс трека: "_s + QString::number(m_vars.CurrentTrackIndex) + u' ');
+void MainForm::showTrackIndex(int index) {
+    m_top.nowPlaying.trackIndex->setText(u" Индекс трека: "_s + QString::number(index) + u' ');
 }
 
 void MainForm::setSkinEnabled(bool on) {
@@ -83,7 +85,7 @@ void MainForm::setSkinEnabled(bool on) {
 }
 
 void MainForm::setAddFilesPanelVisible(bool visible) {
-    findChild<QWidget*>(u"pAddFiles"_s)->setVisible(visible);
+    m_areas.library->setAddFilesStripVisible(visible);
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {

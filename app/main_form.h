@@ -2,32 +2,42 @@
 
 #include <QMainWindow>
 
-class PanelStatusBar;
-class QLabel;
-class QMenu;
-class QTimer;
-struct StationVars;
+#include "app/main_menu.h"
+#include "app/main_window_panels.h"
 
-// The main window: the operator's workplace. It lays out the regions, keeps the track index label current and
-// switches the skin; closing it ends the program.
+class LibraryPanel;
+class OnAirPanel;
+class PanelStatusBar;
+class QTimer;
+class VolumePanel;
+
+// The main window: the operator's workplace. It lays out the regions, shows the track index and switches the
+// skin; closing it ends the program. Its controls are reached through menu(), top() and areas(); what they do
+// is wired by the composition root.
 class MainForm : public QMainWindow {
     Q_OBJECT
 public:
     // The areas of the window's parts are built by those parts; the window takes them over.
     struct Areas {
-        QWidget* volume;   // left
-        QWidget* library;  // centre
-        QWidget* onAir;    // right
+        VolumePanel* volume;   // left
+        LibraryPanel* library;  // centre
+        OnAirPanel* onAir;      // right
     };
-    MainForm(StationVars& vars, const Areas& areas, QWidget* parent = nullptr);
+    explicit MainForm(const Areas& areas, QWidget* parent = nullptr);
 
-    QMenu* mainMenu() const { return m_mainMenu; }
+    const MainMenu& menu() const { return m_menu; }
+    const TopPanel& top() const { return m_top; }
+    const Areas& areas() const { return m_areas; }
     PanelStatusBar* statusPanels() const { return m_status; }
+    // `TimerSys`: once a second, the track index label.
+    QTimer* timerSys() const { return m_timerSys; }
 
     // The window state goes to normal, then maximised.
     void FormShow();
     void setSkinEnabled(bool on);
     void setAddFilesPanelVisible(bool visible);
+    // `lsCurIdx`: " Индекс трека: " and the index of the entry on air.
+    void showTrackIndex(int index);
 
 Q_SIGNALS:
     // The window was closed; the program ends.
@@ -37,11 +47,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void showTrackIndex();
-
-    StationVars& m_vars;
-    QMenu* m_mainMenu = nullptr;
+    Areas m_areas;
+    MainMenu m_menu;
+    TopPanel m_top;
     PanelStatusBar* m_status = nullptr;
-    QLabel* m_trackIndex = nullptr;
     QTimer* m_timerSys = nullptr;
 };

@@ -18,19 +18,20 @@ QMenu* submenu(QMenu* menu, const QString& name, const QString& caption) {
 
 }  // namespace
 
-QMenu* buildMainMenu(QWidget* owner) {
-    auto* menu = new QMenu(owner);
+MainMenu buildMainMenu(QWidget* owner) {
+    MainMenu m;
+    QMenu* menu = m.menu = new QMenu(owner);
     menu->setObjectName(u"pmMain"_s);
-    menuItem(menu, u"N20"_s, u"Запустить радио"_s, false);
-    menuItem(menu, u"N22"_s, u"Приостановить воспроизведение"_s, false);
-    menuItem(menu, u"N23"_s, u"Остановить радио"_s, false);
+    m.startStation = menuItem(menu, u"N20"_s, u"Запустить радио"_s);
+    m.pauseStation = menuItem(menu, u"N22"_s, u"Приостановить воспроизведение"_s);
+    m.stopStation = menuItem(menu, u"N23"_s, u"Остановить радио"_s);
     menu->addSeparator();
-    menuItem(menu, u"N1"_s, u"Загрузить базу данных"_s);
-    menuItem(menu, u"miRadioURL"_s, u"Ссылка на радиопоток"_s, false);
-    menuItem(menu, u"N11"_s, u"Слушатели радио..."_s, false);
+    m.openLibrary = menuItem(menu, u"N1"_s, u"Загрузить базу данных"_s);
+    m.copyRadioUrl = menuItem(menu, u"miRadioURL"_s, u"Ссылка на радиопоток"_s, false);
+    m.showListeners = menuItem(menu, u"N11"_s, u"Слушатели радио..."_s);
     menu->addSeparator();
-    menuItem(menu, u"nSettingsShow"_s, u"Настройки..."_s);
-    menuItem(menu, u"N31"_s, u"События..."_s);
+    m.showSettings = menuItem(menu, u"nSettingsShow"_s, u"Настройки..."_s);
+    m.showEvents = menuItem(menu, u"N31"_s, u"События..."_s);
     QMenu* tools = submenu(menu, u"N33"_s, u"Инструменты"_s);
     menuItem(tools, u"N35"_s, u"Массовая замена пути файлов"_s, false);
     menuItem(tools, u"N36"_s, u"Удалить из базы данных несуществующие файлы"_s, false);
@@ -39,6 +40,6 @@ QMenu* buildMainMenu(QWidget* owner) {
     menuItem(help, u"N47"_s, u"Проверить наличие новой версии"_s, false);
     menuItem(help, u"N44"_s, u"О программе"_s, false);
     menu->addSeparator();
-    menuItem(menu, u"N3"_s, u"Закрыть радиостанцию"_s);
-    return menu;
+    m.quit = menuItem(menu, u"N3"_s, u"Закрыть радиостанцию"_s);
+    return m;
 }

@@ -1,8 +1,22 @@
 #pragma once
 
+class QAction;
 class QMenu;
 class QWidget;
 
-// The main menu `pmMain`, shown by the "Меню" button and the tray icon. Items whose commands the program does
-// not have yet are disabled.
-QMenu* buildMainMenu(QWidget* owner);
+// The main menu `pmMain`, shown by the "Меню" button and the tray icon, with its items; each item carries its
+// name as its objectName. Items whose commands the program does not have yet are disabled.
+struct MainMenu {
+    QMenu* menu = nullptr;
+    QAction* startStation = nullptr;   // N20
+    QAction* pauseStation = nullptr;   // N22
+    QAction* stopStation = nullptr;    // N23
+    QAction* openLibrary = nullptr;    // N1
+    QAction* copyRadioUrl = nullptr;   // miRadioURL
+    QAction* showListeners = nullptr;  // N11
+    QAction* showSettings = nullptr;   // nSettingsShow
+    QAction* showEvents = nullptr;     // N31
+    QAction* quit = nullptr;           // N3
+};
+
+MainMenu buildMainMenu(QWidget* owner);

@@ -25,19 +25,21 @@ QLabel* label(const QString& name, const QString& text) {
     return l;
 }
 
-QWidget* trackBox(const QString& name, const QString& nameLabel, const QString& infoLabel) {
+QWidget* trackBox(const QString& name, QLabel* trackName, QLabel* trackInfo) {
     auto* box = named(name, new QWidget);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(label(nameLabel, u"-"_s));
-    layout->addWidget(label(infoLabel, QString()));
+    layout->addWidget(trackName);
+    layout->addWidget(trackInfo);
     return box;
 }
 
-QWidget* nowPlayingArea() {
+NowPlayingControls nowPlayingArea() {
+    NowPlayingControls c;
     auto* area = named(u"sPanel2"_s, new QSplitter(Qt::Horizontal));
+    c.area = area;
 
-    auto* spectrum = named(u"pSPCT"_s, new QWidget);
+    auto* spectrum = c.spectrum = named(u"pSPCT"_s, new QWidget);
     spectrum->setFixedSize(185, 51);
     spectrum->setAutoFillBackground(true);
     QPalette black = spectrum->palette();
@@ -65,46 +67,55 @@ QWidget* nowPlayingArea() {
     auto* centre = named(u"sPanel10"_s, new QWidget);
     auto* centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(4, 2, 4, 2);
-    centreLayout->addWidget(label(u"lCurPlayFile"_s, u"Воспроизводимый трек"_s));
-    auto* gauge = named(u"pbCurFilePosition"_s, new QProgressBar);
+    c.currentTrack = label(u"lCurPlayFile"_s, u"Воспроизводимый трек"_s);
+    centreLayout->addWidget(c.currentTrack);
+    auto* gauge = c.gauge = named(u"pbCurFilePosition"_s, new QProgressBar);
     gauge->setTextVisible(false);
     gauge->setRange(0, 1);
     gauge->setValue(0);
     gauge->setMaximumHeight(10);
     centreLayout->addWidget(gauge);
-    auto* nextPos = label(u"pGetNextPos"_s, u"00:00"_s);
+    auto* nextPos = c.seekPreview = label(u"pGetNextPos"_s, u"00:00"_s);
     nextPos->hide();
     centreLayout->addWidget(nextPos);
-    auto* trackIndex = named(u"lsCurIdx"_s, new ClickableLabel(u" Индекс трека: 0 "_s));
+    auto* trackIndex = c.trackIndex = named(u"lsCurIdx"_s, new ClickableLabel(u" Индекс трека: 0 "_s));
     trackIndex->setCursor(Qt::PointingHandCursor);
     centreLayout->addWidget(trackIndex);
 
     auto* right = named(u"sPanel12"_s, new QWidget);
     auto* rightLayout = new QGridLayout(right);
     rightLayout->setContentsMargins(4, 2, 4, 2);
-    auto* position = named(u"pCurFilePosition"_s, new ClickableLabel(u"00:00/00:00"_s));
+    auto* position = c.position = named(u"pCurFilePosition"_s, new ClickableLabel(u"00:00/00:00"_s));
     position->setCursor(Qt::PointingHandCursor);
     rightLayout->addWidget(position, 0, 0, 1, 3);
     auto* channels = named(u"pChannels"_s, new QWidget);
     channels->setMinimumSize(60, 12);
     rightLayout->addWidget(channels, 1, 0, 1, 3);
-    rightLayout->addWidget(label(u"iRadioStatusPlay"_s, QString()), 2, 0);
-    rightLayout->addWidget(label(u"iCurKbps"_s, QString()), 2, 1);
-    rightLayout->addWidget(label(u"iCurkHz"_s, QString()), 2, 2);
+    c.statusPicture = label(u"iRadioStatusPlay"_s, QString());
+    c.bitrate = label(u"iCurKbps"_s, QString());
+    c.sampleRate = label(u"iCurkHz"_s, QString());
+    rightLayout->addWidget(c.statusPicture, 2, 0);
+    rightLayout->addWidget(c.bitrate, 2, 1);
+    rightLayout->addWidget(c.sampleRate, 2, 2);
 
+    c.previousName = label(u"lPrevTrackName"_s, u"-"_s);
+    c.previousInfo = label(u"lPrevTrackInfo"_s, QString());
+    c.nextName = label(u"lNextTrackName"_s, u"-"_s);
+    c.nextInfo = label(u"lNextTrackInfo"_s, QString());
     area->addWidget(spectrum);
-    area->addWidget(trackBox(u"pPrevTrack"_s, u"lPrevTrackName"_s, u"lPrevTrackInfo"_s));
+    area->addWidget(trackBox(u"pPrevTrack"_s, c.previousName, c.previousInfo));
     area->addWidget(centre);
-    area->addWidget(trackBox(u"pNextTrack"_s, u"lNextTrackName"_s, u"lNextTrackInfo"_s));
+    area->addWidget(trackBox(u"pNextTrack"_s, c.nextName, c.nextInfo));
     area->addWidget(right);
     area->setStretchFactor(2, 1);
-    return area;
+    return c;
 }
 
 }  // namespace
 
-QWidget* buildTopPanel(QMenu* mainMenu) {
-    auto* panel = named(u"sPanel1"_s, new QWidget);
+TopPanel buildTopPanel(QMenu* mainMenu) {
+    TopPanel top;
+    auto* panel = top.panel = named(u"sPanel1"_s, new QWidget);
     panel->setFixedHeight(73);
 
     auto* menuButton = named(u"sSpeedButton1"_s, new QToolButton);
@@ -113,24 +124,27 @@ QWidget* buildTopPanel(QMenu* mainMenu) {
     menuButton->setMenu(mainMenu);
     menuButton->setPopupMode(QToolButton::InstantPopup);
 
+    top.startStation = iconButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, true);
+    top.pauseStation = iconButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, true);
+    top.stopStation = iconButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, true);
+    top.previousTrack = iconButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, true);
+    top.nextTrack = iconButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, true);
+    top.showSettings = iconButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true);
     auto* transport = new QHBoxLayout;
     transport->setSpacing(2);
-    transport->addWidget(iconButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, false));
-    transport->addWidget(
-        iconButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, false));
-    transport->addWidget(iconButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, false));
-    transport->addWidget(iconButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, false));
-    transport->addWidget(iconButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, false));
-    transport->addWidget(iconButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true));
+    for (QToolButton* button :
+         {top.startStation, top.pauseStation, top.stopStation, top.previousTrack, top.nextTrack, top.showSettings})
+        transport->addWidget(button);
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(menuButton);
     buttons->addLayout(transport);
     buttons->addStretch();
 
+    top.nowPlaying = nowPlayingArea();
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(buttons);
-    layout->addWidget(nowPlayingArea(), 1);
-    return panel;
+    layout->addWidget(top.nowPlaying.area, 1);
+    return top;
 }

@@ -1,10 +1,42 @@
 #pragma once
 
+class ClickableLabel;
+class QLabel;
 class QMenu;
+class QProgressBar;
+class QToolButton;
 class QWidget;
 
-// The regions of the main window with their controls, each control named as the program knows it. Controls
-// whose commands the program does not have yet are disabled.
+// The regions of the main window with their controls, each control named (objectName) as the program knows it.
 
-// `sPanel1`: the "Меню" button, the transport and settings buttons, and the now-playing area `sPanel2`.
-QWidget* buildTopPanel(QMenu* mainMenu);
+// The now-playing area `sPanel2`.
+struct NowPlayingControls {
+    QWidget* area = nullptr;               // sPanel2
+    QWidget* spectrum = nullptr;           // pSPCT
+    QLabel* currentTrack = nullptr;        // lCurPlayFile
+    QProgressBar* gauge = nullptr;         // pbCurFilePosition
+    QLabel* seekPreview = nullptr;         // pGetNextPos
+    ClickableLabel* trackIndex = nullptr;  // lsCurIdx
+    ClickableLabel* position = nullptr;    // pCurFilePosition
+    QLabel* statusPicture = nullptr;       // iRadioStatusPlay
+    QLabel* bitrate = nullptr;             // iCurKbps
+    QLabel* sampleRate = nullptr;          // iCurkHz
+    QLabel* previousName = nullptr;        // lPrevTrackName
+    QLabel* previousInfo = nullptr;        // lPrevTrackInfo
+    QLabel* nextName = nullptr;            // lNextTrackName
+    QLabel* nextInfo = nullptr;            // lNextTrackInfo
+};
+
+// `sPanel1`: the "Меню" button, the transport and settings buttons, and the now-playing area.
+struct TopPanel {
+    QWidget* panel = nullptr;
+    QToolButton* startStation = nullptr;   // sSpeedButton2
+    QToolButton* pauseStation = nullptr;   // sSpeedButton7
+    QToolButton* stopStation = nullptr;    // sSpeedButton4
+    QToolButton* previousTrack = nullptr;  // sSpeedButton3
+    QToolButton* nextTrack = nullptr;      // sSpeedButton5
+    QToolButton* showSettings = nullptr;   // sSpeedButton9
+    NowPlayingControls nowPlaying;
+};
+
+TopPanel buildTopPanel(QMenu* mainMenu);

@@ -8,7 +8,7 @@
 
 #include "station/now_playing.h"
 #include "station/playlist_entry.h"
-#include "vis/ui/led_bar.h"
+#include "services/ui/clickable_label.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,22 +28,17 @@ QPixmap lamp(const QColor& colour) {
 
 }  // namespace
 
-NowPlayingDisplay::NowPlayingDisplay(QWidget* window) : QObject(window), m_window(window) {
+NowPlayingDisplay::NowPlayingDisplay(const NowPlayingControls& controls, QObject* parent)
+    : QObject(parent), m_c(controls) {
     setStatusPicture(2);
-    gauge()->setMouseTracking(true);
-    gauge()->installEventFilter(this);
-    if (auto* area = m_window->findChild<QWidget*>(u"sPanel2"_s)) {
-        area->setMouseTracking(true);
-        area->installEventFilter(this);
+    for (QWidget* watched : {static_cast<QWidget*>(m_c.gauge), m_c.area}) {
+        watched->setMouseTracking(true);
+        watched->installEventFilter(this);
     }
 }
 
-QProgressBar* NowPlayingDisplay::gauge() const {
-    return m_window->findChild<QProgressBar*>(u"pbCurFilePosition"_s);
-}
-
 int NowPlayingDisplay::gaugeSeconds(int x) const {
-    const QProgressBar* bar = gauge();
+    const QProgressBar* bar = m_c.gauge;
     return static_cast<int>(
         std::lround(bar->minimum() + double(bar->maximum() - bar->minimum()) / std::max(bar->width(), 1) * x));
 }
@@ -52,18 +47,18 @@ bool NowPlayingDisplay::eventFilter(QObject* watched, QEvent* event) {
     // Only mouse events matter; others (the window's own teardown among them) pass untouched.
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove)
         return false;
-    QLabel* preview = label("pGetNextPos");
-    if (watched == gauge()) {
+    QLabel* preview = m_c.seekPreview;
+    if (watched == m_c.gauge) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             const int seconds = gaugeSeconds(static_cast<int>(mouse->position().x()));
-            gauge()->setValue(seconds);
+            m_c.gauge->setValue(seconds);
             Q_EMIT seekRequested(seconds);
         } else if (event->type() == QEvent::MouseMove && m_previewAllowed) {
             const int x = static_cast<int>(mouse->position().x());
             preview->setText(FormatSeconds(gaugeSeconds(x)));
             preview->adjustSize();
-            const QPoint at = gauge()->mapTo(preview->parentWidget(), QPoint(x, 0));
+            const QPoint at = m_c.gauge->mapTo(preview->parentWidget(), QPoint(x, 0));
             preview->move(at.x() - preview->width() / 2, at.y() - preview->height());
             preview->show();
             preview->raise();
@@ -74,50 +69,43 @@ bool NowPlayingDisplay::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-QLabel* NowPlayingDisplay::label(const char* name) const {
-    return m_window->findChild<QLabel*>(QLatin1String(name));
-}
-
 void NowPlayingDisplay::show(const NowPlayingTexts& texts) {
-    label("lCurPlayFile")->setText(texts.current);
+    m_c.currentTrack->setText(texts.current);
     if (texts.current.isEmpty())
         return;
-    label("pCurFilePosition")->setText(texts.position);
-    label("lPrevTrackName")->setText(texts.previousName);
-    label("lPrevTrackInfo")->setText(texts.previousInfo);
-    label("lPrevTrackInfo")->setToolTip(texts.previousFile);
-    label("lNextTrackName")->setText(texts.nextName);
-    label("lNextTrackInfo")->setText(texts.nextInfo);
-    label("lNextTrackInfo")->setToolTip(texts.nextFile);
+    m_c.position->setText(texts.position);
+    m_c.previousName->setText(texts.previousName);
+    m_c.previousInfo->setText(texts.previousInfo);
+    m_c.previousInfo->setToolTip(texts.previousFile);
+    m_c.nextName->setText(texts.nextName);
+    m_c.nextInfo->setText(texts.nextInfo);
+    m_c.nextInfo->setToolTip(texts.nextFile);
 }
 
 void NowPlayingDisplay::setPosition(const QString& text, int seconds) {
-    label("pCurFilePosition")->setText(text);
-    m_window->findChild<QProgressBar*>(u"pbCurFilePosition"_s)->setValue(seconds);
+    m_c.position->setText(text);
+    m_c.gauge->setValue(seconds);
 }
 
 void NowPlayingDisplay::setLength(int seconds) {
-    m_window->findChild<QProgressBar*>(u"pbCurFilePosition"_s)->setMaximum(std::max(seconds, 1));
+    m_c.gauge->setMaximum(std::max(seconds, 1));
 }
 
 void NowPlayingDisplay::setStatusPicture(int index) {
     static const char* const hints[] = {"В эфире", "Пауза", "Остановлено"};
     const QColor colours[] = {QColor(0x43, 0xa0, 0x47), QColor(0xf9, 0xa8, 0x25), QColor(0x75, 0x75, 0x75)};
-    QLabel* picture = label("iRadioStatusPlay");
+    QLabel* picture = m_c.statusPicture;
     picture->setPixmap(lamp(colours[std::clamp(index, 0, 2)]));
     picture->setToolTip(QString::fromUtf8(hints[std::clamp(index, 0, 2)]));
     picture->setProperty("picture", index);
 }
 
 void NowPlayingDisplay::setFormatPictures(int kbps, int kHz) {
-    label("iCurKbps")->setText(BitrateImageIndex(kbps) >= 0 ? QString::number(kbps) + u" kbps"_s : QString());
-    label("iCurkHz")->setText(SampleRateImageIndex(kHz) >= 0 ? QString::number(kHz) + u" kHz"_s : QString());
+    m_c.bitrate->setText(BitrateImageIndex(kbps) >= 0 ? QString::number(kbps) + u" kbps"_s : QString());
+    m_c.sampleRate->setText(SampleRateImageIndex(kHz) >= 0 ? QString::number(kHz) + u" kHz"_s : QString());
 }
 
 void NowPlayingDisplay::showStopped() {
-    label("lCurPlayFile")->setText(u"STOPPED"_s);
-    label("pCurFilePosition")->setText(u"00:00/00:00"_s);
-    for (const char* meter : {"GLeft", "GRight"})
-        if (auto* bar = m_window->findChild<LedBar*>(QLatin1String(meter)))
-            bar->setValue(0);
+    m_c.currentTrack->setText(u"STOPPED"_s);
+    m_c.position->setText(u"00:00/00:00"_s);
 }

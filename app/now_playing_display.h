@@ -2,16 +2,15 @@
 
 #include <QObject>
 
-class QLabel;
-class QProgressBar;
-class QWidget;
+#include "app/main_window_panels.h"
+
 struct NowPlayingTexts;
 
 // The now-playing controls of the main window's top panel, filled from the station's texts and pictures.
 class NowPlayingDisplay : public QObject {
     Q_OBJECT
 public:
-    explicit NowPlayingDisplay(QWidget* window);
+    NowPlayingDisplay(const NowPlayingControls& controls, QObject* parent);
 
     void show(const NowPlayingTexts& texts);
     void setPosition(const QString& text, int seconds);
@@ -32,8 +31,6 @@ protected:
 
 private:
     int gaugeSeconds(int x) const;
-    QProgressBar* gauge() const;
-    QLabel* label(const char* name) const;
-    QWidget* m_window;
+    NowPlayingControls m_c;
     bool m_previewAllowed = false;
 };

@@ -6,7 +6,6 @@
 #include "audio/bass_simple.h"
 #include "station/on_air_list.h"
 #include "station/station_controller.h"
-#include "station/station_vars.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,9 +13,9 @@ namespace {
 const auto kObjectPath = u"/org/mpris/MediaPlayer2"_s;
 }
 
-MprisService::MprisService(StationController& station, TBassSimple& player, OnAirList& list, StationVars& vars,
-                           QDBusConnection bus, QObject* parent)
-    : QObject(parent), m_station(station), m_player(player), m_list(list), m_vars(vars), m_bus(std::move(bus)) {
+MprisService::MprisService(StationController& station, TBassSimple& player, OnAirList& list, QDBusConnection bus,
+                           QObject* parent)
+    : QObject(parent), m_station(station), m_player(player), m_list(list), m_bus(std::move(bus)) {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
     if (!m_bus.isConnected())
@@ -42,7 +41,7 @@ QString MprisService::playbackStatus() const {
 }
 
 QVariantMap MprisService::metadata() const {
-    const int k = m_vars.CurrentTrackIndex;
+    const int k = m_list.currentIndex();
     if (!m_station.onAir() || k < 0 || k >= m_list.count())
         return {};
     const PlaylistEntry& entry = m_list.at(k);

@@ -10,7 +10,6 @@
 class OnAirList;
 class StationController;
 class TBassSimple;
-struct StationVars;
 
 // The station as a media player on the session bus (MPRIS), so that media keys and desktop panels drive it:
 // Play starts the station or resumes it, Pause and PlayPause pause, Stop stops, Next and Previous switch.
@@ -18,8 +17,8 @@ struct StationVars;
 class MprisService : public QObject {
     Q_OBJECT
 public:
-    MprisService(StationController& station, TBassSimple& player, OnAirList& list, StationVars& vars,
-                 QDBusConnection bus, QObject* parent = nullptr);
+    MprisService(StationController& station, TBassSimple& player, OnAirList& list, QDBusConnection bus,
+                 QObject* parent = nullptr);
     ~MprisService() override;
 
     bool registered() const { return m_registered; }
@@ -41,7 +40,6 @@ private:
     StationController& m_station;
     TBassSimple& m_player;
     OnAirList& m_list;
-    StationVars& m_vars;
     QDBusConnection m_bus;
     bool m_registered = false;
 };

@@ -85,14 +85,15 @@ void OnAirList::setSelected(int index) {
     Q_EMIT selectedChanged(index);
 }
 
-void OnAirList::setOnAirRow(int row) {
-    if (row == m_onAirRow)
+void OnAirList::setCurrentIndex(int row) {
+    if (row == m_currentIndex)
         return;
-    const int before = m_onAirRow;
-    m_onAirRow = row;
+    const int before = m_currentIndex;
+    m_currentIndex = row;
     for (int r : {before, row})
         if (r >= 0 && r < count())
             Q_EMIT dataChanged(index(r, 0), index(r, ColumnCount - 1), {OnAirRole});
+    Q_EMIT currentIndexChanged(row);
 }
 
 QString OnAirList::TotalAirtime() const {
@@ -117,7 +118,7 @@ QVariant OnAirList::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == DurationColumn)
         return Qt::AlignCenter;
     if (role == OnAirRole)
-        return index.row() == m_onAirRow;
+        return index.row() == m_currentIndex;
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const PlaylistEntry& entry = at(index.row());

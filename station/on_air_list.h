@@ -8,7 +8,7 @@
 #include "station/playlist_entry.h"
 
 // The on-air list: the queue the station plays, shown by the view `PlayList` with five columns (file and
-// seconds hidden). It keeps its one selected entry and the total air time, kept up to date as entries come and
+// seconds hidden). It keeps the index of the entry on air, its one selected entry and the total air time, kept up to date as entries come and
 // go. Read-only for the view's user; entries move only through the operations here. GUI thread.
 class OnAirList : public QAbstractTableModel {
     Q_OBJECT
@@ -44,9 +44,9 @@ public:
     void reorder(std::vector<PlaylistEntry> entries);
     void setArtistAndTitle(int index, const QString& artist, const QString& title);
 
-    // The entry on air, which views show marked.
-    void setOnAirRow(int row);
-    int onAirRow() const { return m_onAirRow; }
+    // The entry on air: the one fact the station, the list's mark and the index label all read.
+    void setCurrentIndex(int index);
+    int currentIndex() const { return m_currentIndex; }
 
     int selected() const { return m_selected; }
     void setSelected(int index);
@@ -68,10 +68,11 @@ public:
 Q_SIGNALS:
     void statusChanged(const QString& airtime, const QString& count);
     void selectedChanged(int index);
+    void currentIndexChanged(int index);
 
 private:
     std::vector<PlaylistEntry> m_entries;
     qint64 m_totalSeconds = 0;
     int m_selected = -1;
-    int m_onAirRow = -1;
+    int m_currentIndex = 0;
 };

@@ -11,7 +11,6 @@
 #include "services/prompt.h"
 #include "station/on_air_list.h"
 #include "station/playlist_file.h"
-#include "station/station_vars.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,15 +35,9 @@ int followMove(int on, int from, int to) {
 
 }  // namespace
 
-PlaylistCommands::PlaylistCommands(OnAirList& list, LibraryTable& library, StationVars& vars, EventLog& log,
-                                   Prompt& prompt, Options& options, QObject* parent)
-    : QObject(parent),
-      m_list(list),
-      m_library(library),
-      m_vars(vars),
-      m_log(log),
-      m_prompt(prompt),
-      m_options(options) {}
+PlaylistCommands::PlaylistCommands(OnAirList& list, LibraryTable& library, EventLog& log, Prompt& prompt,
+                                   Options& options, QObject* parent)
+    : QObject(parent), m_list(list), m_library(library), m_log(log), m_prompt(prompt), m_options(options) {}
 
 void PlaylistCommands::logAdded(const QString& path) {
     m_log.LogEvent(u"Файл \""_s + path + u"\" добавлен в эфир"_s);
@@ -75,8 +68,8 @@ void PlaylistCommands::InsertToAir(const QString& path) {
         return;
     m_list.insert(before, entryFromRecord(*record));
     // The entry on air stays on air.
-    if (before <= m_vars.CurrentTrackIndex)
-        ++m_vars.CurrentTrackIndex;
+    if (before <= m_list.currentIndex())
+        m_list.setCurrentIndex(m_list.currentIndex() + 1);
     m_list.UpdatePlaylistStatus();
     logAdded(path);
     Q_EMIT ShowNowPlaying();
@@ -133,8 +126,8 @@ void PlaylistCommands::dropLibraryRows(const std::vector<qint64>& ids, int befor
         if (!record || !QFileInfo::exists(record->File))
             continue;
         m_list.insert(at, entryFromRecord(*record));
-        if (at <= m_vars.CurrentTrackIndex && at < m_list.count() - 1)
-            ++m_vars.CurrentTrackIndex;
+        if (at <= m_list.currentIndex() && at < m_list.count() - 1)
+            m_list.setCurrentIndex(m_list.currentIndex() + 1);
         ++at;
         logAdded(record->File);
     }
@@ -152,8 +145,8 @@ void PlaylistCommands::RemoveFromAir(const QString& pathRef) {
     m_list.removeAt(index);
     m_list.UpdatePlaylistStatus();
     m_log.LogEvent(u"Файл \""_s + path + u"\" удален из эфира"_s);
-    if (index < m_vars.CurrentTrackIndex)
-        --m_vars.CurrentTrackIndex;
+    if (index < m_list.currentIndex())
+        m_list.setCurrentIndex(m_list.currentIndex() - 1);
     Q_EMIT ShowNowPlaying();
 }
 
@@ -184,11 +177,11 @@ void PlaylistCommands::moveAfterCurrent() {
     if (from < 0)
         return;
     // Taken out, the entry on air may move up by one; the entry goes right after it, or to the end.
-    const int onAir = from < m_vars.CurrentTrackIndex ? m_vars.CurrentTrackIndex - 1 : m_vars.CurrentTrackIndex;
+    const int onAir = from < m_list.currentIndex() ? m_list.currentIndex() - 1 : m_list.currentIndex();
     const int to = std::min(onAir + 1, m_list.count() - 1);
-    if (from != m_vars.CurrentTrackIndex) {
+    if (from != m_list.currentIndex()) {
         m_list.moveEntry(from, to);
-        m_vars.CurrentTrackIndex = followMove(m_vars.CurrentTrackIndex, from, to);
+        m_list.setCurrentIndex(followMove(m_list.currentIndex(), from, to));
     }
     Q_EMIT ShowNowPlaying();
 }
@@ -208,12 +201,12 @@ void PlaylistCommands::dragEntry(int from, int to) {
     if (from == to || from < 0 || to < 0 || from >= m_list.count() || to >= m_list.count())
         return;
     m_list.moveEntry(from, to);
-    m_vars.CurrentTrackIndex = followMove(m_vars.CurrentTrackIndex, from, to);
+    m_list.setCurrentIndex(followMove(m_list.currentIndex(), from, to));
     Q_EMIT ShowNowPlaying();
 }
 
 void PlaylistCommands::showCurrent() {
-    const int current = m_vars.CurrentTrackIndex;
+    const int current = m_list.currentIndex();
     if (m_list.selected() < 0 || current < 0 || current >= m_list.count())
         return;
     m_list.setSelected(current);
@@ -260,7 +253,7 @@ void PlaylistCommands::searchNext(const QString& text) {
 }
 
 bool PlaylistCommands::SavePlaylist(const QString& path) {
-    return ::SavePlaylist(path, m_list.entries(), m_vars.CurrentTrackIndex);
+    return ::SavePlaylist(path, m_list.entries(), m_list.currentIndex());
 }
 
 void PlaylistCommands::LoadPlaylist(const QString& path) {
@@ -268,7 +261,7 @@ void PlaylistCommands::LoadPlaylist(const QString& path) {
     if (!content)
         return;
     if (content->currentIndex)
-        m_vars.CurrentTrackIndex = *content->currentIndex;
+        m_list.setCurrentIndex(*content->currentIndex);
     m_list.append(content->entries);
     m_list.UpdatePlaylistStatus();
 }
@@ -287,4 +280,9 @@ void PlaylistCommands::loadWithDialog() {
     const QStringList files = m_prompt.chooseOpenFiles(u"Загрузить плейлист из файла"_s, kPlaylistFilter);
     if (!files.isEmpty())
         LoadPlaylist(files.front());
+}
+
+void PlaylistCommands::libraryRowActivated() {
+    if (m_options.integer(Opt::cbFileListDBActionDblClick) == 1)
+        addCurrentRecord();
 }

@@ -12,7 +12,6 @@ class LibraryTable;
 class OnAirList;
 class Options;
 class Prompt;
-struct StationVars;
 
 // The operations on the on-air list: adding tracks from the library, removing, clearing, reordering, shuffling,
 // searching, bringing tag data up to date, and the playlist files. GUI thread.
@@ -24,8 +23,8 @@ public:
         Title,
     };
 
-    PlaylistCommands(OnAirList& list, LibraryTable& library, StationVars& vars, EventLog& log, Prompt& prompt,
-                     Options& options, QObject* parent = nullptr);
+    PlaylistCommands(OnAirList& list, LibraryTable& library, EventLog& log, Prompt& prompt, Options& options,
+                     QObject* parent = nullptr);
 
     // Appends the library's current record; `path` is its file.
     void AddToAir(const QString& path);
@@ -36,6 +35,9 @@ public:
     void addAllToAir();
     // Appends the current record / inserts it: the library-side commands.
     void addCurrentRecord();
+    // A double-click on a library row: what the operator's option says (1 adds it to air; 0, pre-listening,
+    // arrives with the pre-listen player).
+    void libraryRowActivated();
     void insertCurrentRecord();
     // Library rows dragged onto the list, put before entry `before` (at the end when -1).
     void dropLibraryRows(const std::vector<qint64>& ids, int before);
@@ -80,7 +82,6 @@ private:
 
     OnAirList& m_list;
     LibraryTable& m_library;
-    StationVars& m_vars;
     EventLog& m_log;
     Prompt& m_prompt;
     Options& m_options;

@@ -39,7 +39,7 @@ void StationController::StartStation() {
     m_onAir = true;
     m_failuresInRow = 0;
     m_parts.player.OnError = [this](const QString&, const QString& text) { m_lastError = text; };
-    const int index = m_parts.vars.CurrentTrackIndex;
+    const int index = m_parts.list.currentIndex();
     SwitchTrack(index < 0 || index >= m_parts.list.count() ? 0 : index);
 
     TBassSimpleServer& server = m_parts.server;
@@ -86,7 +86,7 @@ void StationController::moveToTopAndRecord(int& index) {
     // The entry leaving the air goes into the history and off the list; the new one comes to the top. A start
     // or restart on the top entry, or a last remaining entry, leaves both alone: nothing has left the air.
     OnAirList& list = m_parts.list;
-    const int leaving = m_parts.vars.CurrentTrackIndex;
+    const int leaving = m_parts.list.currentIndex();
     if (index == 0 || leaving < 0 || leaving >= list.count())
         return;
     const PlaylistEntry left = list.at(leaving);
@@ -115,7 +115,7 @@ void StationController::SwitchTrack(int index) {
 
     const PlaylistEntry entry = list.at(index);
     m_parts.vars.CurrentTrackFile = entry.file;
-    m_parts.vars.CurrentTrackIndex = index;
+    m_parts.list.setCurrentIndex(index);
     m_lastError.clear();
     m_parts.player.Play(entry.file);
     if (m_onAir && m_parts.player.Status() != 1) {
@@ -144,7 +144,7 @@ void StationController::NextTrack(bool force) {
     const int count = m_parts.list.count();
     if (count == 0)
         return;
-    const int current = m_parts.vars.CurrentTrackIndex;
+    const int current = m_parts.list.currentIndex();
     SwitchTrack(current >= count - 1 || current < 0 ? 0 : current + 1);
 }
 
@@ -154,11 +154,27 @@ void StationController::PrevTrack() {
     const int count = m_parts.list.count();
     if (count == 0)
         return;
-    const int current = m_parts.vars.CurrentTrackIndex;
+    const int current = m_parts.list.currentIndex();
     SwitchTrack(current <= 0 || current >= count ? count - 1 : current - 1);
 }
 
 void StationController::switchToSelected() {
     if (m_parts.list.selected() >= 0)
         SwitchTrack(m_parts.list.selected());
+}
+
+void StationController::entryActivated() {
+    if (m_parts.options.integer(Opt::cbPlayListActionDblClick) == 1)
+        switchToSelected();
+}
+
+void StationController::copyRadioUrl() {
+    const QString& url = m_parts.vars.StationURL;
+    if (url.isEmpty()) {
+        m_parts.prompt.message(u"Marvolin"_s, u"Радио не запущено."_s, Prompt::Icon::Information);
+        return;
+    }
+    Q_EMIT clipboardText(url);
+    m_parts.prompt.message(u"Marvolin"_s, u"Ссылка \""_s + url + u"\" скопирована в буфер обмена."_s,
+                           Prompt::Icon::Information);
 }

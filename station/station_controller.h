@@ -45,6 +45,11 @@ public:
     void PrevTrack();
     // "Переключить трек эфира на выбранный".
     void switchToSelected();
+    // A double-click on an on-air entry: what the operator's option says (1 switches; 0, pre-listening, arrives
+    // with the pre-listen player).
+    void entryActivated();
+    // "Ссылка на радиопоток": the stream's address to the clipboard, or word that the radio is off.
+    void copyRadioUrl();
 
     bool onAir() const { return m_onAir; }
 
@@ -57,6 +62,7 @@ Q_SIGNALS:
     void stopped();
     // A track could not be played on air (for a tray balloon).
     void trackFailed(const QString& text);
+    void clipboardText(const QString& text);
 
 private:
     bool removePreviousMode() const;

@@ -5,7 +5,6 @@
 // The station-wide variables: one instance, owned by the application and read or changed on the GUI thread by
 // the parts that own each field.
 struct StationVars {
-    int CurrentTrackIndex = 0;    // entry of the on-air list that is on air
     QString CurrentTrackFile;     // full path of the file on air
     QString StationURL;           // "http://" address ":" port of the running stream
     int PeakListeners = 0;        // most listeners seen since start

@@ -41,8 +41,9 @@ VolumePanel::VolumePanel(TBassSimpleFX& player, TBassSimpleUserStream* quiet, QW
 
     auto* meters = new QHBoxLayout;
     meters->addStretch();
-    meters->addWidget(new LedBar(u"GLeft"_s));
-    meters->addWidget(new LedBar(u"GRight"_s));
+    m_meters = {new LedBar(u"GLeft"_s), new LedBar(u"GRight"_s)};
+    for (LedBar* meter : m_meters)
+        meters->addWidget(meter);
     meters->addStretch();
     layout->addLayout(meters);
 
@@ -148,4 +149,9 @@ void VolumePanel::cbEqNamesChange(int preset) {
         return;
     for (size_t i = 0; i < m_bands.size(); ++i)
         m_bands[i]->setValue(-EqPresetLevels[static_cast<size_t>(preset)][i]);
+}
+
+void VolumePanel::clearMeters() {
+    for (LedBar* meter : m_meters)
+        meter->setValue(0);
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 class ClickableLabel;
+class LedBar;
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -25,6 +26,8 @@ public:
 
     // Clicks of the mute picture: mute, or give back the level from before muting.
     void imgVolumeClick();
+    // The level meters `GLeft` and `GRight` fall to zero.
+    void clearMeters();
 
 private:
     QWidget* buildEqualizer();
@@ -41,4 +44,5 @@ private:
     int m_volumeIcon = 46;
     int m_volumeTag = 0;  // the level before muting
     std::array<QSlider*, 10> m_bands{};
+    std::array<LedBar*, 2> m_meters{};
 };

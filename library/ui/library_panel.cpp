@@ -85,7 +85,7 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     auto* columnMenu = new QMenu(columns);
     columnMenu->setObjectName(u"pmFindTableColumns"_s);
     auto* columnGroup = new QActionGroup(columnMenu);
-    auto* find = named(u"eFind"_s, new QLineEdit);
+    auto* find = m_find = named(u"eFind"_s, new QLineEdit);
     find->setPlaceholderText(u"Поиск..."_s);
     const struct {
         QString name;
@@ -176,7 +176,7 @@ QWidget* LibraryPanel::buildToolBar() {
     auto* filterOff = iconButton(u"ToolButton9"_s, u"Отключить фильтр"_s, QStyle::SP_DialogResetButton, true);
     connect(filterOff, &QToolButton::clicked, &m_search, &LibrarySearch::filterOff);
     toolBar->addWidget(filterOff);
-    auto* presets = named(u"cbFilterPreset"_s, new QComboBox);
+    auto* presets = m_presets = named(u"cbFilterPreset"_s, new QComboBox);
     presets->setMinimumContentsLength(12);
     connect(presets, &QComboBox::activated, this, [this, presets] { Q_EMIT presetChosen(presets->currentText()); });
     toolBar->addWidget(presets);
@@ -184,7 +184,7 @@ QWidget* LibraryPanel::buildToolBar() {
 }
 
 QWidget* LibraryPanel::buildAddFilesStrip() {
-    auto* strip = named(u"pAddFiles"_s, new QWidget);
+    auto* strip = m_addFilesStrip = named(u"pAddFiles"_s, new QWidget);
     auto* layout = new QVBoxLayout(strip);
     layout->setContentsMargins(2, 0, 2, 0);
     const struct {
@@ -210,11 +210,10 @@ QWidget* LibraryPanel::buildAddFilesStrip() {
 }
 
 void LibraryPanel::setPresetNames(const QStringList& names) {
-    auto* box = findChild<QComboBox*>(u"cbFilterPreset"_s);
-    box->clear();
-    box->addItem(QString());
-    box->addItems(names);
-    box->setCurrentIndex(-1);
+    m_presets->clear();
+    m_presets->addItem(QString());
+    m_presets->addItems(names);
+    m_presets->setCurrentIndex(-1);
 }
 
 void LibraryPanel::setStatusText(const QString& text) {
@@ -222,7 +221,11 @@ void LibraryPanel::setStatusText(const QString& text) {
 }
 
 QString LibraryPanel::searchText() const {
-    return findChild<QLineEdit*>(u"eFind"_s)->text();
+    return m_find->text();
+}
+
+void LibraryPanel::setAddFilesStripVisible(bool visible) {
+    m_addFilesStrip->setVisible(visible);
 }
 
 void LibraryPanel::addFiles() {

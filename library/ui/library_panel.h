@@ -12,6 +12,8 @@ class LibraryModel;
 class LibraryTable;
 class PanelStatusBar;
 class Prompt;
+class QComboBox;
+class QLineEdit;
 
 // The library area `sPanel5`: tool bar, search row, the grid over the table, the add-to-air strip and `sbDB`.
 // Adding files, folders and drops, and reading tags again, run through the import job.
@@ -30,6 +32,7 @@ public:
     void setPresetNames(const QStringList& names);
     void setStatusText(const QString& text);
     QString searchText() const;
+    void setAddFilesStripVisible(bool visible);
 
 Q_SIGNALS:
     // The add-to-air commands: the current row at the end, before the selected on-air entry, every row.
@@ -58,4 +61,7 @@ private:
     LibraryGridView* m_grid = nullptr;
     GridFindDialog* m_findDialog = nullptr;
     PanelStatusBar* m_status = nullptr;
+    QLineEdit* m_find = nullptr;
+    QComboBox* m_presets = nullptr;
+    QWidget* m_addFilesStrip = nullptr;
 };

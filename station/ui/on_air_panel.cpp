@@ -40,6 +40,7 @@ OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* par
         else if (m_view->currentIndex().row() != row)
             m_view->selectRow(row);
     });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, &OnAirPanel::entryActivated);
     connect(m_view, &OnAirListView::entryDragged, &m_commands, &PlaylistCommands::dragEntry);
     connect(m_view, &OnAirListView::libraryRowsDropped, &m_commands, &PlaylistCommands::dropLibraryRows);
     connect(&m_commands, &PlaylistCommands::currentShown, this, [this](int row) {
@@ -67,9 +68,11 @@ OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* par
 
 QWidget* OnAirPanel::buildToolBar() {
     auto* toolBar = named(u"sToolBar2"_s, new QToolBar);
-    // Switching and pre-listening arrive with the station and the pre-listen player.
-    toolBar->addWidget(
-        iconButton(u"ToolButton3"_s, u"Переключить трек эфира на выбранный"_s, QStyle::SP_MediaPlay, false));
+    auto* switchTrack =
+        iconButton(u"ToolButton3"_s, u"Переключить трек эфира на выбранный"_s, QStyle::SP_MediaPlay, true);
+    connect(switchTrack, &QToolButton::clicked, this, &OnAirPanel::switchRequested);
+    toolBar->addWidget(switchTrack);
+    // Pre-listening arrives with the pre-listen player.
     toolBar->addWidget(iconButton(u"ToolButton6"_s, u"Предпрослушивание"_s, QStyle::SP_MediaVolume, false));
     auto* remove = iconButton(u"ToolButton2"_s, u"Удалить из эфира"_s, QStyle::SP_DialogDiscardButton, true);
     connect(remove, &QToolButton::clicked, &m_commands, &PlaylistCommands::removeSelected);
@@ -144,7 +147,8 @@ QWidget* OnAirPanel::buildSearchRow() {
 void OnAirPanel::buildContextMenu() {
     auto* menu = new QMenu(m_view);
     menu->setObjectName(u"pmPlayList"_s);
-    menuItem(menu, u"t1"_s, u"Переключить на этот трек"_s, false);
+    connect(menuItem(menu, u"t1"_s, u"Переключить на этот трек"_s), &QAction::triggered, this,
+            &OnAirPanel::switchRequested);
     menuItem(menu, u"N24"_s, u"Прослушать трек"_s, false);
     connect(menuItem(menu, u"N39"_s, u"Переместить за текущим"_s), &QAction::triggered, &m_commands,
             &PlaylistCommands::moveAfterCurrent);

@@ -16,6 +16,12 @@ public:
 
     OnAirListView* view() const { return m_view; }
 
+Q_SIGNALS:
+    // `ToolButton3` or the menu's `t1`: put the selected entry on air.
+    void switchRequested();
+    // A double-click on an entry, whose action is the operator's option.
+    void entryActivated();
+
 private:
     QWidget* buildToolBar();
     QWidget* buildSearchRow();

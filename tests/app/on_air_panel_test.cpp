@@ -17,7 +17,6 @@
 #include "services/ui/panel_status_bar.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
-#include "station/station_vars.h"
 #include "station/ui/on_air_list_view.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/scripted_prompt.h"
@@ -63,10 +62,9 @@ protected:
 
     std::vector<qint64> ids;
     OnAirList list;
-    StationVars vars;
     Options options;
     ScriptedPrompt prompt;
-    PlaylistCommands commands{list, table, vars, log, prompt, options};
+    PlaylistCommands commands{list, table, log, prompt, options};
     LibraryImport import{table, [] { return TagTextCleaner(); }};
     ImportJob job{table, import};
     LibrarySearch search{table};

@@ -61,7 +61,7 @@ TEST_F(StartupTest, StartsWithItsWindowsAndLogsBeforeTheEventsWindowExists) {
     EXPECT_EQ(status->panelText(0), u"Продолжительность вещания: 0:00"_s);
     EXPECT_EQ(status->panelText(2), u"Слушателей: 0"_s);
     EXPECT_EQ(app->core().trayIcon()->toolTip(), u"Marvolin"_s);
-    EXPECT_EQ(app->core().trayIcon()->contextMenu(), app->mainWindow().mainMenu());
+    EXPECT_EQ(app->core().trayIcon()->contextMenu(), app->mainWindow().menu().menu);
     EXPECT_FALSE(QFileInfo::exists(path(u"settings.ini"_s))) << "written at exit only";
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Error (1) Не удалось загрузить базу данных"_s))
         << "no database beside the program: the library stays closed and the program runs";
@@ -88,13 +88,13 @@ TEST_F(StartupTest, TheOnAirListSurvivesARestart) {
         auto app = start();
         app->show();
         app->onAirList().append(entries);
-        app->vars().CurrentTrackIndex = 1;
+        app->onAirList().setCurrentIndex(1);
         app->mainWindow().close();
     }
     auto app = start();
     app->show();
     EXPECT_EQ(app->onAirList().entries(), entries);
-    EXPECT_EQ(app->vars().CurrentTrackIndex, 1);
+    EXPECT_EQ(app->onAirList().currentIndex(), 1);
     EXPECT_TRUE(app->onAirList().index(1, OnAirList::TitleColumn).data(OnAirList::OnAirRole).toBool())
         << "the entry on air is marked";
 }
@@ -110,12 +110,16 @@ TEST_F(StartupTest, WithoutTheLastPlaylistOptionNothingIsReadOrWritten) {
     EXPECT_EQ(readBytes(path(u"LastPlaylist.mvpl"_s)), "0\r\n/m/a.mp3|A|a|1:00|60|\r\n");
 }
 
-TEST_F(StartupTest, TrackIndexLabelFollowsTheCurrentIndex) {
+TEST_F(StartupTest, TheLabelAndTheMarkFollowTheIndexOnAirAtOnce) {
     auto app = start();
+    OnAirList& list = app->onAirList();
+    list.append({{u"/m/a.mp3"_s, u""_s, u""_s, u""_s, u""_s}, {u"/m/b.mp3"_s, u""_s, u""_s, u""_s, u""_s}});
     auto* label = app->mainWindow().findChild<QLabel*>(u"lsCurIdx"_s);
     EXPECT_EQ(label->text(), u" Индекс трека: 0 "_s);
-    app->vars().CurrentTrackIndex = 7;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == u" Индекс трека: 7 "_s; }, 3000));
+    list.setCurrentIndex(1);
+    EXPECT_EQ(label->text(), u" Индекс трека: 1 "_s);
+    EXPECT_FALSE(list.index(0, OnAirList::TitleColumn).data(OnAirList::OnAirRole).toBool());
+    EXPECT_TRUE(list.index(1, OnAirList::TitleColumn).data(OnAirList::OnAirRole).toBool());
 }
 
 TEST_F(StartupTest, StoredViewOptionsTakeEffectBeforeTheWindowIsShown) {

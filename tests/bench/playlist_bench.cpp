@@ -13,7 +13,6 @@
 #include "services/options.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
-#include "station/station_vars.h"
 #include "tests/support/scripted_prompt.h"
 
 namespace {
@@ -54,10 +53,9 @@ int main(int argc, char** argv) {
     table.refresh();
 
     OnAirList list;
-    StationVars vars;
     Options options;
     ScriptedPrompt prompt;
-    PlaylistCommands commands(list, table, vars, log, prompt, options);
+    PlaylistCommands commands(list, table, log, prompt, options);
 
     QElapsedTimer timer;
     timer.start();

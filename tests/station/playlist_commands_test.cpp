@@ -4,7 +4,6 @@
 
 #include "services/options.h"
 #include "station/on_air_list.h"
-#include "station/station_vars.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/scripted_prompt.h"
 
@@ -44,10 +43,9 @@ protected:
     QString status;
 
     OnAirList list;
-    StationVars vars;
     Options options;
     ScriptedPrompt prompt;
-    PlaylistCommands commands{list, table, vars, log, prompt, options};
+    PlaylistCommands commands{list, table, log, prompt, options};
 };
 
 TEST_F(PlaylistCommandsTest, AddingTakesTheLibraryRowAndKeepsTheTotal) {
@@ -76,13 +74,13 @@ TEST_F(PlaylistCommandsTest, InsertGoesBeforeTheSelectionAndKeepsTheEntryOnAir) 
     commands.insertCurrentRecord();
     EXPECT_EQ(titles(), u"A B"_s) << "with fewer than two entries it appends";
 
-    vars.CurrentTrackIndex = 1;  // B on air
+    list.setCurrentIndex(1);  // B on air
     list.setSelected(0);
     select(track(u"C"_s));
     commands.insertCurrentRecord();
     EXPECT_EQ(titles(), u"C A B"_s);
     EXPECT_EQ(list.selected(), 1) << "the selection stays with A";
-    EXPECT_EQ(vars.CurrentTrackIndex, 2) << "B stays on air";
+    EXPECT_EQ(list.currentIndex(), 2) << "B stays on air";
 }
 
 TEST_F(PlaylistCommandsTest, RemovingFollowsTheEntryOnAir) {
@@ -93,10 +91,10 @@ TEST_F(PlaylistCommandsTest, RemovingFollowsTheEntryOnAir) {
     for (const auto& c : cases) {
         list.clear();
         fill({u"A"_s, u"B"_s, u"C"_s, u"D"_s});
-        vars.CurrentTrackIndex = 2;
+        list.setCurrentIndex(2);
         list.setSelected(c.removed);
         commands.removeSelected();
-        EXPECT_EQ(vars.CurrentTrackIndex, c.onAirAfter) << c.removed;
+        EXPECT_EQ(list.currentIndex(), c.onAirAfter) << c.removed;
         EXPECT_EQ(list.count(), 3);
     }
     list.clear();
@@ -116,10 +114,10 @@ TEST_F(PlaylistCommandsTest, DraggingPutsTheEntryWhereItIsDropped) {
     for (const auto& c : cases) {
         list.clear();
         fill({u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s});
-        vars.CurrentTrackIndex = 2;
+        list.setCurrentIndex(2);
         commands.dragEntry(c.from, c.to);
         EXPECT_EQ(titles(), QLatin1String(c.result)) << c.from << "->" << c.to;
-        EXPECT_EQ(vars.CurrentTrackIndex, c.onAir) << c.from << "->" << c.to;
+        EXPECT_EQ(list.currentIndex(), c.onAir) << c.from << "->" << c.to;
     }
 }
 
@@ -132,7 +130,7 @@ TEST_F(PlaylistCommandsTest, MoveAfterCurrentPutsTheEntryRightAfterTheOneOnAir) 
     for (const auto& c : cases) {
         list.clear();
         fill({u"A"_s, u"B"_s, u"C"_s, u"D"_s});
-        vars.CurrentTrackIndex = c.onAir;
+        list.setCurrentIndex(c.onAir);
         list.setSelected(c.selected);
         commands.moveAfterCurrent();
         EXPECT_EQ(titles(), QLatin1String(c.result)) << c.selected;
@@ -180,14 +178,14 @@ TEST_F(PlaylistCommandsTest, SearchAndSearchNext) {
 
 TEST_F(PlaylistCommandsTest, ClearAsksFirst) {
     fill({u"A"_s, u"B"_s});
-    vars.CurrentTrackIndex = 1;
+    list.setCurrentIndex(1);
     prompt.yesNoAnswers = {false, true};
     commands.clear();
     EXPECT_EQ(list.count(), 2);
     commands.clear();
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(list.TotalAirtime(), u"0:00"_s);
-    EXPECT_EQ(vars.CurrentTrackIndex, 1);
+    EXPECT_EQ(list.currentIndex(), 1);
     EXPECT_EQ(prompt.shown.last(), u"Marvolin|Вы действительно хотите очистить плейлист?"_s);
 }
 
@@ -220,12 +218,12 @@ TEST_F(PlaylistCommandsTest, AddAllFollowsTheLibraryOrder) {
 
 TEST_F(PlaylistCommandsTest, PlaylistFilesAppendAndSetTheIndex) {
     fill({u"A"_s, u"B"_s, u"C"_s});
-    vars.CurrentTrackIndex = 1;
+    list.setCurrentIndex(1);
     ASSERT_TRUE(commands.SavePlaylist(path(u"x.mvpl"_s)));
-    vars.CurrentTrackIndex = 0;
+    list.setCurrentIndex(0);
     commands.LoadPlaylist(path(u"x.mvpl"_s));
     EXPECT_EQ(titles(), u"A B C A B C"_s) << "loading adds to the list";
-    EXPECT_EQ(vars.CurrentTrackIndex, 1);
+    EXPECT_EQ(list.currentIndex(), 1);
 }
 
 }  // namespace

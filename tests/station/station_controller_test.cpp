@@ -133,7 +133,7 @@ TEST_F(StationTest, RemovePreviousModeRecordsWhatLeftTheAir) {
     track(u"A"_s, 440);
     track(u"B"_s, 660);
     track(u"C"_s, 880);
-    vars.CurrentTrackIndex = 0;
+    list.setCurrentIndex(0);
     station.SwitchTrack(0);
     EXPECT_FALSE(QFile::exists(path(u"TranslationList.txt"_s))) << "nothing has left the air yet";
     ASSERT_TRUE(waitFor([this] { return switches().size() >= 2; }));
@@ -146,14 +146,14 @@ TEST_F(StationTest, RemovePreviousModeRecordsWhatLeftTheAir) {
     ASSERT_EQ(list.count(), 2);
     EXPECT_EQ(list.at(0).title, u"B"_s);
     EXPECT_EQ(list.at(1).title, u"C"_s);
-    EXPECT_EQ(vars.CurrentTrackIndex, 0);
+    EXPECT_EQ(list.currentIndex(), 0);
 }
 
 TEST_F(StationTest, OnAirAnUnplayableTrackIsSkippedWithoutAMessageBox) {
     track(u"A"_s, 440);
     list.append({{path(u"missing.mp3"_s), u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s}});
     track(u"C"_s, 880);
-    vars.CurrentTrackIndex = 1;
+    list.setCurrentIndex(1);
     server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
     options.setInteger(Opt::ePort, 0);  // the server fails to listen; the station plays on
     station.StartStation();
@@ -261,7 +261,7 @@ private:
 TEST_F(StationTest, MediaKeysDriveTheStationOverMpris) {
     PrivateBus bus;
     ASSERT_FALSE(bus.address.isEmpty());
-    MprisService mpris(station, player, list, vars, QDBusConnection::connectToBus(bus.address, u"service"_s));
+    MprisService mpris(station, player, list, QDBusConnection::connectToBus(bus.address, u"service"_s));
     ASSERT_TRUE(mpris.registered());
     QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"client"_s);
     auto call = [&](const QString& method) {

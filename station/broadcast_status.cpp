@@ -1,0 +1,38 @@
+#include "station/broadcast_status.h"
+
+#include <QLocale>
+#include <QTime>
+
+#include <cmath>
+
+#include "audio/bass_simple.h"
+#include "audio/bass_simple_server.h"
+#include "station/now_playing.h"
+#include "station/playlist_entry.h"
+#include "station/station_vars.h"
+
+using namespace Qt::StringLiterals;
+
+BroadcastStatus::BroadcastStatus(StationVars& vars, TBassSimple& player, TBassSimpleServer& server, QObject* parent)
+    : QObject(parent), m_vars(vars), m_player(player), m_server(server) {}
+
+void BroadcastStatus::showPosition() {
+    const double seconds = m_player.SecondsPosition();
+    Q_EMIT positionChanged(PositionText(m_vars.PositionDisplayMode, seconds, m_player.SecondsLength()),
+                           static_cast<int>(std::lround(seconds)));
+}
+
+void BroadcastStatus::tick() {
+    Q_EMIT seekPreviewAllowed(m_server.FStarted);
+    if (!m_server.Active())
+        return;
+    showPosition();
+    ++m_vars.BroadcastSeconds;
+    Q_EMIT broadcastTimeChanged(u"Продолжительность вещания: "_s + FormatSeconds(m_vars.BroadcastSeconds));
+    Q_EMIT clockChanged(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
+}
+
+void BroadcastStatus::cyclePositionMode() {
+    m_vars.PositionDisplayMode = (m_vars.PositionDisplayMode + 1) % 4;
+    showPosition();
+}

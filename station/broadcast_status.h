@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class TBassSimple;
+class TBassSimpleServer;
+struct StationVars;
+
+// What the window shows of the broadcast while the stream server is on: the track's position in the form the
+// operator picked by clicking it, the time on air and the clock. tick() runs once a second. GUI thread.
+class BroadcastStatus : public QObject {
+    Q_OBJECT
+public:
+    BroadcastStatus(StationVars& vars, TBassSimple& player, TBassSimpleServer& server, QObject* parent = nullptr);
+
+    // One second passed: while the stream is on, the position, "Продолжительность вещания" and the clock move on.
+    void tick();
+    // The next of the four position forms, shown at once.
+    void cyclePositionMode();
+
+Q_SIGNALS:
+    void positionChanged(const QString& text, int seconds);
+    void broadcastTimeChanged(const QString& text);
+    void clockChanged(const QString& text);
+    // The preview of a seek above the gauge shows only while the stream is on.
+    void seekPreviewAllowed(bool allowed);
+
+private:
+    void showPosition();
+
+    StationVars& m_vars;
+    TBassSimple& m_player;
+    TBassSimpleServer& m_server;
+};
