@@ -260,7 +260,11 @@ void PlaylistCommands::searchNext(const QString& text) {
 }
 
 bool PlaylistCommands::SavePlaylist(const QString& path) {
-    return ::SavePlaylist(path, m_list.entries(), m_vars.CurrentTrackIndex);
+    QString error;
+    if (::SavePlaylist(path, m_list.entries(), m_vars.CurrentTrackIndex, &error))
+        return true;
+    m_log.LogError(u"Не удалось сохранить плейлист в файл "_s + path + u": "_s + error);
+    return false;
 }
 
 void PlaylistCommands::LoadPlaylist(const QString& path) {

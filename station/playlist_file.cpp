@@ -26,12 +26,12 @@ PlaylistEntry parseEntryLine(const QString& line) {
     return entry;
 }
 
-bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex) {
+bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex, QString* error) {
     QStringList lines{QString::number(currentIndex)};
     lines.reserve(static_cast<qsizetype>(entries.size()) + 1);
     for (const auto& entry : entries)
         lines << entryLine(entry);
-    return writeTextFile(path, {lines, TextEncoding::Utf8});
+    return writeTextFile(path, {lines, TextEncoding::Utf8}, error);
 }
 
 std::optional<PlaylistFileContent> LoadPlaylist(const QString& path) {

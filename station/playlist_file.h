@@ -15,8 +15,10 @@ struct PlaylistFileContent {
     std::vector<PlaylistEntry> entries;
 };
 
-// Writes the file whole through a temporary file, so a failed save never loses the previous one.
-bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex);
+// Writes the file whole through a temporary file, so a failed save never loses the previous one; `error` then
+// says why.
+bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex,
+                  QString* error = nullptr);
 
 // Reads a file; empty when there is none. Short lines give empty trailing fields, blank lines are skipped, and
 // nothing in a damaged file makes it fail.
