@@ -2,11 +2,14 @@
 
 #include <QStringList>
 
+#include "library/tag_text.h"
 #include "services/text_files.h"
 
 QString entryLine(const PlaylistEntry& entry) {
-    return entry.file + u'|' + entry.artist + u'|' + entry.title + u'|' + entry.durationText + u'|' +
-           entry.durationSeconds + u'|';
+    QString line;
+    for (const QString* field : {&entry.file, &entry.artist, &entry.title, &entry.durationText, &entry.durationSeconds})
+        line += singleLineField(*field) + u'|';
+    return line;
 }
 
 PlaylistEntry parseEntryLine(const QString& line) {

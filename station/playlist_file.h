@@ -8,7 +8,8 @@
 #include "station/playlist_entry.h"
 
 // Playlist files (".mvpl"): the index of the entry on air on the first line, then one entry per line, its five
-// fields each followed by "|". Written as UTF-8 with CR LF line ends; read in UTF-8 or by byte-order mark.
+// fields each followed by "|"; "|" and line breaks inside a field are written as spaces (see singleLineField).
+// Written as UTF-8 with CR LF line ends; read in UTF-8 or by byte-order mark.
 
 struct PlaylistFileContent {
     std::optional<int> currentIndex;  // absent when the first line is not a number
