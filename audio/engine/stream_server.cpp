@@ -239,11 +239,13 @@ private:
         watchForClose(session);
     }
 
-    // A listener sends nothing after its request; a read that ends means it went away.
+    // A listener sends nothing after its request; a read that fails means it went away. The end of its
+    // sending side alone (a half-close after the request) is not leaving: it still receives, and a listener
+    // that is really gone shows at the next write.
     void watchForClose(const SessionPtr& session) {
         session->socket.async_read_some(asio::buffer(session->readBuffer),
                                         [this, session](const asio::error_code& error, size_t) {
-                                            if (session->closed)
+                                            if (session->closed || error == asio::error::eof)
                                                 return;
                                             if (error)
                                                 drop(session);

@@ -38,6 +38,7 @@ public:
     ~Client() { close(m_fd); }
 
     void send(const std::string& text) { (void)::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL); }
+    void halfClose() { shutdown(m_fd, SHUT_WR); }
 
     // Reads until `count` bytes came, the peer closed, or the time ran out.
     std::string read(size_t count, std::chrono::milliseconds within = 5s) {
@@ -98,6 +99,15 @@ protected:
     bool waitFor(StreamServer::Event::Kind kind, size_t n) {
         for (int i = 0; i < 200 && count(kind) < n; ++i)
             std::this_thread::sleep_for(25ms);
+        return count(kind) >= n;
+    }
+    // A listener that closed shows when the server next writes to it.
+    bool pushUntil(StreamServer::Event::Kind kind, size_t n) {
+        const auto bytes = mp3Bytes(1000);
+        for (int i = 0; i < 100 && count(kind) < n; ++i) {
+            server.push(bytes.data(), bytes.size());
+            std::this_thread::sleep_for(50ms);
+        }
         return count(kind) >= n;
     }
 
@@ -223,12 +233,25 @@ TEST_F(StreamServerTest, TheLimitRefusesAndALeavingListenerMakesRoom) {
     EXPECT_NE(extra.read(100).find("503"), std::string::npos);
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Refused, 1));
     clients.pop_back();
-    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 1));
+    ASSERT_TRUE(pushUntil(StreamServer::Event::Kind::Departed, 1));
     Client next(port);
     next.send("GET / HTTP/1.0\r\n\r\n");
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 4));
     server.kick("");
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 4));
+}
+
+TEST_F(StreamServerTest, AListenerThatHalfClosesAfterItsRequestKeepsReceiving) {
+    Client listener(port);
+    listener.send("GET / HTTP/1.0\r\n\r\n");
+    listener.halfClose();
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    const std::string headers = listener.read(1000, 1s);
+    ASSERT_NE(headers.find("200 OK"), std::string::npos);
+    const auto bytes = mp3Bytes(20000);
+    server.push(bytes.data(), bytes.size());
+    EXPECT_EQ(listener.read(20000).size(), 20000u - (headers.size() - headers.find("\r\n\r\n") - 4));
+    EXPECT_EQ(count(StreamServer::Event::Kind::Departed), 0u);
 }
 
 TEST_F(StreamServerTest, AListenerThatStopsReadingIsDroppedAndOthersGoOn) {
