@@ -9,7 +9,11 @@ using namespace Qt::StringLiterals;
 
 ListenerMonitor::ListenerMonitor(TBassSimpleServer& server, StationVars& vars, EventLog& log, SiteReporter& site,
                                  QObject* parent)
-    : QObject(parent), m_server(server), m_vars(vars), m_log(log), m_site(site) {}
+    : QObject(parent), m_server(server), m_vars(vars), m_log(log), m_site(site) {
+    connect(&server, &TBassSimpleServer::acceptFailed, this, [this](const QString& cause) {
+        m_log.LogError(u"Сервер не может принять подключение слушателя: "_s + cause);
+    });
+}
 
 void ListenerMonitor::serverUpdate() {
     const QStringList before = m_listeners;
