@@ -61,7 +61,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                }),
       m_importJob(m_library, m_import),
       m_search(m_library),
-      m_presets(appPath + u"FilterPresets"_s),
+      m_presets(appPath + u"FilterPresets"_s, m_log),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_site(m_options) {
     auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_search, m_prompt);
@@ -134,8 +134,8 @@ void Application::show() {
 }
 
 void Application::FormClose() {
-    if (m_options.flag(Opt::chLoadLastPlaylist) && !m_playlist.SavePlaylist(lastPlaylistPath()))
-        m_log.LogError(u"Не удалось сохранить плейлист в файл "_s + lastPlaylistPath());
+    if (m_options.flag(Opt::chLoadLastPlaylist))
+        m_playlist.SavePlaylist(lastPlaylistPath());
     Q_EMIT quitRequested();
 }
 

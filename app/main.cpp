@@ -4,9 +4,11 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/termination_signals.h"
+#include "audio/engine/open_file_limit.h"
 #include "services/ui/dialog_prompt.h"
 
 int main(int argc, char** argv) {
+    engine::raiseOpenFileLimit();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(AppName));
     QApplication::setApplicationDisplayName(QString::fromLatin1(AppName));

@@ -123,6 +123,10 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObj
     m_server = std::make_unique<engine::StreamServer>([this](const engine::StreamServer::Event& event) {
         postToGui(this, [this, event] {
             const QString client = QString::fromStdString(event.client);
+            if (event.kind == engine::StreamServer::Event::Kind::AcceptFailed) {
+                Q_EMIT acceptFailed(client);
+                return;
+            }
             if (event.kind == engine::StreamServer::Event::Kind::Connected)
                 IPClients << client;
             else if (event.kind == engine::StreamServer::Event::Kind::Departed)

@@ -88,6 +88,11 @@ public:
     void AttachPlayer(TBassSimple* player);
     void AttachSilence(TBassSimple* player);
 
+Q_SIGNALS:
+    // The listener server could not take a connection (no free file descriptors…); it goes on trying. Once per
+    // run of failures.
+    void acceptFailed(const QString& cause);
+
 private:
     void raiseUpdate();
     void fail(const QString& text);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "services/event_log.h"
 #include "services/text_files.h"
 
 using namespace Qt::StringLiterals;
@@ -102,7 +103,7 @@ QString filterExpression(const FilterFormState& state, QStringList* keyLines) {
     return e;
 }
 
-FilterPresets::FilterPresets(QString folder) : m_folder(std::move(folder)) {}
+FilterPresets::FilterPresets(QString folder, EventLog& log) : m_folder(std::move(folder)), m_log(log) {}
 
 bool FilterPresets::validName(const QString& name) {
     if (name.trimmed().isEmpty() || name == u"."_s || name == u".."_s || name.contains(u'/'))
@@ -125,7 +126,11 @@ bool FilterPresets::SaveFilterPreset(const QString& name, const FilterFormState&
     lines.prepend(expression);
     // A fresh program folder has no preset folder yet.
     QDir().mkpath(m_folder);
-    return writeTextFile(path(name), {lines, TextEncoding::Utf8});
+    QString error;
+    if (writeTextFile(path(name), {lines, TextEncoding::Utf8}, &error))
+        return true;
+    m_log.LogError(u"Не удалось сохранить файл "_s + path(name) + u": "_s + error);
+    return false;
 }
 
 std::optional<std::pair<QString, FilterFormState>> FilterPresets::LoadFilterPreset(const QString& name) const {

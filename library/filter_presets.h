@@ -8,6 +8,8 @@
 
 #include "library/track_record.h"
 
+class EventLog;
+
 // The filter dialog's nine conditions, each an operator (empty when off) and a value as typed, in key order.
 enum class FilterKey {
     Artist,
@@ -51,11 +53,12 @@ QString filterExpression(const FilterFormState& state, QStringList* keyLines = n
 // UTF-8, written through a temporary file. GUI thread.
 class FilterPresets {
 public:
-    explicit FilterPresets(QString folder);
+    FilterPresets(QString folder, EventLog& log);
 
     // A name that can be a file name: not empty, no "/" or control characters, not "." or "..".
     static bool validName(const QString& name);
 
+    // False for a name that is not valid, and, with the reason in Errors.txt, when the file could not be written.
     bool SaveFilterPreset(const QString& name, const FilterFormState& state);
     // The expression and the dialog state kept under the name; empty when there is no such preset.
     std::optional<std::pair<QString, FilterFormState>> LoadFilterPreset(const QString& name) const;
@@ -66,4 +69,5 @@ public:
 private:
     QString path(const QString& name) const;
     QString m_folder;
+    EventLog& m_log;
 };

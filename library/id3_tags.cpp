@@ -123,14 +123,14 @@ std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& 
     const TagLib::ID3v1::Tag* v1 = file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr;
 
     FileTags tags;
-    tags.artist = ReadTagArtist(v2, cleaner);
-    tags.title = ReadTagTitle(v2, cleaner);
+    tags.artist = singleLineField(ReadTagArtist(v2, cleaner));
+    tags.title = singleLineField(ReadTagTitle(v2, cleaner));
     if (tags.title.isEmpty())
-        tags.title = ReadTagTitleV1(v1, cleaner);
+        tags.title = singleLineField(ReadTagTitleV1(v1, cleaner));
     if (v2) {
-        tags.album = frameText(v2, "TALB");
+        tags.album = singleLineField(frameText(v2, "TALB"));
         for (const QString& entry : frameList(v2, "TCON"))
-            tags.genre += genreName(entry) + u"\r\n"_s;
+            tags.genre += singleLineField(genreName(entry)) + u"\r\n"_s;
         tags.year = static_cast<int>(v2->year());
     }
     tags.duration = properties->lengthInSeconds();

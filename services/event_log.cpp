@@ -48,5 +48,8 @@ void EventLog::write(Kind kind, const QDateTime& when, const QString& text, int 
     if (!quiet && m_rows)
         m_rows->append({time, kindText, text});
     const QString file = kind == Kind::Event ? u"Log.txt"_s : u"Errors.txt"_s;
-    AppendLineToFile(u'[' + time + u"] "_s + kindText + u' ' + text, QDir(m_folder).filePath(file));
+    // One event, one line: line breaks inside (a file name may hold them) are written as "\r" and "\n".
+    QString oneLine = text;
+    oneLine.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s);
+    AppendLineToFile(u'[' + time + u"] "_s + kindText + u' ' + oneLine, QDir(m_folder).filePath(file));
 }

@@ -8,7 +8,8 @@
 class LogRowsModel;
 
 // The station's record of events and errors: a row in the events window (while it exists and the call is not
-// quiet) and a line in "Log.txt" or "Errors.txt" in the program folder. Never fails towards its caller.
+// quiet) and a line in "Log.txt" or "Errors.txt" in the program folder, with line breaks in the text escaped.
+// Never fails towards its caller.
 // GUI thread; a call made on another thread is posted to the GUI thread and keeps its order and its time.
 class EventLog : public QObject {
     Q_OBJECT

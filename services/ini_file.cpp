@@ -79,8 +79,8 @@ QString IniFile::text() const {
     return out;
 }
 
-bool IniFile::save(const QString& path) const {
-    return writeFileAtomically(path, text().toUtf8());
+bool IniFile::save(const QString& path, QString* error) const {
+    return writeFileAtomically(path, text().toUtf8(), error);
 }
 
 std::optional<int> parseProfileInt(const QString& text) {

@@ -17,8 +17,9 @@ public:
     std::optional<QString> value(const QString& section, const QString& key) const;
     void setValue(const QString& section, const QString& key, const QString& value);
 
-    // Writes the whole file through a temporary file. False when it could not be written.
-    bool save(const QString& path) const;
+    // Writes the whole file through a temporary file. False, with the reason in `error`, when it could not be
+    // written; the old file then stays.
+    bool save(const QString& path, QString* error = nullptr) const;
 
     QString text() const;
 

@@ -98,15 +98,17 @@ bool SettingsStore::SaveSettings() {
             const auto encoding = m_memoEncodings.find(row.id);
             const TextFileContent content{m_options.lines(row.id),
                                           encoding == m_memoEncodings.end() ? TextEncoding::Utf8 : encoding->second};
-            if (!writeTextFile(memoPath(row.id), content)) {
+            QString error;
+            if (!writeTextFile(memoPath(row.id), content, &error)) {
                 allWritten = false;
-                m_log.LogError(u"Не удалось сохранить файл "_s + memoPath(row.id));
+                m_log.LogError(u"Не удалось сохранить файл "_s + memoPath(row.id) + u": "_s + error);
             }
         }
     }
-    if (!ini.save(iniPath())) {
+    QString error;
+    if (!ini.save(iniPath(), &error)) {
         allWritten = false;
-        m_log.LogError(u"Не удалось сохранить файл "_s + iniPath());
+        m_log.LogError(u"Не удалось сохранить файл "_s + iniPath() + u": "_s + error);
     }
     return allWritten;
 }

@@ -75,17 +75,19 @@ QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding) {
     return text.toUtf8();
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Unbuffered, so that a failed write (full disk, file-size limit) is seen by QSaveFile before the commit;
+    // a buffered one fails only in the final flush, which the commit does not check, and replaces the old file
+    // with a partial one.
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.flush() &&
+        file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;  // the temporary file goes with `file`, the old file stays
 }
 
-bool writeTextFile(const QString& path, const TextFileContent& content) {
-    return writeFileAtomically(path, encodeTextLines(content.lines, content.encoding));
+bool writeTextFile(const QString& path, const TextFileContent& content, QString* error) {
+    return writeFileAtomically(path, encodeTextLines(content.lines, content.encoding), error);
 }

@@ -30,11 +30,12 @@ std::optional<TextFileContent> readTextFile(const QString& path);
 // Splits decoded text into lines at CR LF, LF or CR; a final line end adds no empty line.
 QStringList splitTextLines(const QString& text);
 
-// Writes the bytes to a temporary file beside `path` that replaces it only once complete, so a crash never
-// leaves a truncated file. False when the file could not be written.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes the bytes to a temporary file beside `path` that replaces it only once every byte is written, so a
+// crash or a full disk never leaves a truncated file. Every file the program saves goes through here. False
+// when the file could not be written; the old file is then untouched and `error` says why.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Encodes lines, each followed by CR LF, in `encoding` (with its byte-order mark).
 QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding);
 
-bool writeTextFile(const QString& path, const TextFileContent& content);
+bool writeTextFile(const QString& path, const TextFileContent& content, QString* error = nullptr);

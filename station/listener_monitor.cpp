@@ -7,9 +7,22 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// "address:port" without the port: one listener's reconnections are the same event.
+QString addressOf(const QString& client) {
+    return client.section(u':', 0, -2);
+}
+
+}  // namespace
+
 ListenerMonitor::ListenerMonitor(TBassSimpleServer& server, StationVars& vars, EventLog& log, SiteReporter& site,
                                  QObject* parent)
-    : QObject(parent), m_server(server), m_vars(vars), m_log(log), m_site(site) {}
+    : QObject(parent), m_server(server), m_vars(vars), m_log(log), m_site(site), m_events(log) {
+    connect(&server, &TBassSimpleServer::acceptFailed, this, [this](const QString& cause) {
+        m_log.LogError(u"Сервер не может принять подключение слушателя: "_s + cause);
+    });
+}
 
 void ListenerMonitor::serverUpdate() {
     const QStringList before = m_listeners;
@@ -17,13 +30,13 @@ void ListenerMonitor::serverUpdate() {
     if (m_listeners.size() > before.size()) {
         for (const QString& client : m_listeners)
             if (!before.contains(client)) {
-                m_log.LogEvent(u"Подключение нового слушателя "_s + client);
+                m_events.LogEvent(u"+"_s + addressOf(client), u"Подключение нового слушателя "_s + client);
                 break;
             }
     } else if (m_listeners.size() < before.size()) {
         for (const QString& client : before)
             if (!m_listeners.contains(client)) {
-                m_log.LogEvent(u"Отключение слушателя "_s + client);
+                m_events.LogEvent(u"-"_s + addressOf(client), u"Отключение слушателя "_s + client);
                 break;
             }
     }

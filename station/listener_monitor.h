@@ -4,14 +4,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "station/repeated_events.h"
+
 class EventLog;
 class SiteReporter;
 class TBassSimpleServer;
 struct StationVars;
 
 // Keeps the operator informed about listeners: at every update of the stream server it mirrors the server's
-// list, logs the first listener that came or went, keeps the peak, reports the count to the site, and rebuilds
-// the stream's address. GUI thread.
+// list, logs the first listener that came or went (repeats from one address merged), keeps the peak, reports
+// the count to the site, and rebuilds the stream's address. GUI thread.
 class ListenerMonitor : public QObject {
     Q_OBJECT
 public:
@@ -41,5 +43,6 @@ private:
     StationVars& m_vars;
     EventLog& m_log;
     SiteReporter& m_site;
+    RepeatedEvents m_events;  // comings and goings, repeats from one address merged
     QStringList m_listeners;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "library/library_table.h"
+#include "library/tag_text.h"
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/prompt.h"
@@ -253,7 +254,15 @@ void PlaylistCommands::searchNext(const QString& text) {
 }
 
 bool PlaylistCommands::SavePlaylist(const QString& path) {
-    return ::SavePlaylist(path, m_list.entries(), m_list.currentIndex());
+    // Such a name is saved with spaces in place of what the format cannot hold; the real one goes to the log.
+    for (const PlaylistEntry& entry : m_list.entries())
+        if (singleLineField(entry.file) != entry.file)
+            m_log.LogEvent(u"Имя файла не помещается в плейлист "_s + path + u": "_s + entry.file);
+    QString error;
+    if (::SavePlaylist(path, m_list.entries(), m_list.currentIndex(), &error))
+        return true;
+    m_log.LogError(u"Не удалось сохранить плейлист в файл "_s + path + u": "_s + error);
+    return false;
 }
 
 void PlaylistCommands::LoadPlaylist(const QString& path) {

@@ -58,6 +58,7 @@ public:
     void setSearchColumn(SearchColumn column) { m_searchColumn = column; }
     SearchColumn searchColumn() const { return m_searchColumn; }
 
+    // False, with the reason in Errors.txt, when the file could not be written; the old file then stays.
     bool SavePlaylist(const QString& path);
     void LoadPlaylist(const QString& path);
     void saveWithDialog();

@@ -2,11 +2,14 @@
 
 #include <QStringList>
 
+#include "library/tag_text.h"
 #include "services/text_files.h"
 
 QString entryLine(const PlaylistEntry& entry) {
-    return entry.file + u'|' + entry.artist + u'|' + entry.title + u'|' + entry.durationText + u'|' +
-           entry.durationSeconds + u'|';
+    QString line;
+    for (const QString* field : {&entry.file, &entry.artist, &entry.title, &entry.durationText, &entry.durationSeconds})
+        line += singleLineField(*field) + u'|';
+    return line;
 }
 
 PlaylistEntry parseEntryLine(const QString& line) {
@@ -26,12 +29,12 @@ PlaylistEntry parseEntryLine(const QString& line) {
     return entry;
 }
 
-bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex) {
+bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex, QString* error) {
     QStringList lines{QString::number(currentIndex)};
     lines.reserve(static_cast<qsizetype>(entries.size()) + 1);
     for (const auto& entry : entries)
         lines << entryLine(entry);
-    return writeTextFile(path, {lines, TextEncoding::Utf8});
+    return writeTextFile(path, {lines, TextEncoding::Utf8}, error);
 }
 
 std::optional<PlaylistFileContent> LoadPlaylist(const QString& path) {

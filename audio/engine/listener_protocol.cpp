@@ -22,6 +22,17 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// The request target: origin form ("/path") or, as proxies and some players send it, absolute form
+// ("http://host:port/path").
+bool validTarget(std::string_view target) {
+    constexpr std::string_view kScheme = "http://";
+    if (lower(target.substr(0, kScheme.size())) == kScheme) {
+        const std::string_view authority = target.substr(kScheme.size());
+        return !authority.empty() && !authority.starts_with('/');
+    }
+    return target.starts_with('/');
+}
+
 }  // namespace
 
 ListenerRequest parseListenerRequest(std::string_view received) {
@@ -44,7 +55,8 @@ ListenerRequest parseListenerRequest(std::string_view received) {
     const size_t firstSpace = requestLine.find(' ');
     const size_t lastSpace = requestLine.rfind(' ');
     if (firstSpace == std::string_view::npos || lastSpace == firstSpace ||
-        requestLine.substr(lastSpace + 1).rfind("HTTP/", 0) != 0 || requestLine.substr(firstSpace + 1, 1) != "/") {
+        requestLine.substr(lastSpace + 1).rfind("HTTP/", 0) != 0 ||
+        !validTarget(requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1))) {
         request.status = ListenerRequest::Status::Malformed;
         return request;
     }

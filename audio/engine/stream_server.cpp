@@ -19,6 +19,8 @@ constexpr size_t kBufferBytes = 1024 * 1024;   // recent MP3 bytes kept; more th
 constexpr size_t kMostWriteBytes = 64 * 1024;  // one write to one listener, so none starves the others
 // Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger writes.
 constexpr auto kRound = std::chrono::milliseconds(200);
+// The pause before accepting again after a failed accept: the cause (no free descriptors) lasts a while.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(200);
 
 // A piece of the stream as the encoder gave it; never changed once made, so writes can send it as it is.
 struct Chunk {
@@ -66,6 +68,8 @@ public:
             m_chunks.clear();
         }
         m_clients = 0;
+        m_acceptFailing = false;
+        m_acceptRetry = std::make_unique<asio::steady_timer>(*m_io);
         accept();
         m_round = std::make_unique<asio::steady_timer>(*m_io);
         serveRound();
@@ -87,6 +91,7 @@ public:
         }
         m_sessions.clear();
         m_acceptor.reset();
+        m_acceptRetry.reset();
         m_round.reset();
         std::unique_ptr<asio::io_context> io;
         {
@@ -132,6 +137,7 @@ private:
         asio::steady_timer timer;
         std::string name;
         std::string request;
+        bool requested = false;  // answered or being answered: no longer counts as waiting
         std::array<char, 1024> readBuffer{};
         bool streaming = false;
         bool writing = false;
@@ -150,8 +156,13 @@ private:
     void accept() {
         auto session = std::make_shared<Session>(*m_io);
         m_acceptor->async_accept(session->socket, [this, session](const asio::error_code& error) {
-            if (error)
+            if (error == asio::error::operation_aborted)
                 return;
+            if (error) {
+                acceptLater(error);
+                return;
+            }
+            m_acceptFailing = false;
             asio::error_code ignored;
             // A small kernel buffer: a listener that stops reading shows as falling behind, not as a big backlog
             // hidden in the kernel.
@@ -159,6 +170,7 @@ private:
             const auto peer = session->socket.remote_endpoint(ignored);
             session->name = peer.address().to_string() + ":" + std::to_string(peer.port());
             m_sessions.push_back(session);
+            closeOldestWaitingBeyondLimit();
             session->timer.expires_after(m_settings.requestTime);
             session->timer.async_wait([this, session](const asio::error_code& e) {
                 if (!e && !session->streaming && !session->closed)
@@ -167,6 +179,33 @@ private:
             readRequest(session);
             accept();
         });
+    }
+
+    // The cause goes out once per run of failures; accepting again after a pause lets the descriptors that
+    // departing listeners free be used.
+    void acceptLater(const asio::error_code& error) {
+        if (!m_acceptFailing)
+            m_events({Event::Kind::AcceptFailed, error.message()});
+        m_acceptFailing = true;
+        m_acceptRetry->expires_after(kAcceptRetry);
+        m_acceptRetry->async_wait([this](const asio::error_code& e) {
+            if (!e)
+                accept();
+        });
+    }
+
+    void closeOldestWaitingBeyondLimit() {
+        size_t waiting = 0;
+        SessionPtr oldest;
+        for (const auto& session : m_sessions) {
+            if (session->requested)
+                continue;
+            if (!oldest)
+                oldest = session;
+            ++waiting;
+        }
+        if (waiting > kMostWaitingConnections)
+            close(oldest);
     }
 
     void readRequest(const SessionPtr& session) {
@@ -209,6 +248,7 @@ private:
     // Answers with an error status, then closes.
     void refuse(const SessionPtr& session, int status) {
         auto text = std::make_shared<std::string>(errorResponse(status));
+        session->requested = true;
         session->timer.cancel();
         asio::async_write(session->socket, asio::buffer(*text),
                           [this, session, text](const asio::error_code&, size_t) { close(session); });
@@ -217,6 +257,7 @@ private:
     void begin(const SessionPtr& session, const ListenerRequest& request) {
         auto headers = std::make_shared<std::string>(
             streamHeaders(m_settings.stationName, m_settings.bitrateKbps, request.wantsMetadata, kMetaInterval));
+        session->requested = true;
         if (request.headOnly) {
             asio::async_write(session->socket, asio::buffer(*headers),
                               [this, session, headers](const asio::error_code&, size_t) { close(session); });
@@ -239,11 +280,13 @@ private:
         watchForClose(session);
     }
 
-    // A listener sends nothing after its request; a read that ends means it went away.
+    // A listener sends nothing after its request; a read that fails means it went away. The end of its
+    // sending side alone (a half-close after the request) is not leaving: it still receives, and a listener
+    // that is really gone shows at the next write.
     void watchForClose(const SessionPtr& session) {
         session->socket.async_read_some(asio::buffer(session->readBuffer),
                                         [this, session](const asio::error_code& error, size_t) {
-                                            if (session->closed)
+                                            if (session->closed || error == asio::error::eof)
                                                 return;
                                             if (error)
                                                 drop(session);
@@ -391,6 +434,8 @@ private:
     int m_clients = 0;                 // server thread: listeners being served
 
     std::unique_ptr<asio::steady_timer> m_round;
+    std::unique_ptr<asio::steady_timer> m_acceptRetry;
+    bool m_acceptFailing = false;  // server thread: the last accept failed, its cause already reported
 
     std::mutex m_bufferMutex;
     std::deque<std::shared_ptr<const Chunk>> m_chunks;  // the recent stream, oldest first

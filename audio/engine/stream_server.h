@@ -12,7 +12,7 @@ namespace engine {
 // One shared buffer of recent bytes, one read position per listener; a new listener starts with a burst of the
 // last bytes from a frame boundary. A listener that falls too far behind is dropped, never waited for. Requests
 // that are malformed, too large, of another method than GET or HEAD, or not complete in time are answered with
-// an error and closed.
+// an error and closed. A failed accept (no file descriptors left) never stops the server: it tries again shortly.
 //
 // Threads: start() and stop() for the owner; push(), setTitle() and kick() for any thread. Events are raised on
 // the server's thread, in the order they happen; a handler must not block.
@@ -22,10 +22,11 @@ public:
         enum class Kind {
             Connected,
             Departed,
-            Refused,  // the listener limit was reached
+            Refused,       // the listener limit was reached
+            AcceptFailed,  // the server could not take connections (too many open files…); it tries again
         };
         Kind kind;
-        std::string client;  // "address:port"
+        std::string client;  // "address:port"; for AcceptFailed, the cause
     };
     using Events = std::function<void(const Event&)>;
 
@@ -40,6 +41,9 @@ public:
     };
 
     static constexpr size_t kMostBehindBytes = 512 * 1024;
+    // Connections that have not sent a whole request yet; beyond it the oldest of them is closed, so a flood of
+    // silent connections cannot use up the open files.
+    static constexpr size_t kMostWaitingConnections = 64;
     static constexpr int kMetaInterval = 16000;
 
     explicit StreamServer(Events events);

@@ -33,7 +33,7 @@ protected:
     }
 
     // A fresh program folder: the preset folder does not exist yet.
-    FilterPresets presets{path(u"FilterPresets"_s)};
+    FilterPresets presets{path(u"FilterPresets"_s), log};
     ScriptedPrompt prompt;
     FilterForm form{presets, table, prompt};
 };

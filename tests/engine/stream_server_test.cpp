@@ -2,9 +2,11 @@
 #include "audio/engine/stream_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,22 +24,28 @@ namespace {
 using namespace std::chrono_literals;
 using engine::StreamServer;
 
-// A listener over a plain socket.
+// A listener over a plain socket; port 0 leaves it unconnected.
 class Client {
 public:
     explicit Client(uint16_t port, int receiveBuffer = 0) {
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer > 0)
             setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (port != 0)
+            connectTo(port);
+    }
+    ~Client() { close(m_fd); }
+
+    void connectTo(uint16_t port) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-    ~Client() { close(m_fd); }
 
     void send(const std::string& text) { (void)::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL); }
+    void halfClose() { shutdown(m_fd, SHUT_WR); }
 
     // Reads until `count` bytes came, the peer closed, or the time ran out.
     std::string read(size_t count, std::chrono::milliseconds within = 5s) {
@@ -100,6 +108,15 @@ protected:
             std::this_thread::sleep_for(25ms);
         return count(kind) >= n;
     }
+    // A listener that closed shows when the server next writes to it.
+    bool pushUntil(StreamServer::Event::Kind kind, size_t n) {
+        const auto bytes = mp3Bytes(1000);
+        for (int i = 0; i < 100 && count(kind) < n; ++i) {
+            server.push(bytes.data(), bytes.size());
+            std::this_thread::sleep_for(50ms);
+        }
+        return count(kind) >= n;
+    }
 
     std::mutex mutex;
     std::vector<StreamServer::Event> events;
@@ -120,6 +137,10 @@ TEST(ListenerProtocol, RequestsAreReadStrictly) {
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", S::Ok, false},
         {"GET /stream HTTP/1.0\r\nicy-metadata: 1\r\n\r\n", S::Ok, true},
         {"HEAD / HTTP/1.0\r\n\r\n", S::Ok, false},
+        {"GET http://127.0.0.1:8000/ HTTP/1.0\r\n\r\n", S::Ok, false},
+        {"GET HTTP://radio.example HTTP/1.1\r\n\r\n", S::Ok, false},
+        {"GET http:///stream HTTP/1.0\r\n\r\n", S::Malformed, false},
+        {"GET ftp://radio.example/ HTTP/1.0\r\n\r\n", S::Malformed, false},
         {"GET / HTTP/1.1\r\nHost: x\r\n", S::Incomplete, false},
         {"POST / HTTP/1.1\r\n\r\n", S::MethodNotAllowed, false},
         {"hello\r\n\r\n", S::Malformed, false},
@@ -219,12 +240,64 @@ TEST_F(StreamServerTest, TheLimitRefusesAndALeavingListenerMakesRoom) {
     EXPECT_NE(extra.read(100).find("503"), std::string::npos);
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Refused, 1));
     clients.pop_back();
-    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 1));
+    ASSERT_TRUE(pushUntil(StreamServer::Event::Kind::Departed, 1));
     Client next(port);
     next.send("GET / HTTP/1.0\r\n\r\n");
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 4));
     server.kick("");
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 4));
+}
+
+TEST_F(StreamServerTest, AListenerThatHalfClosesAfterItsRequestKeepsReceiving) {
+    Client listener(port);
+    listener.send("GET / HTTP/1.0\r\n\r\n");
+    listener.halfClose();
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    const std::string headers = listener.read(1000, 1s);
+    ASSERT_NE(headers.find("200 OK"), std::string::npos);
+    const auto bytes = mp3Bytes(20000);
+    server.push(bytes.data(), bytes.size());
+    EXPECT_EQ(listener.read(20000).size(), 20000u - (headers.size() - headers.find("\r\n\r\n") - 4));
+    EXPECT_EQ(count(StreamServer::Event::Kind::Departed), 0u);
+}
+
+TEST_F(StreamServerTest, SilentConnectionsBeyondTheCapCloseTheOldest) {
+    std::vector<std::unique_ptr<Client>> silent;
+    for (size_t i = 0; i <= StreamServer::kMostWaitingConnections; ++i)
+        silent.push_back(std::make_unique<Client>(port));
+    silent.front()->read(1, 5s);
+    EXPECT_TRUE(silent.front()->closedByPeer);
+    silent.back()->send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_NE(silent.back()->read(100).find("200 OK"), std::string::npos);
+}
+
+// Too many open files: accepting fails while no descriptor is free, and works again once one is.
+TEST_F(StreamServerTest, AcceptingResumesAfterTheDescriptorsRanOut) {
+    // The fixture is used once before the descriptors run out: the sanitizer's first type check of it may need to
+    // open a file.
+    ASSERT_EQ(count(StreamServer::Event::Kind::AcceptFailed), 0u);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    Client listener(0);  // its socket before the descriptors run out; the server's end is what fails
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 4096);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> hogs;
+    for (int fd; hogs.size() < 4096 && (fd = open("/dev/null", O_RDONLY)) >= 0;)
+        hogs.push_back(fd);
+    const bool ranOut = errno == EMFILE;
+    listener.connectTo(port);
+    listener.send("GET / HTTP/1.0\r\n\r\n");
+    const bool failed = waitFor(StreamServer::Event::Kind::AcceptFailed, 1);
+    for (const int fd : hogs)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(ranOut);
+    ASSERT_TRUE(listener.connected);
+    ASSERT_TRUE(failed);
+    EXPECT_NE(listener.read(100).find("200 OK"), std::string::npos);
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    EXPECT_EQ(count(StreamServer::Event::Kind::AcceptFailed), 1u) << "the cause is told once";
 }
 
 TEST_F(StreamServerTest, AListenerThatStopsReadingIsDroppedAndOthersGoOn) {

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "services/event_log.h"
 #include "tests/support/library_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -159,7 +160,8 @@ TEST(FilterPresets, ConditionButtonsCycleThroughTheirOperators) {
 
 TEST(FilterPresets, SavedPresetsLoadBackAndBadNamesAreRefused) {
     QTemporaryDir dir;
-    FilterPresets presets(dir.path());
+    EventLog log(dir.path());
+    FilterPresets presets(dir.path(), log);
     FilterFormState state = yearRange();
     state.at(FilterKey::Genre) = {u"<>"_s, u"Поп"_s};
     ASSERT_TRUE(presets.SaveFilterPreset(u"Нулевые"_s, state));

@@ -118,6 +118,22 @@ TEST_F(Id3TagsTest, GenresYearAlbumAndTheId3v1TitleFallback) {
     EXPECT_EQ(read(single).genre, u"Rock\r\n"_s) << "numeric references name ID3v1 genres";
 }
 
+// A playlist line cannot hold "|" or line breaks: they enter the library as spaces, whatever the file is named.
+TEST_F(Id3TagsTest, BarsAndLineBreaksInTagsEnterAsSpaces) {
+    const QString file = mp3(u"a|b\nc.mp3"_s);
+    writeId3v2(file, 4, [](TagLib::ID3v2::Tag* t) {
+        setFrame(t, "TPE1", {u"Кино|ДДТ"_s});
+        setFrame(t, "TIT2", {u"Группа\r\nкрови"_s});
+        setFrame(t, "TALB", {u"A\nB"_s});
+        setFrame(t, "TCON", {u"Rock|Pop"_s, u"Шансон"_s});
+    });
+    const FileTags tags = read(file);
+    EXPECT_EQ(tags.artist, u"Кино ДДТ"_s);
+    EXPECT_EQ(tags.title, u"Группа  крови"_s);
+    EXPECT_EQ(tags.album, u"A B"_s);
+    EXPECT_EQ(tags.genre, u"Rock Pop\r\nШансон\r\n"_s);
+}
+
 TEST_F(Id3TagsTest, RussianTextReadsTheSameInEveryEncoding) {
     const QString title = u"Звезда по имени Солнце"_s;
     const QString v1 = mp3(u"v1.mp3"_s);

@@ -44,6 +44,13 @@ TEST_F(EventLogTest, EventsAndErrorsGoToTheirOwnFilesInTheLineFormat) {
     EXPECT_TRUE(events[0].startsWith(u'[' + EventLog::timeText(QDateTime::currentDateTime()).left(4)));
 }
 
+TEST_F(EventLogTest, LineBreaksInATextAreEscapedSoTheEventStaysOneLine) {
+    log.LogEvent(u"Имя файла: /music/a\r\nb\nc|d.mp3"_s);
+    const QStringList events = lines(u"Log.txt"_s);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].endsWith(u"Имя файла: /music/a\\r\\nb\\nc|d.mp3"_s)) << events[0].toStdString();
+}
+
 TEST_F(EventLogTest, WindowRowsOnlyWhileTheWindowExistsAndNeverForQuietCalls) {
     log.LogEvent(u"before the window"_s);
     LogRowsModel rows;

@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/files.h"
 
@@ -68,6 +72,32 @@ TEST(TextFiles, AtomicWriteLeavesNoTemporaryFilesBehind) {
     EXPECT_EQ(readBytes(path), "new");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"settings.ini"_s});
     EXPECT_FALSE(writeFileAtomically(QDir(dir.path()).filePath(u"missing/settings.ini"_s), "x"));
+}
+
+// A full disk, stood in for by a file-size limit in a child process: the save fails with a reason and the old
+// file stays whole, whether the bytes would have sat in a write buffer or not.
+TEST(TextFiles, AtomicWriteThatRunsOutOfSpaceKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(u"settings.ini"_s);
+    constexpr rlim_t kLimit = 1024;
+    for (const qsizetype size : {qsizetype{4000}, qsizetype{200'000}}) {
+        writeBytes(path, "old");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{kLimit, kLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            QString error;
+            const bool written = writeFileAtomically(path, QByteArray(size, 'x'), &error);
+            _exit(written ? 1 : error.isEmpty() ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << size << " status " << status;
+        EXPECT_EQ(readBytes(path), "old") << size;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"settings.ini"_s}) << size;
+    }
 }
 
 }  // namespace

@@ -226,4 +226,12 @@ TEST_F(PlaylistCommandsTest, PlaylistFilesAppendAndSetTheIndex) {
     EXPECT_EQ(list.currentIndex(), 1);
 }
 
+TEST_F(PlaylistCommandsTest, ANameTheFileCannotHoldIsLoggedAndAFailedSaveSaysWhy) {
+    fill({u"a|b\nc"_s});
+    ASSERT_TRUE(commands.SavePlaylist(path(u"x.mvpl"_s)));
+    EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"x.mvpl: "_s + path(u"a|b\\nc.mp3"_s) + u"\r\n"_s));
+    EXPECT_FALSE(commands.SavePlaylist(path(u"missing/x.mvpl"_s)));
+    EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Не удалось сохранить плейлист в файл "_s));
+}
+
 }  // namespace

@@ -46,6 +46,28 @@ TEST_F(PlaylistFileTest, ARoundTripKeepsEntriesAndTheIndexOnAir) {
     EXPECT_FALSE(SavePlaylist(path(u"missing/list.mvpl"_s), three, 0));
 }
 
+TEST_F(PlaylistFileTest, WhatALineCannotHoldIsSavedAsSpacesAndTheListStaysTheSame) {
+    const QChar nul(0);
+    const std::vector<PlaylistEntry> awkward{
+        {u"/music/a|b.mp3"_s, u"Кино|ДДТ"_s, u"Группа\r\nкрови"_s, u"4:45"_s, u"285"_s},
+        {u"/music/line\nbreak.mp3"_s, u"A\rB"_s, u"x"_s + nul + u"y"_s, u"0:01|"_s, u"1\n"_s},
+    };
+    const std::vector<PlaylistEntry> asRead{
+        {u"/music/a b.mp3"_s, u"Кино ДДТ"_s, u"Группа  крови"_s, u"4:45"_s, u"285"_s},
+        {u"/music/line break.mp3"_s, u"A B"_s, u"x y"_s, u"0:01 "_s, u"1 "_s},
+    };
+    ASSERT_TRUE(SavePlaylist(path(), awkward, 1));
+    const QByteArray first = readBytes(path());
+    const auto loaded = LoadPlaylist(path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->entries, asRead);
+    ASSERT_TRUE(SavePlaylist(path(), loaded->entries, *loaded->currentIndex));
+    EXPECT_EQ(readBytes(path()), first);
+    const auto again = LoadPlaylist(path());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->entries, asRead);
+}
+
 TEST_F(PlaylistFileTest, DamagedAndForeignFilesLoadWhatTheyHold) {
     const QString longText(200000, u'x');
     const struct {

@@ -105,14 +105,15 @@ protected:
     void startSite() {
         site_.start(u"python3"_s, {QStringLiteral(MARVOLIN_TESTS_DIR "/support/site_server.py"), path(u"site.log"_s)});
         ASSERT_TRUE(site_.waitForReadyRead(10000));
-        options.setText(Opt::eIntegrationHost,
-                        u"http://127.0.0.1:"_s + QString::fromLatin1(site_.readLine()).trimmed() + u"/radio/"_s);
+        siteAddress_ = u"http://127.0.0.1:"_s + QString::fromLatin1(site_.readLine()).trimmed() + u'/';
+        options.setText(Opt::eIntegrationHost, siteAddress_ + u"radio/"_s);
         options.setFlag(Opt::chUseIntegration, true);
         options.setFlag(Opt::chShowListenCountOnSite, true);
     }
     QStringList siteRequests() const { return readUtf8(path(u"site.log"_s)).split(u'\n', Qt::SkipEmptyParts); }
 
     QProcess site_;
+    QString siteAddress_;
 };
 
 TEST_F(StationTest, TracksFollowInOrderAndWrapAround) {
@@ -185,12 +186,12 @@ TEST_F(StationTest, TheSiteHearsOfTracksAndTheStop) {
     player.Stop();
     options.setFlag(Opt::chNotifyStopStation, false);
     station.StopStation();
-    ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 4; }));
-    // The stopping server's update reports its count (no listeners plus the extra 1) before the stop's own two.
-    EXPECT_EQ(siteRequests(),
-              (QStringList{u"/radio/fileinfo.php?artist=AC%20DC&title=Rock%20%26%20Roll%3F"_s,
-                           u"/radio/status.php?listencount=1"_s, u"/radio/fileinfo.php?artist=Radio&title=%5BOFF%5D"_s,
-                           u"/radio/status.php?listencount=0"_s}));
+    ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 3; }));
+    // While the track's report is out, the stopping server's count (no listeners plus the extra 1) and the stop's
+    // own two wait; only the latest of each kind goes, the track first.
+    EXPECT_EQ(siteRequests(), (QStringList{u"/radio/fileinfo.php?artist=AC%20DC&title=Rock%20%26%20Roll%3F"_s,
+                                           u"/radio/fileinfo.php?artist=Radio&title=%5BOFF%5D"_s,
+                                           u"/radio/status.php?listencount=0"_s}));
     EXPECT_TRUE(vars.StationURL.endsWith(u":0"_s));
 }
 
@@ -220,7 +221,7 @@ TEST_F(StationTest, ListenersAreCountedLoggedAndReported) {
     // The monitor works from the server's list; three listeners arrive, then one leaves.
     server.IPClients = {u"127.0.0.1:1001"_s};
     listeners.serverUpdate();
-    server.IPClients << u"127.0.0.1:1002"_s << u"127.0.0.1:1003"_s;
+    server.IPClients << u"127.0.0.2:1002"_s << u"127.0.0.3:1003"_s;
     listeners.serverUpdate();
     server.IPClients.removeFirst();
     listeners.serverUpdate();
@@ -228,12 +229,55 @@ TEST_F(StationTest, ListenersAreCountedLoggedAndReported) {
     EXPECT_EQ(listeners.listeners().size(), 2);
     const QString logText = readUtf8(path(u"Log.txt"_s));
     EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.1:1001"_s), 1);
-    EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.1:1002"_s), 1) << "one event per update";
-    EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.1:1003"_s), 0);
+    EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.2:1002"_s), 1) << "one event per update";
+    EXPECT_EQ(logText.count(u"Подключение нового слушателя 127.0.0.3:1003"_s), 0);
     EXPECT_EQ(logText.count(u"Отключение слушателя 127.0.0.1:1001"_s), 1);
-    ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 3; }));
-    EXPECT_EQ(siteRequests(), (QStringList{u"/radio/status.php?listencount=6"_s, u"/radio/status.php?listencount=8"_s,
-                                           u"/radio/status.php?listencount=7"_s}));
+    // The first count goes at once; those that follow within its second merge into the latest.
+    ASSERT_TRUE(waitFor([this] { return siteRequests().size() >= 2; }));
+    EXPECT_EQ(siteRequests(),
+              (QStringList{u"/radio/status.php?listencount=6"_s, u"/radio/status.php?listencount=7"_s}));
+}
+
+TEST_F(StationTest, ChurnFromOneAddressMergesInTheLogAndInTheCountReports) {
+    startSite();
+    listeners.virtualCount = 0;
+    for (int i = 0; i < 100; ++i) {
+        server.IPClients = {u"192.0.2.7:"_s + QString::number(2000 + i)};
+        listeners.serverUpdate();
+        server.IPClients.clear();
+        listeners.serverUpdate();
+    }
+    server.IPClients = {u"192.0.2.8:3000"_s};
+    listeners.serverUpdate();
+    const QString logText = readUtf8(path(u"Log.txt"_s));
+    EXPECT_EQ(logText.count(u"Подключение нового слушателя 192.0.2.7:"_s), 1);
+    EXPECT_EQ(logText.count(u"Отключение слушателя 192.0.2.7:"_s), 1);
+    EXPECT_EQ(logText.count(u"Подключение нового слушателя 192.0.2.8:3000"_s), 1);
+    ASSERT_TRUE(waitFor([this] { return siteRequests().endsWith(u"/radio/status.php?listencount=1"_s); }));
+    EXPECT_LE(siteRequests().size(), 3) << "201 updates, a report a second at most";
+}
+
+// A site whose answers never end, come a byte at a time or redirect in a circle: each request ends, what came of
+// the body stays small, and the report made meanwhile still arrives.
+TEST_F(StationTest, ASiteThatMisbehavesCostsLittleAndLaterReportsArrive) {
+    startSite();
+    site.setTimeLimits(std::chrono::seconds(10), std::chrono::seconds(2));
+    int finished = 0;
+    QObject::connect(&site, &SiteReporter::requestFinished, &site, [&finished] { ++finished; });
+    const QString kinds[] = {u"endless"_s, u"trickle"_s, u"loop"_s};
+    for (int i = 0; i < 3; ++i) {
+        options.setText(Opt::eIntegrationHost, siteAddress_ + kinds[i] + u'/');
+        site.SendTrackInfo(u"A"_s, u"B"_s);
+        options.setText(Opt::eIntegrationHost, siteAddress_ + u"radio/"_s);
+        site.SendTrackInfo(u"after"_s, kinds[i]);
+        const QString after = u"/radio/fileinfo.php?artist=after&title="_s + kinds[i];
+        ASSERT_TRUE(waitFor([&] { return siteRequests().contains(after); }, 30000)) << kinds[i].toStdString();
+        EXPECT_TRUE(waitFor([&] { return finished == 2 * (i + 1); })) << kinds[i].toStdString();
+    }
+    EXPECT_LE(siteRequests().count(u"/loop/fileinfo.php?artist=A&title=B"_s), 1 + SiteReporter::kMostRedirects);
+    ASSERT_TRUE(waitFor([this] { return readUtf8(path(u"site.log.sent"_s)).count(u'\n') >= 2; }));
+    for (const QString& line : readUtf8(path(u"site.log.sent"_s)).split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_LT(line.section(u' ', 1).toLongLong(), 32 << 20) << line.toStdString();
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """A stand-in for the station's web site on 127.0.0.1: answers every GET with 200 and appends its path and
-query, one per line, to a file. Prints its port, then serves for at most 60 s."""
+query, one per line, to a file. Paths under "/endless/" get a body that never ends, under "/trickle/" one that
+comes a byte at a time, under "/loop/" a redirect to themselves; the bytes of body each such answer got out go
+to the file's ".sent" companion. Prints its port, then serves for at most 60 s."""
 import http.server
 import sys
 import threading
+import time
 
 log = sys.argv[1]
 
@@ -12,16 +15,43 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(log, "a") as f:
             f.write(self.path + "\n")
-        self.send_response(200)
-        self.send_header("Content-Length", "2")
-        self.end_headers()
-        self.wfile.write(b"ok")
+        if self.path.startswith("/loop/"):
+            self.send_response(302)
+            self.send_header("Location", self.path)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif self.path.startswith(("/endless/", "/trickle/")):
+            self.send_response(200)
+            self.end_headers()
+            self.endless_body(self.path.startswith("/trickle/"))
+        else:
+            self.send_response(200)
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"ok")
+
+    def endless_body(self, trickle):
+        sent = 0
+        piece = b"." if trickle else b"x" * 65536
+        until = time.monotonic() + 50
+        try:
+            while time.monotonic() < until:
+                self.wfile.write(piece)
+                self.wfile.flush()
+                sent += len(piece)
+                if trickle:
+                    time.sleep(0.05)
+        except OSError:
+            pass
+        with open(log + ".sent", "a") as f:
+            f.write("%s %d\n" % (self.path, sent))
 
     def log_message(self, *args):
         pass
 
 
-server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
 print(server.server_address[1], flush=True)
 threading.Timer(60, server.shutdown).start()
 server.serve_forever()
