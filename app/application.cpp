@@ -54,6 +54,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_store(appPath, m_options, m_log, &FillAddressList, [this] { return bassServer->IPADDR; }),
       m_engine(std::make_unique<engine::Engine>(engine::makeRealClock(), engine::openDefaultSink())),
       m_audio(*m_engine),
+      m_audioHealth(*m_engine, m_log),
       m_library(appPath + QString::fromLatin1(DBFileName), m_log),
       m_import(m_library,
                [this] {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "audio/audio_health_log.h"
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
 #include "audio/bass_simple_server.h"
@@ -86,6 +87,7 @@ private:
     SettingsStore m_store;
     std::unique_ptr<engine::Engine> m_engine;
     AudioLibrary m_audio;
+    AudioHealthLog m_audioHealth;
     LibraryTable m_library;
     LibraryImport m_import;
     ImportJob m_importJob;

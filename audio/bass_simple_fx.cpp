@@ -88,7 +88,7 @@ void TBassEqalizer::setHzLevel(int hz, int gain) {
 void TBassEqalizer::setBalance(int value) {
     Rbalance = std::clamp(value, -100, 100);
     if (m_player.Status() != -1)
-        m_player.library().engine().setPan(m_player.Stream, Rbalance / 100.0f);
+        m_player.library().engine().setPan(m_player.Stream, static_cast<float>(Rbalance) / 100.0f);
 }
 
 void TBassEqalizer::Reset() {

@@ -1,7 +1,8 @@
 # Compile settings shared by every target of the project.
 add_library(marvolin_common_cfg INTERFACE)
 target_compile_features(marvolin_common_cfg INTERFACE cxx_std_20)
-target_compile_options(marvolin_common_cfg INTERFACE -Wall -Wextra)
+target_compile_options(marvolin_common_cfg INTERFACE -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast
+  -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough)
 if(MARVOLIN_WERROR)
   target_compile_options(marvolin_common_cfg INTERFACE -Werror)
 endif()
@@ -12,6 +13,8 @@ target_compile_definitions(marvolin_common_cfg INTERFACE
   QT_NO_KEYWORDS
   QT_NO_URL_CAST_FROM_STRING)
 target_include_directories(marvolin_common_cfg INTERFACE ${PROJECT_SOURCE_DIR})
+# For clangd and clang-tidy.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON CACHE BOOL "" FORCE)
 if(MARVOLIN_SANITIZE_THREAD)
   # Asio fences are fine; ThreadSanitizer only cannot model them.
   target_compile_options(marvolin_common_cfg INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)

@@ -63,10 +63,10 @@ LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagRead
     placeholders.DateAdded = QDateTime::currentDateTime();
     placeholders.CategoryID = 1;
     // The placeholder row and its tags are stored together.
-    m_table.beginChanges();
+    LibraryTable::Changes changes(m_table);
     const bool appended = m_table.appendRecord(placeholders).has_value();
     const bool tagged = appended && fillLocatedRow(path, read, error);
-    m_table.commitChanges();
+    changes.commit();
     if (!appended && error)
         *error = u"не удалось записать в базу данных"_s;
     return tagged ? Outcome::Added : Outcome::TagsFailed;
@@ -158,7 +158,7 @@ void ImportJob::runSlice() {
     QElapsedTimer slice;
     slice.start();
     // One slice is stored as one transaction: a commit per file would cost more than reading the file.
-    m_table.beginChanges();
+    LibraryTable::Changes changes(m_table);
     while (!m_tasks.empty() && slice.elapsed() < kSliceMs) {
         const Task task = m_tasks.front();
         m_tasks.pop_front();
@@ -170,7 +170,7 @@ void ImportJob::runSlice() {
             m_failures.push_back({task.path, error});
         ++m_done;
     }
-    m_table.commitChanges();
+    changes.commit();
     m_table.refresh();
     if (const auto located = m_import.lastLocated())
         m_table.setCurrentRow(m_table.rowOf(*located));

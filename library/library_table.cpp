@@ -56,7 +56,6 @@ void LibraryTable::OpenLibrary() {
 }
 
 void LibraryTable::CloseLibrary() {
-    m_changeDepth = 0;
     m_db.reset();
     m_ids.clear();
     m_rowOfId.clear();
@@ -230,14 +229,23 @@ bool LibraryTable::updateFields(qint64 id, const std::vector<std::pair<LibraryFi
     return true;
 }
 
-void LibraryTable::beginChanges() {
-    if (m_db && m_changeDepth++ == 0)
-        m_db->exec("BEGIN IMMEDIATE");
+LibraryTable::Changes::Changes(LibraryTable& table) : m_table(table) {
+    if (!table.m_db)
+        return;
+    m_transaction.emplace(*table.m_db);
+    if (!m_transaction->begun())
+        table.m_log.LogError(u"Не удалось начать изменение базы данных: "_s + table.m_db->lastError());
 }
 
-void LibraryTable::commitChanges() {
-    if (m_db && m_changeDepth > 0 && --m_changeDepth == 0)
-        m_db->exec("COMMIT");
+bool LibraryTable::Changes::commit() {
+    if (!m_transaction)
+        return true;
+    if (!m_transaction->begun())
+        return false;
+    if (m_transaction->commit())
+        return true;
+    m_table.m_log.LogError(u"Не удалось сохранить изменения в базе данных: "_s + m_table.m_db->lastError());
+    return false;
 }
 
 bool LibraryTable::applyUserEdit(qint64 id, LibraryField field, const QVariant& value) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/filter_condition.h"
+#include "library/sqlite_db.h"
 #include "library/track_record.h"
 
 class EventLog;
@@ -65,10 +66,17 @@ public:
     // row is stored, whether or not the tag could be written.
     bool applyUserEdit(qint64 id, LibraryField field, const QVariant& value);
 
-    // Changes made between begin and commit are stored together, or not at all when the program dies before the
-    // commit. Nested calls join the outer one.
-    void beginChanges();
-    void commitChanges();
+    // A batch of changes stored as one transaction (a savepoint of an enclosing one): commit() keeps them,
+    // leaving the scope without it undoes them. A failed start or commit is written to Errors.txt.
+    class Changes {
+    public:
+        explicit Changes(LibraryTable& table);
+        bool commit();
+
+    private:
+        LibraryTable& m_table;
+        std::optional<SqliteTransaction> m_transaction;
+    };
 
     // Reads the row order again (after rows were added or removed, or the filter or sort changed).
     void refresh();
@@ -93,5 +101,4 @@ private:
     std::vector<qint64> m_ids;
     mutable QHash<qint64, int> m_rowOfId;
     int m_currentRow = -1;
-    int m_changeDepth = 0;
 };

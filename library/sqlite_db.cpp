@@ -233,16 +233,30 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }
 
-SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : m_db(db), m_open(db.exec("BEGIN IMMEDIATE")) {}
+SqliteTransaction::SqliteTransaction(SqliteDatabase& db)
+    : m_db(db),
+      m_nested(sqlite3_get_autocommit(db.handle()) == 0),
+      m_open(db.exec(m_nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE")) {}
 
 SqliteTransaction::~SqliteTransaction() {
-    if (m_open)
+    if (!m_open)
+        return;
+    if (m_nested) {
+        m_db.exec("ROLLBACK TO nested");
+        m_db.exec("RELEASE nested");
+    } else {
         m_db.exec("ROLLBACK");
+    }
 }
 
 bool SqliteTransaction::commit() {
     if (!m_open)
         return false;
     m_open = false;
-    return m_db.exec("COMMIT");
+    if (m_db.exec(m_nested ? "RELEASE nested" : "COMMIT"))
+        return true;
+    // A commit that failed leaves the transaction open: end it, so the connection stays usable.
+    if (!m_nested && sqlite3_get_autocommit(m_db.handle()) == 0)
+        m_db.exec("ROLLBACK");
+    return false;
 }

@@ -62,14 +62,21 @@ private:
     bool m_ok = true;
 };
 
-// Commits on commit(); rolls back when it goes out of scope uncommitted.
+// A scoped transaction: commit() stores its changes, and leaving the scope without it rolls them back, whatever
+// the way out. Inside another transaction it is a savepoint of that one. begun() and commit() say whether they
+// worked; the connection's lastError() says why not.
 class SqliteTransaction {
 public:
     explicit SqliteTransaction(SqliteDatabase& db);
     ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    bool begun() const { return m_open; }
     bool commit();
 
 private:
     SqliteDatabase& m_db;
+    const bool m_nested;
     bool m_open;
 };

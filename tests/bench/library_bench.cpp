@@ -81,7 +81,7 @@ double databaseRowRate(const QStringList& files, const QString& database) {
     table.OpenLibrary();
     QElapsedTimer timer;
     timer.start();
-    table.beginChanges();
+    LibraryTable::Changes changes(table);
     for (const QString& file : files) {
         TrackRecord row;
         row.File = file;
@@ -90,7 +90,7 @@ double databaseRowRate(const QStringList& files, const QString& database) {
         const auto id = table.LookupTrackID(file);
         table.updateFields(*id, {{LibraryField::Artist, file}, {LibraryField::Title, file}});
     }
-    table.commitChanges();
+    changes.commit();
     return kFiles / (static_cast<double>(timer.nsecsElapsed()) / 1e9);
 }
 

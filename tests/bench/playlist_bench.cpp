@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     EventLog log(dir.path());
     LibraryTable table(database, log);
     table.OpenLibrary();
-    table.beginChanges();
+    LibraryTable::Changes changes(table);
     for (int i = 0; i < kRows; ++i) {
         TrackRecord row;
         row.File = audio;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         row.Duration = 180 + i % 120;
         table.appendRecord(row);
     }
-    table.commitChanges();
+    changes.commit();
     table.refresh();
 
     OnAirList list;

@@ -9,6 +9,7 @@
 
 #include "audio/engine/engine.h"
 #include "audio/engine/sine_source.h"
+#include "tests/support/gated_source.h"
 
 namespace {
 
@@ -23,32 +24,6 @@ public:
     }
     bool isDevice() const override { return false; }
     std::vector<float> kept;
-};
-
-// A source that gives nothing until it is opened, like a drive waking up or a stalled network.
-class GatedSource : public engine::SoundSource {
-public:
-    explicit GatedSource(std::shared_ptr<std::atomic<bool>> open) : m_open(std::move(open)), m_tone(tone()) {}
-    const engine::SourceInfo& info() const override { return m_info; }
-    int read(float* out, int maxFrames) override {
-        while (!*m_open && !m_interrupted)
-            std::this_thread::sleep_for(1ms);
-        return m_interrupted ? 0 : m_tone.read(out, maxFrames);
-    }
-    bool seek(double) override { return false; }
-    void interrupt() override { m_interrupted = true; }
-
-private:
-    static std::shared_ptr<engine::ToneSettings> tone() {
-        auto settings = std::make_shared<engine::ToneSettings>();
-        settings->amplitude = 16384;
-        settings->frequencyHz = 1000;
-        return settings;
-    }
-    std::shared_ptr<std::atomic<bool>> m_open;
-    std::atomic<bool> m_interrupted{false};
-    engine::SineSource m_tone;
-    engine::SourceInfo m_info{engine::kSampleRate, engine::kChannels, -1, -1};
 };
 
 std::unique_ptr<engine::SoundSource> tone(int hz, int amplitude) {
@@ -139,7 +114,7 @@ TEST(EngineRender, ASourceThatIsLateLeavesACountedGapNotAWait) {
     DrivenEngine driven;
     auto open = std::make_shared<std::atomic<bool>>(false);
     engine::ErrorCode error{};
-    const auto id = driven.audio.openSource(std::make_unique<GatedSource>(open), nullptr);
+    const auto id = driven.audio.openSource(std::make_unique<test_support::GatedSource>(open), nullptr);
     std::atomic<int64_t> fed{0};
     driven.audio.setEncoderSource(id);
     driven.audio.setEncoderFeed([&fed](const int16_t*, int frames) {

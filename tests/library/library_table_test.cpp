@@ -1,6 +1,7 @@
 #include "library/library_table.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "tests/support/library_fixture.h"
 
@@ -86,6 +87,56 @@ TEST_F(LibraryTableTest, ValuesAreBoundNeverSplicedIntoStatements) {
     EXPECT_EQ(table.recordCount(), 1);
     EXPECT_EQ(table.LookupTrackID(hostile), id);
     EXPECT_EQ(table.record(id)->File, hostile);
+}
+
+}  // namespace
+
+namespace {
+
+class ChangesTest : public LibraryTableTest {};
+
+TEST_F(ChangesTest, UncommittedChangesAreUndoneAndNestedOnesJoinTheOuter) {
+    {
+        LibraryTable::Changes outer(table);
+        add(u"/music/kept.mp3"_s, u"Kept"_s);
+        {
+            LibraryTable::Changes inner(table);
+            add(u"/music/undone.mp3"_s, u"Undone"_s);
+        }  // left without commit: only the inner row goes
+        {
+            LibraryTable::Changes inner(table);
+            add(u"/music/joined.mp3"_s, u"Joined"_s);
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_TRUE(outer.commit());
+    }
+    {
+        LibraryTable::Changes abandoned(table);
+        add(u"/music/abandoned.mp3"_s, u"Abandoned"_s);
+    }
+    table.refresh();
+    EXPECT_TRUE(table.LocateTrack(u"/music/kept.mp3"_s));
+    EXPECT_TRUE(table.LocateTrack(u"/music/joined.mp3"_s));
+    EXPECT_FALSE(table.LocateTrack(u"/music/undone.mp3"_s));
+    EXPECT_FALSE(table.LocateTrack(u"/music/abandoned.mp3"_s));
+    EXPECT_EQ(table.recordCount(), 2);
+}
+
+TEST_F(ChangesTest, ABatchThatCannotStartSaysSoAndStoresNothing) {
+    // Another program holds the write lock longer than the connection waits for it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path(u"DB.mdb"_s).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        LibraryTable::Changes changes(table);
+        EXPECT_FALSE(changes.commit());
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось начать изменение базы данных"_s), 1);
+    add(u"/music/after.mp3"_s, u"After"_s);
+    table.refresh();
+    EXPECT_EQ(table.recordCount(), 1) << "the connection is usable afterwards";
 }
 
 }  // namespace
