@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
+bash scripts/check-layers.sh
 [[ -f build-test/build.ninja ]] || cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE=ON -DMARVOLIN_WERROR=ON
 cmake --build build-test
