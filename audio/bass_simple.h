@@ -77,10 +77,10 @@ public:
     void Play(std::shared_ptr<const std::vector<uint8_t>> stream);
     void OpenFile(const QString& filename);
     void OpenStream(std::shared_ptr<const std::vector<uint8_t>> stream);
-    virtual void Pause();
-    virtual void Stop();
+    void Pause();
+    void Stop();
     void FreeStream();
-    virtual void Reset();
+    void Reset();
 
     quint8 Volume() const { return Rvolume; }
     void setVolume(int volume);
@@ -107,7 +107,7 @@ public:
 
 protected:
     virtual void LoadChannel();
-    virtual void ReadTags();
+    void ReadTags();
 
 private:
     void message(const QString& caption, const QString& text);

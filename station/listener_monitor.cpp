@@ -1,5 +1,6 @@
 #include "station/listener_monitor.h"
 
+#include "audio/bass_simple.h"
 #include "audio/bass_simple_server.h"
 #include "services/event_log.h"
 #include "station/site_reporter.h"
@@ -42,7 +43,9 @@ void ListenerMonitor::serverUpdate() {
     }
     m_vars.PeakListeners = std::max(m_vars.PeakListeners, static_cast<int>(m_listeners.size()));
     m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + virtualCount);
-    Q_EMIT statusPicture(m_server.Active() ? 0 : 2);
+    // A listener coming or going changes nothing of a pause.
+    const bool paused = m_server.bassObj && m_server.bassObj->Status() == 2;
+    Q_EMIT statusPicture(!m_server.Active() ? 2 : paused ? 1 : 0);
     m_vars.StationURL = u"http://"_s + m_server.IPADDR + u':' + QString::number(m_server.ServerPortReal);
     Q_EMIT updated();
 }

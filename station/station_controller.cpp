@@ -36,19 +36,29 @@ void StationController::StartStation() {
                                Prompt::Icon::Warning);
         return;
     }
+    const bool resuming = m_onAir && m_parts.player.Status() == 2;
     m_onAir = true;
     m_failuresInRow = 0;
     m_parts.player.OnError = [this](const QString&, const QString& text) { m_lastError = text; };
-    const int index = m_parts.list.currentIndex();
-    SwitchTrack(index < 0 || index >= m_parts.list.count() ? 0 : index);
+    if (resuming) {
+        // A paused track goes on where it stopped: no new airing, no report.
+        m_parts.player.Pause();
+        Q_EMIT statusPicture(0);
+    } else {
+        const int index = m_parts.list.currentIndex();
+        SwitchTrack(index < 0 || index >= m_parts.list.count() ? 0 : index);
+    }
 
+    // A running stream keeps its listeners through a resume.
     TBassSimpleServer& server = m_parts.server;
-    server.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
-                                                          : m_parts.options.text(Opt::eMyCustomIP);
-    server.Port = QString::number(m_parts.options.integer(Opt::ePort));
-    server.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
-    server.MaxUserCount = m_parts.listeners.maxUsers;
-    server.Start(&m_parts.player);
+    if (!resuming || !server.Active()) {
+        server.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
+                                                              : m_parts.options.text(Opt::eMyCustomIP);
+        server.Port = QString::number(m_parts.options.integer(Opt::ePort));
+        server.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
+        server.MaxUserCount = m_parts.listeners.maxUsers;
+        server.Start(&m_parts.player);
+    }
 
     Q_EMIT ShowNowPlaying();
     Q_EMIT radioUrlEnabled(true);
@@ -108,34 +118,49 @@ void StationController::SwitchTrack(int index) {
     OnAirList& list = m_parts.list;
     if (list.count() == 0)
         return;
-    if (index < 0 || index >= list.count())
-        index = 0;
-    if (removePreviousMode())
-        moveToTopAndRecord(index);
+    // Unplayable entries are skipped in this loop rather than by calling back in, so a long run of them (a list
+    // on an unplugged drive) cannot exhaust the stack; the panel is refreshed once at the end.
+    for (bool firstFailure = true;; firstFailure = false) {
+        if (index < 0 || index >= list.count())
+            index = 0;
+        if (removePreviousMode())
+            moveToTopAndRecord(index);
+        if (playEntry(index) || !m_onAir)
+            break;
+        // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
+        const QString why = m_lastError.isEmpty() ? u"Не удалось воспроизвести "_s + list.at(index).file : m_lastError;
+        m_parts.log.LogError(why.simplified());
+        if (firstFailure)
+            Q_EMIT trackFailed(why);
+        if (++m_failuresInRow >= list.count()) {
+            const QString none = u"Ни одна запись эфира не воспроизводится: эфир остановлен на тихом сигнале."_s;
+            m_parts.log.LogError(none);
+            Q_EMIT trackFailed(none);
+            break;
+        }
+        index = index >= list.count() - 1 ? 0 : index + 1;
+    }
+    Q_EMIT ShowNowPlaying();
+}
 
-    const PlaylistEntry entry = list.at(index);
+bool StationController::playEntry(int index) {
+    const PlaylistEntry entry = m_parts.list.at(index);
     m_parts.vars.CurrentTrackFile = entry.file;
     m_parts.list.setCurrentIndex(index);
     m_lastError.clear();
     m_parts.player.Play(entry.file);
-    if (m_onAir && m_parts.player.Status() != 1) {
-        // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
-        const QString why = m_lastError.isEmpty() ? u"Не удалось воспроизвести "_s + entry.file : m_lastError;
-        m_parts.log.LogError(why.simplified());
-        Q_EMIT trackFailed(why);
-        Q_EMIT ShowNowPlaying();
-        if (++m_failuresInRow < list.count())
-            NextTrack(true);
-        return;
-    }
+    if (m_onAir && m_parts.player.Status() != 1)
+        return false;
     m_failuresInRow = 0;
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
     m_parts.site.SendTrackInfo(entry.artist, entry.title);
     m_parts.server.setStreamTitle(entry.artist + u" - "_s + entry.title);
-    if (m_parts.library.LocateTrack(entry.file))
-        if (const auto row = m_parts.library.currentRecord())
-            m_parts.library.updateFields(row->ID, {{LibraryField::RCount, row->RCount + 1}});
-    Q_EMIT ShowNowPlaying();
+    // The rotation is counted without moving the library's current row: that is the operator's.
+    LibraryTable& library = m_parts.library;
+    if (const auto id = library.LookupTrackID(entry.file))
+        if (const auto row = library.record(*id))
+            library.updateFields(*id, {{LibraryField::RCount, row->RCount + 1}});
+    return true;
 }
 
 void StationController::NextTrack(bool force) {

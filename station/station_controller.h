@@ -66,6 +66,8 @@ Q_SIGNALS:
 
 private:
     bool removePreviousMode() const;
+    // Puts one entry on air; false when it cannot be played on air.
+    bool playEntry(int index);
     void moveToTopAndRecord(int& index);
 
     Parts m_parts;

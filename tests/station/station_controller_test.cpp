@@ -443,3 +443,59 @@ TEST_F(LiveStationTest, AListenerHearsTheTracksInOrderOverOneConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationTest, ALongRunOfUnplayableEntriesIsSkippedWithOneMessage) {
+    // A list on an unplugged drive: every entry fails, one after the other.
+    std::vector<PlaylistEntry> gone;
+    for (int i = 0; i < 20000; ++i)
+        gone.push_back({u"/unplugged/"_s + QString::number(i) + u".mp3"_s, u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s});
+    list.append(gone);
+    QStringList balloons;
+    QObject::connect(&station, &StationController::trackFailed, &station,
+                     [&balloons](const QString& text) { balloons << text; });
+    int refreshes = 0;
+    QObject::connect(&station, &StationController::ShowNowPlaying, &station, [&refreshes] { ++refreshes; });
+    server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
+    station.StartStation();
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    ASSERT_EQ(balloons.size(), 2) << "the first failure and the end of the run";
+    EXPECT_TRUE(balloons.last().contains(u"Ни одна запись эфира не воспроизводится"_s));
+    EXPECT_EQ(refreshes, 2) << "once for the run, once for the start";
+    EXPECT_NE(player.Status(), 1);
+    prompt.yesNoAnswers = {true};
+    station.StopStation();
+}
+
+TEST_F(StationTest, StartingWhilePausedResumesTheSameAiring) {
+    track(u"A"_s, 440, 5);
+    track(u"B"_s, 660);
+    list.setCurrentIndex(0);
+    server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
+    station.StartStation();
+    ASSERT_EQ(player.Status(), 1);
+    station.PauseStation();
+    ASSERT_EQ(player.Status(), 2);
+    station.StartStation();
+    EXPECT_EQ(player.Status(), 1);
+    EXPECT_EQ(list.currentIndex(), 0);
+    EXPECT_EQ(switches(), QStringList{u"A"_s}) << "one track change in all";
+    EXPECT_EQ(rotations(u"A"_s), 1);
+    prompt.yesNoAnswers = {true};
+    station.StopStation();
+}
+
+TEST_F(StationTest, ATrackChangeLeavesTheLibrarysCurrentRowAlone) {
+    track(u"A"_s, 440, 5);
+    track(u"B"_s, 660, 5);
+    table.LocateTrack(path(u"B.mp3"_s));
+    const int chosen = table.currentRow();
+    station.SwitchTrack(0);
+    EXPECT_EQ(table.currentRow(), chosen);
+    EXPECT_EQ(rotations(u"A"_s), 1);
+    player.OnEndPlay = nullptr;
+    player.Stop();
+}
+
+}  // namespace
