@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <mutex>
 
 #include "audio/audio_library.h"
@@ -183,11 +184,14 @@ QString TBassSimple::TimeLength() const {
 int TBassSimple::kbps() const {
     if (!Stream || m_module)
         return 0;
+    // The frames' own rate: a large tag must not make a 128 kbit/s file read as 129.
+    const engine::SourceInfo info = m_library.engine().info(Stream);
+    if (info.bitRate > 0)
+        return static_cast<int>(std::lround(static_cast<double>(info.bitRate) / 1000));
     const double length = SecondsLength();
-    const int64_t size = m_library.engine().info(Stream).fileSize;
-    if (length <= 0 || size <= 0)
+    if (length <= 0 || info.fileSize <= 0)
         return 0;
-    return static_cast<int>(static_cast<double>(size) / (length * 125) + 0.5);
+    return static_cast<int>(std::lround(static_cast<double>(info.fileSize) / (length * 125)));
 }
 
 int TBassSimple::kHz() const {

@@ -101,9 +101,10 @@ void TBassEqalizer::Reset() {
 
 void TBassEqalizer::sendBands() {
     std::vector<engine::PeakingBand> bands;
+    bands.reserve(static_cast<size_t>(fxHz.Count()));
     for (int i = 0; i < fxHz.Count(); ++i)
         bands.push_back({static_cast<float>(fxHz.Rc(i)), BandWidth, static_cast<float>(fxHzpos.Rc(i))});
-    m_player.library().engine().setEqBands(m_player.Stream, std::move(bands));
+    m_player.library().engine().setEqBands(m_player.Stream, bands);
 }
 
 void TBassEqalizer::ApplyToChannel() {

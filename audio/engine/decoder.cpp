@@ -143,6 +143,7 @@ bool Decoder::openInput(const std::string& url, AVIOContext* io, int timeoutSeco
     m_frame = av_frame_alloc();
     m_info.sampleRate = m_codec->sample_rate;
     m_info.channels = m_codec->ch_layout.nb_channels;
+    m_info.bitRate = m_codec->bit_rate;
     if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
         m_info.lengthFrames = av_rescale(m_format->duration, kSampleRate, AV_TIME_BASE);
     return true;

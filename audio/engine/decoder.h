@@ -27,6 +27,7 @@ struct SourceInfo {
     int channels = 0;           // of the source
     int64_t lengthFrames = -1;  // at 44100 Hz; -1 when unknown (live streams)
     int64_t fileSize = -1;      // bytes; -1 when there is no file
+    int64_t bitRate = 0;        // bits per second of the coded frames (tags not counted); 0 when unknown
 };
 
 // One source decoded with FFmpeg and converted to 44100 Hz stereo float. One thread at a time, except

@@ -5,6 +5,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/textidentificationframe.h>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -148,11 +150,21 @@ TEST_F(PlayerTest, EverySourceComesOutAt44100HzStereoAtItsPitch) {
     EXPECT_EQ(player.kHz(), 0) << "no channel after the end";
 }
 
-TEST_F(PlayerTest, BitRateOfAConstantRateFile) {
-    player.OpenFile(tone(u"cbr.mp3"_s, {.seconds = 5, .infoFrame = false}));
-    EXPECT_EQ(player.kbps(), 128);
-    EXPECT_EQ(player.kHz(), 44100);
-    EXPECT_EQ(player.ChannelsText(), u"stereo"_s);
+TEST_F(PlayerTest, BitRateOfAConstantRateFileIsItsFramesRate) {
+    const QString plain = tone(u"cbr.mp3"_s, {.seconds = 5, .infoFrame = false});
+    const QString tagged = tone(u"tagged.mp3"_s, {.seconds = 5, .infoFrame = false});
+    // A big tag (a cover picture, say) is not part of the sound.
+    writeId3v2(tagged, 3, [](TagLib::ID3v2::Tag* tag) {
+        auto* comment = new TagLib::ID3v2::TextIdentificationFrame("TXXX", TagLib::String::UTF8);
+        comment->setText(TagLib::String(std::string(100000, 'x')));
+        tag->addFrame(comment);
+    });
+    for (const QString& file : {plain, tagged}) {
+        player.OpenFile(file);
+        EXPECT_EQ(player.kbps(), 128) << file.toStdString();
+        EXPECT_EQ(player.kHz(), 44100);
+        EXPECT_EQ(player.ChannelsText(), u"stereo"_s);
+    }
 }
 
 TEST_F(PlayerTest, SourcesThatCannotPlayGiveTheirMessages) {
