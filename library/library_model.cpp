@@ -100,7 +100,7 @@ const TrackRecord* LibraryModel::row(int r) const {
     for (int i = first; i < last; ++i)
         ids.push_back(m_table.idAt(i));
     for (TrackRecord& record : m_table.records(ids))
-        m_cache.insert(record.ID, std::move(record));
+        m_cache.emplace(record.ID, std::move(record));
     found = m_cache.constFind(id);
     return found != m_cache.cend() ? &found.value() : nullptr;
 }

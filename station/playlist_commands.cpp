@@ -99,7 +99,7 @@ void PlaylistCommands::addAllToAir() {
         // The block comes back in the database's order; the list takes the table's.
         QHash<qint64, TrackRecord> byId;
         for (TrackRecord& record : m_library.records(ids))
-            byId.insert(record.ID, std::move(record));
+            byId.emplace(record.ID, std::move(record));
         for (qint64 id : ids) {
             const auto found = byId.constFind(id);
             if (found == byId.cend())

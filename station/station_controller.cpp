@@ -17,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-StationController::StationController(const Parts& parts, QString appPath, QObject* parent)
+StationController::StationController(const Parts& parts, const QString& appPath, QObject* parent)
     : QObject(parent), m_parts(parts), m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)) {
     m_parts.player.OnEndPlay = [this](TBassSimple*) { NextTrack(true); };
 }

@@ -35,7 +35,7 @@ public:
         ListenerMonitor& listeners;
     };
 
-    StationController(const Parts& parts, QString appPath, QObject* parent = nullptr);
+    StationController(const Parts& parts, const QString& appPath, QObject* parent = nullptr);
 
     void StartStation();
     void PauseStation();
