@@ -82,6 +82,10 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                                  *m_listeners},
         m_appPath);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
+    for (auto change : {&StationController::ShowNowPlaying, &StationController::stopped,
+                        &StationController::streamStateChanged})
+        connect(m_station.get(), change, m_mpris.get(), &MprisService::announce);
+    connect(m_station.get(), &StationController::statusPicture, m_mpris.get(), &MprisService::announce);
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
@@ -191,7 +195,7 @@ void Application::wireStation() {
     connect(m_listeners.get(), &ListenerMonitor::statusPicture, m_nowPlaying, &NowPlayingDisplay::setStatusPicture);
     connect(station, &StationController::stopped, m_nowPlaying, &NowPlayingDisplay::showStopped);
     connect(station, &StationController::stopped, areas.volume, &VolumePanel::clearMeters);
-    connect(station, &StationController::trackFailed, this, [this](const QString& text) {
+    connect(station, &StationController::alert, this, [this](const QString& text) {
         if (m_options.flag(Opt::chShowBaloons))
             m_core->trayIcon()->showMessage(u"Marvolin"_s, text.left(255), QSystemTrayIcon::Warning, 6000);
     });

@@ -117,6 +117,8 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObj
       Port(QString::fromLatin1(kDefaultServerPort)),
       m_library(library),
       m_prompt(prompt) {
+    m_restartTimer.setSingleShot(true);
+    connect(&m_restartTimer, &QTimer::timeout, this, &TBassSimpleServer::restartEncoder);
     SilentStream->setVolume(0);
     // The encoder reads 16-bit samples: channels are made that way from here on.
     m_library.StreamFlags = 0;
@@ -176,20 +178,13 @@ void TBassSimpleServer::Start(TBassSimple* player) {
     SilentStream->LoadStream();
     SilentStream->Play();
 
-    engine::StreamServer* server = m_server.get();
-    m_encoder = engine::EncoderProcess::start(
-        BitRateLame.toStdString(), [server](const uint8_t* bytes, size_t count) { server->push(bytes, count); },
-        [this] { postToGui(this, [this] { Active(); }); });
-    if (!m_encoder) {
+    m_library.engine().setEncoderSource(SilentStream->stream);
+    if (!startEncoder()) {
         m_library.setLastError(engine::ErrorCode::Create);
         fail(u"TBassSimpleServer.Start: cannot init RecStream\r\n"_s + m_library.AudioErrorName());
         return;
     }
-    RecStream = 1;
-    engine::EncoderProcess* encoder = m_encoder.get();
-    m_library.engine().setEncoderSource(SilentStream->stream);
-    m_library.engine().setEncoderFeed(
-        [encoder](const int16_t* samples, int frames) { return encoder->write(samples, frames); });
+    m_restartDelayMs = kFirstRestartDelayMs;
 
     bool portIsNumber = false;
     const int port = Port.trimmed().toInt(&portIsNumber);
@@ -212,8 +207,56 @@ void TBassSimpleServer::Start(TBassSimple* player) {
         AttachSilence(bassObj);
 }
 
+bool TBassSimpleServer::startEncoder() {
+    engine::StreamServer* server = m_server.get();
+    const quint64 generation = ++m_encoderGeneration;
+    m_encoder = engine::EncoderProcess::start(
+        BitRateLame.toStdString(), [server](const uint8_t* bytes, size_t count) { server->push(bytes, count); },
+        [this, generation] { postToGui(this, [this, generation] { encoderExited(generation); }); });
+    // An encoder that cannot take its command line (a wrong option, a missing library) ends at once.
+    if (!m_encoder || m_encoder->endsWithin(kStartCheckMs)) {
+        m_encoder.reset();
+        return false;
+    }
+    RecStream = 1;
+    m_encoderStarted.start();
+    engine::EncoderProcess* encoder = m_encoder.get();
+    m_library.engine().setEncoderFeed(
+        [encoder](const int16_t* samples, int frames) { return encoder->write(samples, frames); });
+    return true;
+}
+
+void TBassSimpleServer::encoderExited(quint64 generation) {
+    if (!FStarted || generation != m_encoderGeneration)
+        return;
+    // The stream must not go quiet for good: the listener server stays up at its address while the encoder is
+    // started again, after a pause that grows while it keeps failing.
+    m_library.engine().setEncoderFeed(nullptr);
+    m_encoder.reset();
+    RecStream = 0;
+    if (m_encoderStarted.isValid() && m_encoderStarted.elapsed() > kStableRunMs)
+        m_restartDelayMs = kFirstRestartDelayMs;
+    Q_EMIT encoderDied(m_restartDelayMs / 1000);
+    m_restartTimer.start(m_restartDelayMs);
+    m_restartDelayMs = std::min(m_restartDelayMs * 2, kLastRestartDelayMs);
+}
+
+void TBassSimpleServer::restartEncoder() {
+    if (!FStarted || m_encoder)
+        return;
+    if (startEncoder())
+        Q_EMIT encoderRestarted();
+    else
+        encoderExited(m_encoderGeneration);
+}
+
+bool TBassSimpleServer::encoderRunning() const {
+    return m_encoder && m_encoder->alive();
+}
+
 void TBassSimpleServer::Stop() {
     FStarted = false;
+    m_restartTimer.stop();
     m_library.engine().setEncoderFeed(nullptr);
     m_library.engine().setEncoderSource(0);
     m_encoder.reset();
@@ -225,12 +268,8 @@ void TBassSimpleServer::Stop() {
     raiseUpdate();
 }
 
-bool TBassSimpleServer::Active() {
-    const bool running = m_encoder && m_encoder->alive();
-    if (running == FStarted)
-        return running;
-    Stop();
-    return false;
+bool TBassSimpleServer::Active() const {
+    return FStarted;
 }
 
 void TBassSimpleServer::Kick(const QString& clientIp) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -78,8 +80,10 @@ public:
 
     void Start(TBassSimple* player);
     void Stop();
-    // Whether the encoder runs; an encoder found dead is cleaned up here (Stop, with its update).
-    bool Active();
+    // Whether the stream is on. An encoder that dies meanwhile is started again (encoderDied, encoderRestarted);
+    // the listener server keeps its address and listeners all the while.
+    bool Active() const;
+    bool encoderRunning() const;
     void Kick(const QString& clientIp);
     void KickAll();
     // The title in the stream's metadata blocks ("artist - title").
@@ -92,15 +96,30 @@ Q_SIGNALS:
     // The listener server could not take a connection (no free file descriptors…); it goes on trying. Once per
     // run of failures.
     void acceptFailed(const QString& cause);
+    // The encoder ended while the stream was on; it is started again in `retrySeconds`.
+    void encoderDied(int retrySeconds);
+    void encoderRestarted();
 
 private:
+    static constexpr int kStartCheckMs = 250;
+    static constexpr int kFirstRestartDelayMs = 1000;
+    static constexpr int kLastRestartDelayMs = 30000;
+    static constexpr qint64 kStableRunMs = 60000;  // a run this long starts the pauses afresh
+
     void raiseUpdate();
     void fail(const QString& text);
+    bool startEncoder();
+    void encoderExited(quint64 generation);
+    void restartEncoder();
 
     AudioLibrary& m_library;
     Prompt& m_prompt;
     std::unique_ptr<engine::StreamServer> m_server;
     std::unique_ptr<engine::EncoderProcess> m_encoder;
+    quint64 m_encoderGeneration = 0;  // notices of an encoder already replaced are dropped
+    QElapsedTimer m_encoderStarted;
+    QTimer m_restartTimer;
+    int m_restartDelayMs = kFirstRestartDelayMs;
 };
 
 // The bit rate a lame command line asks for with -b, or 128.

@@ -3,6 +3,8 @@
 #include <QDBusMessage>
 #include <QUrl>
 
+#include <cmath>
+
 #include "audio/bass_simple.h"
 #include "station/on_air_list.h"
 #include "station/station_controller.h"
@@ -35,7 +37,7 @@ MprisService::~MprisService() {
 }
 
 QString MprisService::playbackStatus() const {
-    if (!m_station.onAir())
+    if (!m_station.onAir() || m_station.streamInterrupted())
         return u"Stopped"_s;
     return m_player.Status() == 2 ? u"Paused"_s : u"Playing"_s;
 }
@@ -62,34 +64,50 @@ void MprisService::announce() {
     m_bus.send(signal);
 }
 
+qlonglong MprisService::positionMicroseconds() const {
+    return m_station.onAir() ? std::llround(m_player.SecondsPosition() * 1e6) : 0;
+}
+
+void MprisService::later(std::function<void()> command) {
+    QMetaObject::invokeMethod(this, std::move(command), Qt::QueuedConnection);
+}
+
 void MprisService::play() {
-    if (!m_station.onAir())
-        m_station.StartStation();
-    else if (m_player.Status() == 2)
-        m_station.PauseStation();
+    later([this] {
+        if (!m_station.onAir())
+            m_station.StartStation();
+        else if (m_player.Status() == 2)
+            m_station.PauseStation();
+    });
 }
 
 void MprisService::pause() {
-    if (m_station.onAir() && m_player.Status() == 1)
-        m_station.PauseStation();
+    later([this] {
+        if (m_station.onAir() && m_player.Status() == 1)
+            m_station.PauseStation();
+    });
 }
 
 void MprisService::playPause() {
-    if (m_station.onAir())
-        m_station.PauseStation();
-    else
-        m_station.StartStation();
+    later([this] {
+        if (m_station.onAir())
+            m_station.PauseStation();
+        else
+            m_station.StartStation();
+    });
 }
 
 void MprisService::stop() {
-    if (m_station.onAir())
-        m_station.StopStation();
+    later([this] {
+        if (m_station.onAir())
+            m_station.StopStation();
+    });
 }
 
 void MprisService::next() {
-    m_station.NextTrack(false);
+    later([this] { m_station.NextTrack(false); });
 }
 
 void MprisService::previous() {
-    m_station.PrevTrack();
+    later([this] { m_station.PrevTrack(); });
 }

@@ -7,12 +7,15 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 class OnAirList;
 class StationController;
 class TBassSimple;
 
 // The station as a media player on the session bus (MPRIS), so that media keys and desktop panels drive it:
-// Play starts the station or resumes it, Pause and PlayPause pause, Stop stops, Next and Previous switch.
+// Play starts the station or resumes it, Pause and PlayPause pause, Stop stops, Next and Previous switch. A command
+// runs after its call has returned, so a question or message it raises never holds the caller on the bus.
 // Without a session bus nothing is registered and the program runs as before. GUI thread.
 class MprisService : public QObject {
     Q_OBJECT
@@ -25,6 +28,8 @@ public:
 
     QString playbackStatus() const;
     QVariantMap metadata() const;
+    // Of the track on air, 0 when the station is off.
+    qlonglong positionMicroseconds() const;
 
     // The station changed: desktop panels are told the new status and track.
     void announce();
@@ -37,6 +42,8 @@ public:
     void previous();
 
 private:
+    void later(std::function<void()> command);
+
     StationController& m_station;
     TBassSimple& m_player;
     OnAirList& m_list;
@@ -90,7 +97,7 @@ public:
     bool yes() const { return true; }
     bool no() const { return false; }
     double rate() const { return 1.0; }
-    qlonglong position() const { return 0; }
+    qlonglong position() const { return m_service->positionMicroseconds(); }
 
 public Q_SLOTS:
     void Play() { m_service->play(); }

@@ -8,8 +8,9 @@
 #include "station/playlist_entry.h"
 
 // The on-air list: the queue the station plays, shown by the view `PlayList` with five columns (file and
-// seconds hidden). It keeps the index of the entry on air, its one selected entry and the total air time, kept up to date as entries come and
-// go. Read-only for the view's user; entries move only through the operations here. GUI thread.
+// seconds hidden). It keeps the index of the entry on air, its one selected entry and the total air time, kept up to
+// date as entries come and go. Read-only for the view's user; entries move only through the operations here. GUI
+// thread.
 class OnAirList : public QAbstractTableModel {
     Q_OBJECT
 public:

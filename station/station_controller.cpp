@@ -20,6 +20,21 @@ using namespace Qt::StringLiterals;
 StationController::StationController(const Parts& parts, const QString& appPath, QObject* parent)
     : QObject(parent), m_parts(parts), m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)) {
     m_parts.player.OnEndPlay = [this](TBassSimple*) { NextTrack(true); };
+    connect(&m_parts.server, &TBassSimpleServer::encoderDied, this, [this](int retrySeconds) {
+        const QString text = u"Кодировщик остановился, радиопоток прерван. Повторный запуск через "_s +
+                             QString::number(retrySeconds) + u" с."_s;
+        m_parts.log.LogError(text);
+        Q_EMIT alert(text);
+        Q_EMIT streamStateChanged();
+    });
+    connect(&m_parts.server, &TBassSimpleServer::encoderRestarted, this, [this] {
+        m_parts.log.LogEvent(u"Кодировщик перезапущен, радиопоток восстановлен"_s);
+        Q_EMIT streamStateChanged();
+    });
+}
+
+bool StationController::streamInterrupted() const {
+    return m_onAir && m_parts.server.Active() && !m_parts.server.encoderRunning();
 }
 
 bool StationController::removePreviousMode() const {
@@ -62,7 +77,10 @@ void StationController::StartStation() {
 
     Q_EMIT ShowNowPlaying();
     Q_EMIT radioUrlEnabled(true);
-    m_parts.log.LogEvent(u"Радиостанция запущена"_s);
+    if (server.Active())
+        m_parts.log.LogEvent(u"Радиостанция запущена"_s);
+    else
+        m_parts.log.LogError(u"Радиопоток не запущен: проверьте кодировщик, адрес и порт в настройках"_s);
 }
 
 void StationController::PauseStation() {
@@ -131,11 +149,11 @@ void StationController::SwitchTrack(int index) {
         const QString why = m_lastError.isEmpty() ? u"Не удалось воспроизвести "_s + list.at(index).file : m_lastError;
         m_parts.log.LogError(why.simplified());
         if (firstFailure)
-            Q_EMIT trackFailed(why);
+            Q_EMIT alert(why);
         if (++m_failuresInRow >= list.count()) {
             const QString none = u"Ни одна запись эфира не воспроизводится: эфир остановлен на тихом сигнале."_s;
             m_parts.log.LogError(none);
-            Q_EMIT trackFailed(none);
+            Q_EMIT alert(none);
             break;
         }
         index = index >= list.count() - 1 ? 0 : index + 1;

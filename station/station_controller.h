@@ -52,6 +52,8 @@ public:
     void copyRadioUrl();
 
     bool onAir() const { return m_onAir; }
+    // On air, but the stream is down until its encoder is started again.
+    bool streamInterrupted() const;
 
 Q_SIGNALS:
     void ShowNowPlaying();
@@ -60,8 +62,11 @@ Q_SIGNALS:
     void radioUrlEnabled(bool enabled);
     // The station stopped: the panel shows "STOPPED" and the meters fall to 0.
     void stopped();
-    // A track could not be played on air (for a tray balloon).
-    void trackFailed(const QString& text);
+    // Something the operator should see at once (a tray balloon): a track that could not be played on air, a
+    // stream that went off the air.
+    void alert(const QString& text);
+    // The stream went off the air or came back (the encoder died, or was started again).
+    void streamStateChanged();
     void clipboardText(const QString& text);
 
 private:

@@ -123,6 +123,15 @@ EncoderProcess::~EncoderProcess() {
     waitpid(m_pid, nullptr, 0);
 }
 
+bool EncoderProcess::endsWithin(int ms) const {
+    for (int waited = 0; m_alive; waited += 5) {
+        if (waited >= ms)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 bool EncoderProcess::threadsEnded(int ms) const {
     for (int waited = 0;; waited += 5) {
         if (m_writerEnded && m_readerEnded)

@@ -34,6 +34,8 @@ public:
     // False when the queue had no room and the block was dropped (the encoder fell behind).
     bool write(const int16_t* samples, int frames);
     bool alive() const { return m_alive.load(); }
+    // Waits up to `ms` milliseconds for the process to end; whether it did.
+    bool endsWithin(int ms) const;
 
 private:
     EncoderProcess();

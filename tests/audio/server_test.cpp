@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -142,13 +143,38 @@ TEST_F(ServerTest, StartFailuresGiveTheirMessages) {
     EXPECT_EQ(prompt.shown,
               QStringList{u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s});
 
-    prompt.shown.clear();
-    server.Port = QString::number(freePort());
-    server.BitRateLame = u"no-such-encoder-here -r -"_s;
+    // An encoder that cannot be started, and one that ends at once (here: lame given an option it lacks).
+    for (const QString& encoder : {u"no-such-encoder-here -r -"_s, u"lame --no-such-option -r - -"_s}) {
+        prompt.shown.clear();
+        server.Port = QString::number(freePort());
+        server.BitRateLame = encoder;
+        server.Start(&player);
+        EXPECT_FALSE(server.Active()) << encoder.toStdString();
+        EXPECT_EQ(prompt.shown,
+                  QStringList{u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s});
+    }
+}
+
+TEST_F(ServerTest, AnEncoderThatDiesOnAirComesBackAndListenersHearMusicAgain) {
+    const QString pidFile = path(u"encoder.pid"_s);
+    server.BitRateLame = u"sh -c 'echo $$ > "_s + pidFile + u"; exec lame -r -s 44100 -b 128 - -'"_s;
+    int died = 0;
+    int restarted = 0;
+    QObject::connect(&server, &TBassSimpleServer::encoderDied, &server, [&died] { ++died; });
+    QObject::connect(&server, &TBassSimpleServer::encoderRestarted, &server, [&restarted] { ++restarted; });
+    player.Play(tone(u"k.mp3"_s, 1000));
     server.Start(&player);
-    EXPECT_FALSE(server.Active());
-    EXPECT_EQ(prompt.shown,
-              QStringList{u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s});
+    ASSERT_TRUE(server.Active());
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; }));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ::kill(file.readAll().trimmed().toInt(), SIGKILL);
+
+    ASSERT_TRUE(waitFor([&] { return restarted == 1; }));
+    EXPECT_EQ(died, 1);
+    EXPECT_TRUE(server.Active()) << "the listener server kept its address";
+    EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
+    player.Stop();
 }
 
 TEST(ServerCommandLine, BitRateFromTheEncoderCommand) {

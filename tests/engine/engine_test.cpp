@@ -1,5 +1,6 @@
 // The engine on its own, without Qt: built a second time with ThreadSanitizer.
 #include "audio/engine/engine.h"
+#include "audio/engine/encoder_process.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,25 @@ TEST(Engine, SourcesThatCannotOpenSayWhy) {
     EXPECT_EQ(audio.openUrl("http://127.0.0.1:9/none", nullptr, &error), 0u);
     EXPECT_EQ(error, engine::ErrorCode::FileOpen);
     EXPECT_EQ(engine::errorName(41), "BASS_ERROR_FILEFORM");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EncoderProcess, AnEncoderThatNeverReadsIsStoppedWithoutHanging) {
+    // It ignores the polite request too; its pipe fills at once, so the writer blocks on it. Ending must still
+    // come back.
+    auto encoder = engine::EncoderProcess::start(
+        "sh -c \"trap '' TERM; exec sleep 600\"", [](const uint8_t*, size_t) {}, nullptr);
+    ASSERT_TRUE(encoder);
+    EXPECT_FALSE(encoder->endsWithin(100));
+    std::vector<int16_t> block(1024 * 2, 1000);
+    int accepted = 0;
+    for (int i = 0; i < 200; ++i)
+        accepted += encoder->write(block.data(), 1024) ? 1 : 0;
+    EXPECT_LT(accepted, 200) << "a full queue drops and says so";
+    encoder.reset();  // returns: the process is terminated, then killed
 }
 
 }  // namespace

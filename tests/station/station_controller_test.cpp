@@ -314,6 +314,7 @@ TEST_F(StationTest, MediaKeysDriveTheStationOverMpris) {
                                            u"org.mpris.MediaPlayer2.Player"_s, method);
         QDBusPendingCall pending = client.asyncCall(message);
         waitFor([&] { return pending.isFinished(); }, 5000);
+        QCoreApplication::sendPostedEvents();  // the command runs after its call has returned
     };
     auto status = [&] {
         QDBusMessage message =
@@ -453,7 +454,7 @@ TEST_F(StationTest, ALongRunOfUnplayableEntriesIsSkippedWithOneMessage) {
         gone.push_back({u"/unplugged/"_s + QString::number(i) + u".mp3"_s, u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s});
     list.append(gone);
     QStringList balloons;
-    QObject::connect(&station, &StationController::trackFailed, &station,
+    QObject::connect(&station, &StationController::alert, &station,
                      [&balloons](const QString& text) { balloons << text; });
     int refreshes = 0;
     QObject::connect(&station, &StationController::ShowNowPlaying, &station, [&refreshes] { ++refreshes; });
@@ -494,6 +495,34 @@ TEST_F(StationTest, ATrackChangeLeavesTheLibrarysCurrentRowAlone) {
     station.SwitchTrack(0);
     EXPECT_EQ(table.currentRow(), chosen);
     EXPECT_EQ(rotations(u"A"_s), 1);
+    player.OnEndPlay = nullptr;
+    player.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationTest, AMessageRaisedByAMediaKeyNeverHoldsItsCaller) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    MprisService mpris(station, player, list, QDBusConnection::connectToBus(bus.address, u"service-message"_s));
+    ASSERT_TRUE(mpris.registered());
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"client-message"_s);
+    track(u"A"_s, 440, 300);
+    options.setItems(Opt::cbBitrate, {u"no-such-encoder-here -r -"_s});
+    options.setInteger(Opt::cbBitrate, 0);
+    QDBusPendingCall pending = client.asyncCall(
+        QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.marvolin"_s, u"/org/mpris/MediaPlayer2"_s,
+                                       u"org.mpris.MediaPlayer2.Player"_s, u"Play"_s));
+    bool answeredWhileShown = false;
+    prompt.whileShown = [&] { answeredWhileShown = waitFor([&] { return pending.isFinished(); }, 3000); };
+    ASSERT_TRUE(waitFor([&] { return !prompt.shown.isEmpty(); }));
+    EXPECT_TRUE(prompt.shown.first().contains(u"cannot init RecStream"_s));
+    EXPECT_TRUE(answeredWhileShown) << "the call returned before the message";
+    EXPECT_FALSE(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция запущена"_s));
+    EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Радиопоток не запущен"_s));
+    prompt.whileShown = nullptr;
     player.OnEndPlay = nullptr;
     player.Stop();
 }

@@ -17,6 +17,8 @@ bool ScriptedPrompt::askYesNo(const QString& caption, const QString& text, Icon)
 
 void ScriptedPrompt::message(const QString& caption, const QString& text, Icon) {
     shown << caption + u'|' + text;
+    if (whileShown)
+        whileShown();
 }
 
 std::optional<QString> ScriptedPrompt::nextText(const QString& caption, const QString& text) {

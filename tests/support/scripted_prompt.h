@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 
 #include "services/prompt.h"
 
@@ -14,6 +15,8 @@ public:
     std::deque<std::optional<QString>> textAnswers;  // input boxes, save and folder dialogs
     std::deque<QStringList> fileAnswers;             // open-files dialogs
     QStringList shown;
+    // Runs while a message is up, as the user would take a while to read it.
+    std::function<void()> whileShown;
 
     bool askYesNo(const QString& caption, const QString& text, Icon icon) override;
     void message(const QString& caption, const QString& text, Icon icon) override;
