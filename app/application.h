@@ -9,6 +9,9 @@
 #include "audio/bass_simple_fx.h"
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
+#include "audio/listen_output.h"
+#include "audio/media_player.h"
+#include "audio/preview_player.h"
 #include "library/filter_presets.h"
 #include "library/library_import.h"
 #include "library/library_search.h"
@@ -31,6 +34,7 @@ class FilterForm;
 class LibraryPanel;
 class LogsForm;
 class NowPlayingDisplay;
+class PreviewForm;
 class MainForm;
 class Prompt;
 class QDialog;
@@ -70,6 +74,7 @@ Q_SIGNALS:
 
 private:
     void wireMainWindow();
+    void wireListening();
     void wireStation();
     void wireFilters();
     void showNowPlaying();
@@ -95,6 +100,11 @@ private:
     PlaylistCommands m_playlist;
     SiteReporter m_site;
 
+    // Pre-listening and listening to the station, on their own output.
+    ListenOutput m_listenOutput;
+    PreviewPlayer m_preview;
+    MediaPlayer WMP;
+
     std::unique_ptr<TBassSimpleFX> bassObj;         // the station's player
     std::unique_ptr<TBassSimpleServer> bassServer;  // the stream server and encoder
     std::unique_ptr<ListenerMonitor> m_listeners;
@@ -106,7 +116,7 @@ private:
     std::unique_ptr<SettingsForm> m_settingsF;
     std::unique_ptr<ClientsForm> m_clientsF;
     std::unique_ptr<LogsForm> m_logsF;
-    std::unique_ptr<QDialog> m_previewF;
+    std::unique_ptr<PreviewForm> m_previewF;
     std::unique_ptr<FilterForm> m_filterF;
     LibraryPanel* m_libraryPanel = nullptr;  // owned by the main window
     std::unique_ptr<CoreModule> m_core;

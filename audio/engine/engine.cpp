@@ -59,6 +59,11 @@ bool Engine::ready(ChannelId id) const {
     return !channel || channel->ready(kBlockFrames);
 }
 
+int64_t Engine::bufferedFrames(ChannelId id) const {
+    const auto channel = find(id);
+    return channel ? channel->buffered() : 0;
+}
+
 ChannelId Engine::add(std::unique_ptr<SoundSource> decoder, bool network, NoticeHandler notices) {
     checkOwner();
     std::lock_guard lock(m_channelsMutex);

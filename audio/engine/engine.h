@@ -76,6 +76,8 @@ public:
     bool recentFrames(ChannelId id, float* frames, int count) const;
     // Whether a channel has a block decoded ahead, or nothing more to give (any thread).
     bool ready(ChannelId id) const;
+    // Frames a channel has decoded ahead of its position (any thread).
+    int64_t bufferedFrames(ChannelId id) const;
 
     // The output's work for `frames` frames, in blocks: mixes the playing channels, feeds the encoder and writes
     // the sink. The output thread's loop; without a clock, the owner's. Never waits.
