@@ -90,6 +90,10 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
+    QStringList devices{ListenOutput::defaultDeviceName()};
+    for (const std::string& name : engine::listSoundDevices(false))
+        devices << QString::fromStdString(name);
+    m_options.setItems(Opt::cbPreviewDevice, devices);
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
     applyOption(Opt::chVPanelAddFiles);
@@ -280,4 +284,6 @@ void Application::applyOption(Opt id) {
         m_mainF->setSkinEnabled(m_options.flag(Opt::chUseSkin));
     else if (id == Opt::chVPanelAddFiles)
         m_mainF->setAddFilesPanelVisible(m_options.flag(Opt::chVPanelAddFiles));
+    else if (id == Opt::cbPreviewDevice)
+        m_listenOutput.setDevice(m_options.text(Opt::cbPreviewDevice));
 }
