@@ -26,6 +26,7 @@
 #include "library/ui/filter_form.h"
 #include "library/ui/library_panel.h"
 #include "services/prompt.h"
+#include "services/ui/background_click.h"
 #include "services/ui/clickable_label.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
@@ -108,6 +109,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
 
     wireMainWindow();
     wireListening();
+    wireRecorder();
     wireStation();
     wireFilters();
 }
@@ -126,6 +128,7 @@ Application::~Application() {
     m_library.CloseLibrary();
     m_preview.ClosePreview();
     WMP.close();
+    bassRec.reset();
     bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
     m_mpris.reset();
     m_broadcast.reset();
@@ -182,6 +185,21 @@ void Application::wireListening() {
     connect(m_core->timerWMP(), &QTimer::timeout, this, [this, network] {
         m_previewF->tick();
         network->showState(WMP.playState(), WMP.bufferingProgress());
+    });
+}
+
+void Application::wireRecorder() {
+    onBackgroundClick(m_mainF->areas().volume, [this] {
+        bassRec = std::make_unique<TBassSimpleRec>(m_audio, m_prompt);
+        bassRec->Device = 0;
+    });
+    onBackgroundClick(m_mainF->top().panel, [this] {
+        if (!bassRec)
+            return;
+        // Each click records from the next capture device, into the same file beside the program.
+        ++bassRec->Device;
+        bassRec->StartRecordByDevice(m_appPath + u"rec.mp3"_s, 0);
+        bassServer->RecStream = bassRec->RecStream;
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
+#include "audio/bass_simple_rec.h"
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
 #include "audio/listen_output.h"
@@ -75,6 +76,7 @@ Q_SIGNALS:
 private:
     void wireMainWindow();
     void wireListening();
+    void wireRecorder();
     void wireStation();
     void wireFilters();
     void showNowPlaying();
@@ -107,6 +109,7 @@ private:
 
     std::unique_ptr<TBassSimpleFX> bassObj;         // the station's player
     std::unique_ptr<TBassSimpleServer> bassServer;  // the stream server and encoder
+    std::unique_ptr<TBassSimpleRec> bassRec;        // the recorder, made on demand
     std::unique_ptr<ListenerMonitor> m_listeners;
     std::unique_ptr<StationController> m_station;
     std::unique_ptr<MprisService> m_mpris;

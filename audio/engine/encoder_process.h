@@ -34,6 +34,9 @@ public:
     // False when the queue had no room and the block was dropped (the encoder fell behind).
     bool write(const int16_t* samples, int frames);
     bool alive() const { return m_alive.load(); }
+    // Owner thread, once nothing writes any more: the encoder takes everything queued, its input is closed, and
+    // it gets up to `ms` milliseconds to end by itself, so a file it writes is complete. False when it did not.
+    bool finish(int ms);
 
 private:
     EncoderProcess();
@@ -50,6 +53,7 @@ private:
     Exit m_exited;
     std::atomic<bool> m_alive{true};
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_draining{false};
 
     SpscRing<int16_t> m_queue;  // output thread to writer thread
     std::atomic<uint32_t> m_wake{0};
