@@ -45,8 +45,8 @@ QString NetworkPlayerPanel::caption() const {
 }
 
 void NetworkPlayerPanel::showState(MediaPlayer::State state, int bufferingProgress) {
-    if (state != MediaPlayer::State::Buffering && state != MediaPlayer::State::Playing)
-        return;
+    // Whatever ends the buffering (playing, a stream that failed or was stopped) gives the controls back, so
+    // the operator can always start again.
     const bool buffering = state == MediaPlayer::State::Buffering;
     for (QWidget* control : std::initializer_list<QWidget*>{m_stop, m_play, m_volume, m_volumeIcon})
         control->setVisible(!buffering);

@@ -9,7 +9,7 @@ class QSlider;
 class QToolButton;
 
 // `pNetworkPlayer`: listening to the station's own stream from the left panel. While the player buffers, the
-// panel's caption shows how far and its four controls are hidden; once it plays they come back.
+// panel's caption shows how far and its four controls are hidden; once it no longer buffers they come back.
 class NetworkPlayerPanel : public QWidget {
     Q_OBJECT
 public:

@@ -217,6 +217,9 @@ TEST_F(ListeningTest, AStalledStreamShowsBufferingAndStopReleasesIt) {
 
     wmp.stop();
     EXPECT_EQ(wmp.playState(), MediaPlayer::State::Stopped);
+    panel.showState(wmp.playState(), wmp.bufferingProgress());
+    EXPECT_FALSE(panel.findChild<QWidget*>(u"sbNetworkPlay"_s)->isHidden()) << "the operator can start again";
+    EXPECT_TRUE(panel.caption().isEmpty());
     EXPECT_TRUE(waitFor([&] { return !connection || connection->state() == QAbstractSocket::UnconnectedState; }))
         << "the connection is let go";
 }
