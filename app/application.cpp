@@ -20,10 +20,13 @@
 #include "app/main_form.h"
 #include "app/now_playing_display.h"
 #include "audio/simple_ip_info.h"
+#include "audio/ui/network_player_panel.h"
+#include "audio/ui/preview_form.h"
 #include "audio/ui/volume_panel.h"
 #include "library/ui/filter_form.h"
 #include "library/ui/library_panel.h"
 #include "services/prompt.h"
+#include "services/ui/background_click.h"
 #include "services/ui/clickable_label.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
@@ -64,7 +67,10 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_search(m_library),
       m_presets(appPath + u"FilterPresets"_s, m_log),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
-      m_site(m_options) {
+      m_site(m_options),
+      m_listenOutput(m_log),
+      m_preview(m_listenOutput),
+      WMP(m_listenOutput) {
     auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_search, m_prompt);
     m_libraryPanel = libraryPanel;
     connect(libraryPanel, &LibraryPanel::rowDoubleClicked, &m_playlist, &PlaylistCommands::libraryRowActivated);
@@ -90,6 +96,10 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
+    QStringList devices{ListenOutput::defaultDeviceName()};
+    for (const std::string& name : engine::listSoundDevices(false))
+        devices << QString::fromStdString(name);
+    m_options.setItems(Opt::cbPreviewDevice, devices);
     connect(&m_options, &Options::changed, this, &Application::applyOption);
     applyOption(Opt::chUseSkin);
     applyOption(Opt::chVPanelAddFiles);
@@ -97,12 +107,14 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, bassServer->Port.toInt(), m_mainF.get());
     m_clientsF = std::make_unique<ClientsForm>(*m_listeners, m_vars, m_prompt);
     m_logsF = std::make_unique<LogsForm>(m_log);
-    m_previewF = makeWindow(u"PreviewF"_s, u"Прослушивание"_s);
+    m_previewF = std::make_unique<PreviewForm>(m_preview);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
     m_core = std::make_unique<CoreModule>(m_vars, m_mainF->menu().menu);
     m_id3TagsF = makeWindow(u"ID3TagsF"_s, u"ID3"_s);
 
     wireMainWindow();
+    wireListening();
+    wireRecorder();
     wireStation();
     wireFilters();
 }
@@ -119,6 +131,9 @@ Application::~Application() {
     m_importJob.cancel();
     m_mainF.reset();
     m_library.CloseLibrary();
+    m_preview.ClosePreview();
+    WMP.close();
+    bassRec.reset();
     bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
     m_mpris.reset();
     m_broadcast.reset();
@@ -162,12 +177,49 @@ void Application::wireMainWindow() {
     connect(m_mainF.get(), &MainForm::closed, this, &Application::FormClose);
 }
 
+void Application::wireListening() {
+    connect(m_libraryPanel, &LibraryPanel::previewRequested, &m_playlist, &PlaylistCommands::previewCurrentRecord);
+    connect(&m_playlist, &PlaylistCommands::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
+    connect(m_station.get(), &StationController::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
+
+    NetworkPlayerPanel* network = m_mainF->areas().volume->networkPlayer();
+    connect(network, &NetworkPlayerPanel::playRequested, this, [this] { WMP.setURL(m_vars.StationURL); });
+    connect(network, &NetworkPlayerPanel::stopRequested, &WMP, &MediaPlayer::stop);
+    connect(network, &NetworkPlayerPanel::volumeChanged, &WMP, &MediaPlayer::setVolume);
+    // The listening part of the once-a-second refresh comes before the station's.
+    connect(m_core->timerWMP(), &QTimer::timeout, this, [this, network] {
+        m_previewF->tick();
+        network->showState(WMP.playState(), WMP.bufferingProgress());
+    });
+}
+
+void Application::wireRecorder() {
+    onBackgroundClick(m_mainF->areas().volume, [this] {
+        bassRec = std::make_unique<TBassSimpleRec>(m_audio, m_prompt);
+        bassRec->Device = 0;
+    });
+    onBackgroundClick(m_mainF->top().panel, [this] {
+        if (!bassRec)
+            return;
+        // Each click records from the next capture device, into the same file beside the program.
+        ++bassRec->Device;
+        bassRec->StartRecordByDevice(m_appPath + u"rec.mp3"_s, 0);
+        bassServer->RecStream = bassRec->RecStream;
+    });
+}
+
 void Application::wireStation() {
     const MainMenu& menu = m_mainF->menu();
     const TopPanel& top = m_mainF->top();
     const MainForm::Areas& areas = m_mainF->areas();
     StationController* station = m_station.get();
     m_nowPlaying = new NowPlayingDisplay(top.nowPlaying, m_mainF.get());
+    connect(m_nowPlaying, &NowPlayingDisplay::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
+    connect(m_nowPlaying, &NowPlayingDisplay::statusPictureClicked, this, [this] {
+        if (MediaPlayer* preview = m_preview.player())
+            preview->stop();
+        WMP.stop();
+    });
 
     connect(top.startStation, &QToolButton::clicked, station, &StationController::StartStation);
     connect(menu.startStation, &QAction::triggered, station, &StationController::StartStation);
@@ -255,4 +307,6 @@ void Application::applyOption(Opt id) {
         m_mainF->setSkinEnabled(m_options.flag(Opt::chUseSkin));
     else if (id == Opt::chVPanelAddFiles)
         m_mainF->setAddFilesPanelVisible(m_options.flag(Opt::chVPanelAddFiles));
+    else if (id == Opt::cbPreviewDevice)
+        m_listenOutput.setDevice(m_options.text(Opt::cbPreviewDevice));
 }

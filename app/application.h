@@ -8,8 +8,12 @@
 #include "audio/audio_health_log.h"
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
+#include "audio/bass_simple_rec.h"
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
+#include "audio/listen_output.h"
+#include "audio/media_player.h"
+#include "audio/preview_player.h"
 #include "library/filter_presets.h"
 #include "library/library_import.h"
 #include "library/library_search.h"
@@ -32,6 +36,7 @@ class FilterForm;
 class LibraryPanel;
 class LogsForm;
 class NowPlayingDisplay;
+class PreviewForm;
 class MainForm;
 class Prompt;
 class QDialog;
@@ -71,6 +76,8 @@ Q_SIGNALS:
 
 private:
     void wireMainWindow();
+    void wireListening();
+    void wireRecorder();
     void wireStation();
     void wireFilters();
     void showNowPlaying();
@@ -97,8 +104,14 @@ private:
     PlaylistCommands m_playlist;
     SiteReporter m_site;
 
+    // Pre-listening and listening to the station, on their own output.
+    ListenOutput m_listenOutput;
+    PreviewPlayer m_preview;
+    MediaPlayer WMP;
+
     std::unique_ptr<TBassSimpleFX> bassObj;         // the station's player
     std::unique_ptr<TBassSimpleServer> bassServer;  // the stream server and encoder
+    std::unique_ptr<TBassSimpleRec> bassRec;        // the recorder, made on demand
     std::unique_ptr<ListenerMonitor> m_listeners;
     std::unique_ptr<StationController> m_station;
     std::unique_ptr<MprisService> m_mpris;
@@ -108,7 +121,7 @@ private:
     std::unique_ptr<SettingsForm> m_settingsF;
     std::unique_ptr<ClientsForm> m_clientsF;
     std::unique_ptr<LogsForm> m_logsF;
-    std::unique_ptr<QDialog> m_previewF;
+    std::unique_ptr<PreviewForm> m_previewF;
     std::unique_ptr<FilterForm> m_filterF;
     LibraryPanel* m_libraryPanel = nullptr;  // owned by the main window
     std::unique_ptr<CoreModule> m_core;

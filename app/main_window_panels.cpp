@@ -25,6 +25,13 @@ QLabel* label(const QString& name, const QString& text) {
     return l;
 }
 
+ClickableLabel* clickableLabel(const QString& name, const QString& text) {
+    auto* l = named(name, new ClickableLabel(text));
+    l->setTextFormat(Qt::PlainText);
+    l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
 QWidget* trackBox(const QString& name, QLabel* trackName, QLabel* trackInfo) {
     auto* box = named(name, new QWidget);
     auto* layout = new QVBoxLayout(box);
@@ -91,17 +98,17 @@ NowPlayingControls nowPlayingArea() {
     auto* channels = named(u"pChannels"_s, new QWidget);
     channels->setMinimumSize(60, 12);
     rightLayout->addWidget(channels, 1, 0, 1, 3);
-    c.statusPicture = label(u"iRadioStatusPlay"_s, QString());
+    c.statusPicture = clickableLabel(u"iRadioStatusPlay"_s, QString());
     c.bitrate = label(u"iCurKbps"_s, QString());
     c.sampleRate = label(u"iCurkHz"_s, QString());
     rightLayout->addWidget(c.statusPicture, 2, 0);
     rightLayout->addWidget(c.bitrate, 2, 1);
     rightLayout->addWidget(c.sampleRate, 2, 2);
 
-    c.previousName = label(u"lPrevTrackName"_s, u"-"_s);
-    c.previousInfo = label(u"lPrevTrackInfo"_s, QString());
-    c.nextName = label(u"lNextTrackName"_s, u"-"_s);
-    c.nextInfo = label(u"lNextTrackInfo"_s, QString());
+    c.previousName = clickableLabel(u"lPrevTrackName"_s, u"-"_s);
+    c.previousInfo = clickableLabel(u"lPrevTrackInfo"_s, QString());
+    c.nextName = clickableLabel(u"lNextTrackName"_s, u"-"_s);
+    c.nextInfo = clickableLabel(u"lNextTrackInfo"_s, QString());
     area->addWidget(spectrum);
     area->addWidget(trackBox(u"pPrevTrack"_s, c.previousName, c.previousInfo));
     area->addWidget(centre);

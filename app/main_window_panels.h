@@ -11,20 +11,20 @@ class QWidget;
 
 // The now-playing area `sPanel2`.
 struct NowPlayingControls {
-    QWidget* area = nullptr;               // sPanel2
-    QWidget* spectrum = nullptr;           // pSPCT
-    QLabel* currentTrack = nullptr;        // lCurPlayFile
-    QProgressBar* gauge = nullptr;         // pbCurFilePosition
-    QLabel* seekPreview = nullptr;         // pGetNextPos
-    ClickableLabel* trackIndex = nullptr;  // lsCurIdx
-    ClickableLabel* position = nullptr;    // pCurFilePosition
-    QLabel* statusPicture = nullptr;       // iRadioStatusPlay
-    QLabel* bitrate = nullptr;             // iCurKbps
-    QLabel* sampleRate = nullptr;          // iCurkHz
-    QLabel* previousName = nullptr;        // lPrevTrackName
-    QLabel* previousInfo = nullptr;        // lPrevTrackInfo
-    QLabel* nextName = nullptr;            // lNextTrackName
-    QLabel* nextInfo = nullptr;            // lNextTrackInfo
+    QWidget* area = nullptr;                  // sPanel2
+    QWidget* spectrum = nullptr;              // pSPCT
+    QLabel* currentTrack = nullptr;           // lCurPlayFile
+    QProgressBar* gauge = nullptr;            // pbCurFilePosition
+    QLabel* seekPreview = nullptr;            // pGetNextPos
+    ClickableLabel* trackIndex = nullptr;     // lsCurIdx
+    ClickableLabel* position = nullptr;       // pCurFilePosition
+    ClickableLabel* statusPicture = nullptr;  // iRadioStatusPlay
+    QLabel* bitrate = nullptr;                // iCurKbps
+    QLabel* sampleRate = nullptr;             // iCurkHz
+    ClickableLabel* previousName = nullptr;   // lPrevTrackName
+    ClickableLabel* previousInfo = nullptr;   // lPrevTrackInfo
+    ClickableLabel* nextName = nullptr;       // lNextTrackName
+    ClickableLabel* nextInfo = nullptr;       // lNextTrackInfo
 };
 
 // `sPanel1`: the "Меню" button, the transport and settings buttons, and the now-playing area.

@@ -6,9 +6,9 @@
 #include <QPixmap>
 #include <QProgressBar>
 
+#include "services/ui/clickable_label.h"
 #include "station/now_playing.h"
 #include "station/playlist_entry.h"
-#include "services/ui/clickable_label.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +31,16 @@ QPixmap lamp(const QColor& colour) {
 NowPlayingDisplay::NowPlayingDisplay(const NowPlayingControls& controls, QObject* parent)
     : QObject(parent), m_c(controls) {
     setStatusPicture(2);
+    connect(m_c.statusPicture, &ClickableLabel::clicked, this, &NowPlayingDisplay::statusPictureClicked);
+    // Either label of a neighbour pre-listens its file, unless the box shows no entry.
+    const std::pair<ClickableLabel*, ClickableLabel*> neighbours[] = {{m_c.previousName, m_c.previousInfo},
+                                                                      {m_c.nextName, m_c.nextInfo}};
+    for (const auto& [name, info] : neighbours)
+        for (ClickableLabel* label : {name, info})
+            connect(label, &ClickableLabel::clicked, this, [this, name, info] {
+                if (name->text() != u"-"_s)
+                    Q_EMIT previewRequested(info->toolTip());
+            });
     for (QWidget* watched : {static_cast<QWidget*>(m_c.gauge), m_c.area}) {
         watched->setMouseTracking(true);
         watched->installEventFilter(this);

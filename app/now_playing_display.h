@@ -25,6 +25,10 @@ public:
 Q_SIGNALS:
     // A left click on the gauge: the position in seconds it stands for.
     void seekRequested(int seconds);
+    // A click on a neighbour entry's label: hear that file privately.
+    void previewRequested(const QString& path);
+    // A click on the station's status picture.
+    void statusPictureClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

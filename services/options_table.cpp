@@ -29,6 +29,8 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::rbSelectIP, S::Ini, "tabConnection", "rbSelectIP", K::Radio, 1, "", {}, 0, 0, kAddressGroup},
     {Opt::rbIPCustom, S::Ini, "tabConnection", "rbIPCustom", K::Radio, 0, "", {}, 0, 0, kAddressGroup},
     {Opt::cbBitrate, S::Ini, "tabSound", "cbBitrate", K::ItemIndex, 0, "", kBitrateItems},
+    // The output device of pre-listening and listening to the station, by name; the list is the machine's.
+    {Opt::cbPreviewDevice, S::Ini, "tabSound", "cbPreviewDevice", K::Text, 0, "По умолчанию"},
     {Opt::chVPanelAddFiles, S::Ini, "gbPanels", "chVPanelAddFiles", K::Flag, 1},
     {Opt::chUseSkin, S::Ini, "tabView", "chUseSkin", K::Flag, 1},
     {Opt::cbFileListDBActionDblClick, S::Ini, "tabFileListDB", "cbFileListDBActionDblClick", K::ItemIndex, 0, "",

@@ -13,6 +13,7 @@ enum class Opt {
     rbSelectIP,
     rbIPCustom,
     cbBitrate,
+    cbPreviewDevice,
     chVPanelAddFiles,
     chUseSkin,
     cbFileListDBActionDblClick,

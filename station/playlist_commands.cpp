@@ -292,6 +292,19 @@ void PlaylistCommands::loadWithDialog() {
 }
 
 void PlaylistCommands::libraryRowActivated() {
-    if (m_options.integer(Opt::cbFileListDBActionDblClick) == 1)
+    const int action = m_options.integer(Opt::cbFileListDBActionDblClick);
+    if (action == 0)
+        previewCurrentRecord();
+    else if (action == 1)
         addCurrentRecord();
+}
+
+void PlaylistCommands::previewCurrentRecord() {
+    if (const auto record = m_library.isOpen() ? m_library.currentRecord() : std::nullopt)
+        Q_EMIT previewRequested(record->File);
+}
+
+void PlaylistCommands::previewSelectedEntry() {
+    if (m_list.selected() >= 0)
+        Q_EMIT previewRequested(m_list.at(m_list.selected()).file);
 }

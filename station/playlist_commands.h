@@ -35,9 +35,11 @@ public:
     void addAllToAir();
     // Appends the current record / inserts it: the library-side commands.
     void addCurrentRecord();
-    // A double-click on a library row: what the operator's option says (1 adds it to air; 0, pre-listening,
-    // arrives with the pre-listen player).
+    // A double-click on a library row: what the operator's option says (0 pre-listens, 1 adds it to air).
     void libraryRowActivated();
+    // Pre-listening to the library's current record, or to the selected on-air entry (nothing without one).
+    void previewCurrentRecord();
+    void previewSelectedEntry();
     void insertCurrentRecord();
     // Library rows dragged onto the list, put before entry `before` (at the end when -1).
     void dropLibraryRows(const std::vector<qint64>& ids, int before);
@@ -75,6 +77,8 @@ Q_SIGNALS:
     void ShowNowPlaying();
     // The entry on air was selected and should be brought into view, with the focus on the list.
     void currentShown(int index);
+    // The operator wants to hear this file privately.
+    void previewRequested(const QString& path);
 
 private:
     std::vector<struct PlaylistEntry> currentRecordEntries(int count);

@@ -207,7 +207,11 @@ void StationController::switchToSelected() {
 }
 
 void StationController::entryActivated() {
-    if (m_parts.options.integer(Opt::cbPlayListActionDblClick) == 1)
+    const int action = m_parts.options.integer(Opt::cbPlayListActionDblClick);
+    const int selected = m_parts.list.selected();
+    if (action == 0 && selected >= 0)
+        Q_EMIT previewRequested(m_parts.list.at(selected).file);
+    else if (action == 1)
         switchToSelected();
 }
 

@@ -45,8 +45,7 @@ public:
     void PrevTrack();
     // "Переключить трек эфира на выбранный".
     void switchToSelected();
-    // A double-click on an on-air entry: what the operator's option says (1 switches; 0, pre-listening, arrives
-    // with the pre-listen player).
+    // A double-click on an on-air entry: what the operator's option says (0 pre-listens, 1 switches).
     void entryActivated();
     // "Ссылка на радиопоток": the stream's address to the clipboard, or word that the radio is off.
     void copyRadioUrl();
@@ -68,6 +67,8 @@ Q_SIGNALS:
     // The stream went off the air or came back (the encoder died, or was started again).
     void streamStateChanged();
     void clipboardText(const QString& text);
+    // A double-click asks to hear the selected entry privately.
+    void previewRequested(const QString& path);
 
 private:
     bool removePreviousMode() const;

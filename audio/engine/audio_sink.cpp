@@ -30,8 +30,9 @@ public:
     SdlSink(const SdlSink&) = delete;
     SdlSink& operator=(const SdlSink&) = delete;
 
-    // Opens the default device; false when there is none. The device starts pulling at once.
-    bool open() {
+    // Opens the named device, or the default one for nullptr; false when there is none. The device starts
+    // pulling at once.
+    bool open(const char* name) {
         SDL_AudioSpec wanted{};
         wanted.freq = kSampleRate;
         wanted.format = AUDIO_F32SYS;
@@ -39,7 +40,7 @@ public:
         wanted.samples = 1024;
         wanted.callback = &SdlSink::callback;
         wanted.userdata = this;
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+        m_device = SDL_OpenAudioDevice(name, 0, &wanted, nullptr, 0);
         if (m_device)
             SDL_PauseAudioDevice(m_device, 0);
         return m_device != 0;
@@ -78,12 +79,34 @@ std::unique_ptr<AudioSink> makeNullSink() {
 }
 
 std::unique_ptr<AudioSink> openDefaultSink() {
+    bool fellBack = false;
+    return openNamedSink({}, &fellBack);
+}
+
+std::unique_ptr<AudioSink> openNamedSink(const std::string& name, bool* fellBack) {
+    *fellBack = false;
+    // Every sink holds the subsystem once and lets go of it when it goes.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return makeNullSink();
     auto sink = std::make_unique<SdlSink>();
-    if (!sink->open())
-        return makeNullSink();
-    return sink;
+    if (!name.empty() && sink->open(name.c_str()))
+        return sink;
+    *fellBack = !name.empty();
+    if (sink->open(nullptr))
+        return sink;
+    return makeNullSink();
+}
+
+std::vector<std::string> listSoundDevices(bool capture) {
+    std::vector<std::string> names;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return names;
+    const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
+    for (int i = 0; i < count; ++i)
+        if (const char* name = SDL_GetAudioDeviceName(i, capture ? 1 : 0))
+            names.emplace_back(name);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return names;
 }
 
 }  // namespace engine

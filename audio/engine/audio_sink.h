@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace engine {
 
@@ -19,5 +21,10 @@ public:
 // The default sound device through SDL2, or, when there is none, a sink that discards.
 std::unique_ptr<AudioSink> openDefaultSink();
 std::unique_ptr<AudioSink> makeNullSink();
+// The named output device, or the default one for an empty name. A named device that cannot be opened (it has
+// gone) gives the default one with `fellBack` set; no device at all gives a sink that discards.
+std::unique_ptr<AudioSink> openNamedSink(const std::string& name, bool* fellBack);
+// The names SDL2 reports for the output devices, or for the capture devices, in device order.
+std::vector<std::string> listSoundDevices(bool capture);
 
 }  // namespace engine

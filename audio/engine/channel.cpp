@@ -8,7 +8,7 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kRingChunks = 16;      // decoded ahead: about 1.5 s
+constexpr size_t kRingChunks = 16;         // decoded ahead: about 1.5 s
 constexpr size_t kMostBlockFrames = 4096;  // the largest block render() is asked for
 
 }  // namespace
@@ -30,10 +30,13 @@ Channel::~Channel() {
 
 void Channel::shutdown() {
     m_stopThread = true;
-    m_decoder->interrupt();
+    if (m_decoder)
+        m_decoder->interrupt();
     wakeDecoder();
     if (m_thread.joinable())
         m_thread.join();
+    // The source (its file, its connection) goes now, not when the output lets go of the channel.
+    m_decoder.reset();
 }
 
 void Channel::wakeDecoder() {
@@ -125,6 +128,13 @@ bool Channel::ready(int count) const {
         return true;
     const uint64_t decoded = m_decodedTo.load();
     return decoded >> 48 == (generation & 0xFFFF) && positionOf(decoded) - position() >= count;
+}
+
+int64_t Channel::buffered() const {
+    const uint64_t decoded = m_decodedTo.load();
+    if (decoded >> 48 != (m_generation.load() & 0xFFFF))
+        return 0;
+    return std::max<int64_t>(0, positionOf(decoded) - position());
 }
 
 Channel::Rendered Channel::render(float* mix, int count) {

@@ -57,7 +57,7 @@ public:
     void setPan(float pan) { m_pan = pan; }
     // Bands beyond kMostEqBands are left out.
     void setEqBands(const std::vector<PeakingBand>& bands);
-    // Stops the decoder thread; the channel can then be dropped on any thread.
+    // Stops the decoder thread and closes the source; the channel can then be dropped on any thread.
     void shutdown();
 
     // Any thread.
@@ -74,6 +74,8 @@ public:
     std::string metadata() const;
     // Whether the output can take a block of `count` frames now, or the source has nothing more to give.
     bool ready(int count) const;
+    // Frames decoded ahead of the position.
+    int64_t buffered() const;
 
     // Output thread: adds up to `count` processed frames to `mix` without waiting; what the decoder has not
     // delivered yet is a gap. The frames of this call stay readable through lastBlock() until the next one.
@@ -113,15 +115,15 @@ private:
     const int64_t m_length;
     NoticeSink m_notices;
 
-    SpscRing<Chunk> m_ring;                     // decoder thread to output thread
-    size_t m_chunkOffset = 0;                   // output thread: frames already taken from the oldest chunk
-    std::atomic<uint64_t> m_generation{0};      // raised by every seek
-    std::atomic<int64_t> m_seekTo{0};           // where the latest seek goes
+    SpscRing<Chunk> m_ring;                               // decoder thread to output thread
+    size_t m_chunkOffset = 0;                             // output thread: frames already taken from the oldest chunk
+    std::atomic<uint64_t> m_generation{0};                // raised by every seek
+    std::atomic<int64_t> m_seekTo{0};                     // where the latest seek goes
     std::atomic<uint64_t> m_endedGeneration{UINT64_MAX};  // the seek after which the source was read to its end
-    std::atomic<uint32_t> m_wake{0};            // bumped whenever the decoder may have something to do
+    std::atomic<uint32_t> m_wake{0};                      // bumped whenever the decoder may have something to do
     std::atomic<bool> m_stopThread{false};
-    uint64_t m_decodedGeneration = 0;           // decoder thread
-    std::atomic<uint64_t> m_decodedTo{0};       // how far the decoder got, as a position word
+    uint64_t m_decodedGeneration = 0;      // decoder thread
+    std::atomic<uint64_t> m_decodedTo{0};  // how far the decoder got, as a position word
 
     mutable std::mutex m_metadataMutex;  // decoder and owner threads only
     std::string m_metadata;

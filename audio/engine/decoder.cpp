@@ -23,7 +23,8 @@ struct Decoder::MemorySource {
 int Decoder::onInterrupt(void* self) {
     auto* d = static_cast<Decoder*>(self);
     const int64_t deadline = d->m_deadlineUs.load();
-    return d->m_interrupted.load() || (deadline && av_gettime_relative() > deadline);
+    return d->m_interrupted.load() || (d->m_abort && d->m_abort->load()) ||
+           (deadline && av_gettime_relative() > deadline);
 }
 
 std::unique_ptr<Decoder> Decoder::openFile(const std::string& path, ErrorCode* error) {
@@ -39,8 +40,10 @@ std::unique_ptr<Decoder> Decoder::openFile(const std::string& path, ErrorCode* e
     return d;
 }
 
-std::unique_ptr<Decoder> Decoder::openUrl(const std::string& url, int timeoutSeconds, ErrorCode* error) {
+std::unique_ptr<Decoder> Decoder::openUrl(const std::string& url, int timeoutSeconds, ErrorCode* error,
+                                          std::shared_ptr<const std::atomic<bool>> abort) {
     std::unique_ptr<Decoder> d(new Decoder);
+    d->m_abort = std::move(abort);
     if (!d->openInput(url, nullptr, timeoutSeconds, error))
         return nullptr;
     return d;

@@ -36,8 +36,10 @@ class Decoder : public SoundSource {
 public:
     static std::unique_ptr<Decoder> openFile(const std::string& path, ErrorCode* error);
     static std::unique_ptr<Decoder> openMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, ErrorCode* error);
-    // http and https; gives up after `timeoutSeconds` without an answer.
-    static std::unique_ptr<Decoder> openUrl(const std::string& url, int timeoutSeconds, ErrorCode* error);
+    // http and https; gives up after `timeoutSeconds` without an answer, or as soon as `abort` is set (any
+    // thread), then or at any later read.
+    static std::unique_ptr<Decoder> openUrl(const std::string& url, int timeoutSeconds, ErrorCode* error,
+                                            std::shared_ptr<const std::atomic<bool>> abort = nullptr);
     ~Decoder() override;
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -75,6 +77,7 @@ private:
     std::string m_metadata;
     SourceInfo m_info;
     std::atomic<bool> m_interrupted{false};
+    std::shared_ptr<const std::atomic<bool>> m_abort;
     std::atomic<int64_t> m_deadlineUs{0};
 };
 

@@ -132,6 +132,12 @@ bool EncoderProcess::endsWithin(int ms) const {
     return true;
 }
 
+bool EncoderProcess::finish(int ms) {
+    m_draining = true;
+    wakeWriter();
+    return threadsEnded(ms);
+}
+
 bool EncoderProcess::threadsEnded(int ms) const {
     for (int waited = 0;; waited += 5) {
         if (m_writerEnded && m_readerEnded)
@@ -162,6 +168,8 @@ void EncoderProcess::writeLoop() {
         const uint32_t seen = m_wake.load(std::memory_order_acquire);
         const size_t samples = m_queue.pop(chunk.data(), chunk.size());
         if (samples == 0) {
+            if (m_draining)
+                break;
             if (!m_stopping)
                 m_wake.wait(seen, std::memory_order_acquire);
             continue;

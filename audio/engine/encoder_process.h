@@ -36,6 +36,9 @@ public:
     bool alive() const { return m_alive.load(); }
     // Waits up to `ms` milliseconds for the process to end; whether it did.
     bool endsWithin(int ms) const;
+    // Owner thread, once nothing writes any more: the encoder takes everything queued, its input is closed, and
+    // it gets up to `ms` milliseconds to end by itself, so a file it writes is complete. False when it did not.
+    bool finish(int ms);
 
 private:
     EncoderProcess();
@@ -52,6 +55,7 @@ private:
     Exit m_exited;
     std::atomic<bool> m_alive{true};
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_draining{false};
 
     SpscRing<int16_t> m_queue;  // output thread to writer thread
     std::atomic<uint32_t> m_wake{0};

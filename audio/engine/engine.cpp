@@ -15,6 +15,11 @@ constexpr std::chrono::milliseconds kResyncAfter{250};
 // On the fast clock the output keeps pace with the decoders, up to this long for one block.
 constexpr std::chrono::seconds kMostDecoderWait{10};
 
+void toSamples(const float* block, int frames, std::vector<int16_t>& out) {
+    for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i)
+        out[i] = static_cast<int16_t>(std::lround(std::clamp(block[i], -1.0f, 1.0f) * 32767));
+}
+
 }  // namespace
 
 Engine::Engine(std::unique_ptr<Clock> clock, std::unique_ptr<AudioSink> sink)
@@ -22,7 +27,8 @@ Engine::Engine(std::unique_ptr<Clock> clock, std::unique_ptr<AudioSink> sink)
       m_sink(std::move(sink)),
       m_owner(std::this_thread::get_id()),
       m_mix(static_cast<size_t>(kBlockFrames) * kChannels),
-      m_encoded(static_cast<size_t>(kBlockFrames) * kChannels) {
+      m_encoded(static_cast<size_t>(kBlockFrames) * kChannels),
+      m_recorded(static_cast<size_t>(kBlockFrames) * kChannels) {
     m_playingOwner = std::make_shared<const PlayingList>();
     m_playing = m_playingOwner.get();
     m_noticeThread = std::thread([this] { noticeLoop(); });
@@ -57,6 +63,11 @@ bool Engine::exists(ChannelId id) const {
 bool Engine::ready(ChannelId id) const {
     const auto channel = find(id);
     return !channel || channel->ready(kBlockFrames);
+}
+
+int64_t Engine::bufferedFrames(ChannelId id) const {
+    const auto channel = find(id);
+    return channel ? channel->buffered() : 0;
 }
 
 ChannelId Engine::add(std::unique_ptr<SoundSource> decoder, bool network, NoticeHandler notices) {
@@ -100,6 +111,15 @@ void Engine::setEncoderFeed(EncoderFeed feed) {
     m_feed = next.get();
     waitForBlockEnd();
     m_feedOwner = std::move(next);
+}
+
+void Engine::setRecorderFeed(ChannelId source, EncoderFeed feed) {
+    checkOwner();
+    auto next = feed ? std::make_shared<EncoderFeed>(std::move(feed)) : nullptr;
+    m_recorderSource = source;
+    m_recorderFeed = next.get();
+    waitForBlockEnd();
+    m_recorderFeedOwner = std::move(next);
 }
 
 void Engine::publishPlaying() {
@@ -304,7 +324,9 @@ void Engine::renderBlock() {
     const auto began = std::chrono::steady_clock::now();
     std::fill(m_mix.begin(), m_mix.end(), 0.0f);
     std::fill(m_encoded.begin(), m_encoded.end(), int16_t(0));
+    std::fill(m_recorded.begin(), m_recorded.end(), int16_t(0));
     const ChannelId encoderSource = m_encoderSource.load();
+    const ChannelId recorderSource = m_recorderSource.load();
     for (const auto& [id, channel] : *m_playing.load()) {
         if (channel->state() != ChannelState::Playing)
             continue;
@@ -320,13 +342,14 @@ void Engine::renderBlock() {
         if (rendered.frames < kBlockFrames && channel->state() == ChannelState::Playing &&
             !channel->ready(kBlockFrames))
             m_underruns.fetch_add(1, std::memory_order_relaxed);
-        if (id == encoderSource) {
-            const float* block = channel->lastBlock();
-            for (size_t i = 0; i < static_cast<size_t>(rendered.frames) * kChannels; ++i)
-                m_encoded[i] = static_cast<int16_t>(std::lround(std::clamp(block[i], -1.0f, 1.0f) * 32767));
-        }
+        if (id == encoderSource)
+            toSamples(channel->lastBlock(), rendered.frames, m_encoded);
+        if (id == recorderSource)
+            toSamples(channel->lastBlock(), rendered.frames, m_recorded);
     }
     if (const EncoderFeed* feed = m_feed.load(); feed && !(*feed)(m_encoded.data(), kBlockFrames))
+        m_overruns.fetch_add(1, std::memory_order_relaxed);
+    if (const EncoderFeed* feed = m_recorderFeed.load(); feed && !(*feed)(m_recorded.data(), kBlockFrames))
         m_overruns.fetch_add(1, std::memory_order_relaxed);
     if (!m_sink->write(m_mix.data(), kBlockFrames))
         m_overruns.fetch_add(1, std::memory_order_relaxed);

@@ -55,6 +55,9 @@ public:
     void setEncoderFeed(EncoderFeed feed);
     void setEncoderSource(ChannelId id) { m_encoderSource = id; }
     ChannelId encoderSource() const { return m_encoderSource.load(); }
+    // The recorder's feed: the same, of a source channel of its own. Once it returns, the previous feed is not
+    // called any more.
+    void setRecorderFeed(ChannelId source, EncoderFeed feed);
 
     bool play(ChannelId id, bool restart, ErrorCode* error);
     void pause(ChannelId id);
@@ -76,6 +79,8 @@ public:
     bool recentFrames(ChannelId id, float* frames, int count) const;
     // Whether a channel has a block decoded ahead, or nothing more to give (any thread).
     bool ready(ChannelId id) const;
+    // Frames a channel has decoded ahead of its position (any thread).
+    int64_t bufferedFrames(ChannelId id) const;
 
     // The output's work for `frames` frames, in blocks: mixes the playing channels, feeds the encoder and writes
     // the sink. The output thread's loop; without a clock, the owner's. Never waits.
@@ -134,6 +139,9 @@ private:
     std::shared_ptr<EncoderFeed> m_feedOwner;  // owner thread
     std::atomic<const EncoderFeed*> m_feed{nullptr};
     std::atomic<ChannelId> m_encoderSource{0};
+    std::shared_ptr<EncoderFeed> m_recorderFeedOwner;  // owner thread
+    std::atomic<const EncoderFeed*> m_recorderFeed{nullptr};
+    std::atomic<ChannelId> m_recorderSource{0};
 
     // Notices: the output's through a ring of its own, the others' through a queue under a lock.
     SpscRing<ChannelId> m_endNotices{1024};
@@ -144,6 +152,7 @@ private:
     // Output state: touched by render() only.
     std::vector<float> m_mix;
     std::vector<int16_t> m_encoded;
+    std::vector<int16_t> m_recorded;
 
     std::atomic<uint64_t> m_underruns{0};
     std::atomic<uint64_t> m_overruns{0};

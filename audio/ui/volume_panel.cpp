@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <QSlider>
 #include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "audio/bass_simple_fx.h"
 #include "audio/bass_simple_server.h"
+#include "audio/ui/network_player_panel.h"
 #include "services/ui/clickable_label.h"
 #include "services/ui/named_widgets.h"
 #include "vis/ui/led_bar.h"
@@ -97,15 +97,10 @@ QWidget* VolumePanel::buildEqualizer() {
 }
 
 QWidget* VolumePanel::buildNetworkPlayer() {
-    // Listening to the station's own stream arrives with the stream server.
-    auto* box = named(u"pNetworkPlayer"_s, new QGroupBox(u"Прослушивание радио"_s));
-    auto* layout = new QHBoxLayout(box);
-    layout->addWidget(iconButton(u"sbNetworkPlay"_s, u"Слушать радио"_s, QStyle::SP_MediaPlay, false));
-    layout->addWidget(iconButton(u"sbNetworkStop"_s, u"Остановить"_s, QStyle::SP_MediaStop, false));
-    auto* volume = named(u"tbVolumeNetworkWMP"_s, new QSlider(Qt::Horizontal), false);
-    volume->setRange(0, 100);
-    volume->setValue(100);
-    layout->addWidget(volume, 1);
+    auto* box = new QGroupBox(u"Прослушивание радио"_s);
+    auto* layout = new QVBoxLayout(box);
+    m_networkPlayer = new NetworkPlayerPanel;
+    layout->addWidget(m_networkPlayer);
     return box;
 }
 

@@ -6,6 +6,7 @@
 
 class ClickableLabel;
 class LedBar;
+class NetworkPlayerPanel;
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -23,6 +24,8 @@ public:
     // The picture the mute icon shows: 46 at 70 % or more, 47 at 40 or more, 48 above 0, 49 muted.
     static int volumeIconIndex(int volume);
     int volumeIcon() const { return m_volumeIcon; }
+    // The stream-listening box `pNetworkPlayer`.
+    NetworkPlayerPanel* networkPlayer() const { return m_networkPlayer; }
 
     // Clicks of the mute picture: mute, or give back the level from before muting.
     void imgVolumeClick();
@@ -45,4 +48,5 @@ private:
     int m_volumeTag = 0;  // the level before muting
     std::array<QSlider*, 10> m_bands{};
     std::array<LedBar*, 2> m_meters{};
+    NetworkPlayerPanel* m_networkPlayer = nullptr;
 };

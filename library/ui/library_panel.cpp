@@ -63,6 +63,8 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         m_grid->addAction(action);
     }
+    connect(menuItem(gridMenu, u"N4"_s, u"Прослушать в проигрывателе"_s), &QAction::triggered, this,
+            &LibraryPanel::previewRequested);
     connect(menuItem(gridMenu, u"N12"_s, u"Перечитать ID3 теги у выбранных файлов"_s), &QAction::triggered, this,
             &LibraryPanel::rereadSelectedTags);
     connect(menuItem(gridMenu, u"N30"_s, u"Фильтровать по выбранной ячейке..."_s), &QAction::triggered, this,

@@ -41,6 +41,8 @@ Q_SIGNALS:
     void addAllToAirRequested();
     // A double-click on a row, which is the current record by then.
     void rowDoubleClicked();
+    // "Прослушать в проигрывателе": the current row, privately.
+    void previewRequested();
     // A preset chosen in the toolbar box (empty for the empty item).
     void presetChosen(const QString& name);
     // "Фильтровать по выбранной ячейке": the field of the selected cell and the current record's value in it.

@@ -60,6 +60,27 @@ void bindList(QComboBox* box, Options& options, Opt id) {
                      [&options, id](int index) { options.setInteger(id, index); });
 }
 
+// A list whose option is the chosen item's text, so a choice survives changes of the list; a stored text that
+// the list lacks is shown as an item of its own rather than lost.
+void bindTextList(QComboBox* box, Options& options, Opt id) {
+    auto fill = [box, &options, id] {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(options.items(id));
+        if (box->findText(options.text(id)) < 0)
+            box->addItem(options.text(id));
+        box->setCurrentText(options.text(id));
+    };
+    fill();
+    QObject::connect(&options, &Options::itemsChanged, box, [fill, id](Opt changed) {
+        if (changed == id)
+            fill();
+    });
+    follow(box, options, id, fill);
+    QObject::connect(box, &QComboBox::textActivated, &options,
+                     [&options, id](const QString& text) { options.setText(id, text); });
+}
+
 void bindColour(QComboBox* box, Options& options, Opt id) {
     for (int colour : kBasicColours) {
         QPixmap swatch(box->iconSize());
@@ -91,6 +112,8 @@ void bindControl(QWidget* widget, const OptionRow& row, Options& options) {
     } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
         if (row.kind == OptionKind::Colour)
             bindColour(box, options, id);
+        else if (row.kind == OptionKind::Text)
+            bindTextList(box, options, id);
         else
             bindList(box, options, id);
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {

@@ -162,6 +162,11 @@ QWidget* SettingsForm::soundPage() {
     auto* layout = new QVBoxLayout(p);
     layout->addWidget(new QLabel(u"Качество звука:"_s));
     layout->addWidget(named(u"cbBitrate"_s, new QComboBox));
+    auto* device = named(u"cbPreviewDevice"_s, new QComboBox);
+    auto* deviceLabel = new QLabel(u"Устройство предпрослушивания:"_s);
+    deviceLabel->setBuddy(device);
+    layout->addWidget(deviceLabel);
+    layout->addWidget(device);
     layout->addStretch();
     return p;
 }

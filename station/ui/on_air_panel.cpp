@@ -72,8 +72,9 @@ QWidget* OnAirPanel::buildToolBar() {
         iconButton(u"ToolButton3"_s, u"Переключить трек эфира на выбранный"_s, QStyle::SP_MediaPlay, true);
     connect(switchTrack, &QToolButton::clicked, this, &OnAirPanel::switchRequested);
     toolBar->addWidget(switchTrack);
-    // Pre-listening arrives with the pre-listen player.
-    toolBar->addWidget(iconButton(u"ToolButton6"_s, u"Предпрослушивание"_s, QStyle::SP_MediaVolume, false));
+    auto* preview = iconButton(u"ToolButton6"_s, u"Предпрослушивание"_s, QStyle::SP_MediaVolume, true);
+    connect(preview, &QToolButton::clicked, &m_commands, &PlaylistCommands::previewSelectedEntry);
+    toolBar->addWidget(preview);
     auto* remove = iconButton(u"ToolButton2"_s, u"Удалить из эфира"_s, QStyle::SP_DialogDiscardButton, true);
     connect(remove, &QToolButton::clicked, &m_commands, &PlaylistCommands::removeSelected);
     toolBar->addWidget(remove);
@@ -149,7 +150,8 @@ void OnAirPanel::buildContextMenu() {
     menu->setObjectName(u"pmPlayList"_s);
     connect(menuItem(menu, u"t1"_s, u"Переключить на этот трек"_s), &QAction::triggered, this,
             &OnAirPanel::switchRequested);
-    menuItem(menu, u"N24"_s, u"Прослушать трек"_s, false);
+    connect(menuItem(menu, u"N24"_s, u"Прослушать трек"_s), &QAction::triggered, &m_commands,
+            &PlaylistCommands::previewSelectedEntry);
     connect(menuItem(menu, u"N39"_s, u"Переместить за текущим"_s), &QAction::triggered, &m_commands,
             &PlaylistCommands::moveAfterCurrent);
     connect(menuItem(menu, u"N29"_s, u"Найти в базе данных"_s), &QAction::triggered, &m_commands,

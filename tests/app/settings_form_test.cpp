@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,25 @@ TEST_F(SettingsFormTest, FailedSaveIsReported) {
     click("sButton3");
     ASSERT_EQ(prompt.shown.size(), 1);
     EXPECT_TRUE(prompt.shown[0].contains(u"Не удалось сохранить настройки"_s));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFormTest, ThePreListenDeviceIsChosenByNameAndAGoneOneStaysShown) {
+    options.setItems(Opt::cbPreviewDevice, {u"По умолчанию"_s, u"Колонки"_s, u"Наушники"_s});
+    auto* devices = control<QComboBox>("cbPreviewDevice");
+    EXPECT_EQ(devices->count(), 3);
+    EXPECT_EQ(devices->currentText(), u"По умолчанию"_s) << "the default device first, and chosen";
+
+    devices->setFocus();
+    QTest::keyClick(devices, Qt::Key_Down);
+    EXPECT_EQ(options.text(Opt::cbPreviewDevice), u"Колонки"_s);
+
+    options.setText(Opt::cbPreviewDevice, u"USB-гарнитура"_s);  // stored, but not on this machine now
+    EXPECT_EQ(devices->count(), 4);
+    EXPECT_EQ(devices->currentText(), u"USB-гарнитура"_s);
 }
 
 }  // namespace

@@ -235,3 +235,34 @@ TEST_F(PlaylistCommandsTest, ANameTheFileCannotHoldIsLoggedAndAFailedSaveSaysWhy
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaylistCommandsTest, DoubleClickAndPreviewCommandsAskForTheRightFile) {
+    QStringList previewed;
+    QObject::connect(&commands, &PlaylistCommands::previewRequested, &commands,
+                     [&previewed](const QString& file) { previewed << file; });
+    select(track(u"Row"_s));
+    const struct {
+        int option;
+        int onAir;  // entries after the double-click
+        QStringList previewed;
+    } cases[] = {{0, 0, {path(u"Row.mp3"_s)}}, {1, 1, {}}};
+    for (const auto& c : cases) {
+        list.clear();
+        previewed.clear();
+        options.setInteger(Opt::cbFileListDBActionDblClick, c.option);
+        commands.libraryRowActivated();
+        EXPECT_EQ(list.count(), c.onAir) << c.option;
+        EXPECT_EQ(previewed, c.previewed) << c.option;
+    }
+
+    previewed.clear();
+    commands.previewSelectedEntry();
+    EXPECT_TRUE(previewed.isEmpty()) << "nothing without a selected entry";
+    list.setSelected(0);
+    commands.previewSelectedEntry();
+    EXPECT_EQ(previewed, QStringList{path(u"Row.mp3"_s)});
+}
+
+}  // namespace

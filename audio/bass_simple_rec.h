@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+
+class AudioLibrary;
+class Prompt;
+class TBassSimple;
+
+namespace engine {
+class CaptureDevice;
+class EncoderProcess;
+class Engine;
+}  // namespace engine
+
+// The recorder: what a capture device hears, or what a playing player plays, encoded to an MP3 file by the
+// external lame. Type 1 encodes with
+// lame's standard preset; type 0 first asks for the bit rate (cancelling starts nothing). Failures are shown as
+// messages. GUI thread.
+class TBassSimpleRec {
+public:
+    TBassSimpleRec(AudioLibrary& library, Prompt& prompt);
+    ~TBassSimpleRec();
+    TBassSimpleRec(const TBassSimpleRec&) = delete;
+    TBassSimpleRec& operator=(const TBassSimpleRec&) = delete;
+
+    bool FRecording = false;
+    int FTypeRec = 0;
+    TBassSimple* FBassSimple = nullptr;  // the player recorded, if any
+    quint32 RecStream = 0;               // non-zero while the encoder runs
+    // The capture device to record from, an index into RecordDevices; counting on past the last starts again
+    // at the first.
+    int Device = -1;
+    // The names of the capture devices, in device order, as found by the last start.
+    QStringList RecordDevices;
+
+    void StartRecordByDevice(const QString& filename, int typeenc);
+    // Records the player's channel, which must be playing; after it ends, silence follows until StopRecord.
+    void StartRecordByBass(TBassSimple* player, const QString& filename, int typeenc);
+    void StopRecord();
+    // Frames captured since the recording started (any thread).
+    qint64 framesRecorded() const { return m_frames.load(); }
+
+private:
+    void InitRecording();
+    bool StartEncoder(const QString& filename, int typeenc);
+    void fail(const QString& text);
+
+    AudioLibrary& m_library;
+    Prompt& m_prompt;
+    std::unique_ptr<engine::EncoderProcess> m_encoder;
+    std::unique_ptr<engine::CaptureDevice> m_capture;
+    engine::Engine* m_tapped = nullptr;  // the engine whose recorder feed is ours
+    std::atomic<qint64> m_frames{0};
+};

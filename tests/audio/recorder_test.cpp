@@ -1,0 +1,147 @@
+// The recorder with SDL2's disk driver standing in for a capture device: it "hears" a file of a known tone, in
+// real time, and the real lame writes the MP3.
+#include "audio/bass_simple_rec.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "audio/bass_simple.h"
+#include "audio/engine/decoder.h"
+#include "tests/audio/audio_fixture.h"
+#include "tests/support/mp3_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kBitRateQuestion = u"Запись|Битрейт MP3, кбит/с (8–320):"_s;
+
+class RecorderTest : public AudioFixture {
+protected:
+    RecorderTest() {
+        // 16-bit stereo 44100 Hz, the form the recorder opens the device in: a 440 Hz tone for 4 s.
+        QFile input(path(u"heard.raw"_s));
+        EXPECT_TRUE(input.open(QIODevice::WriteOnly));
+        std::vector<int16_t> samples;
+        for (int i = 0; i < 4 * 44100; ++i) {
+            const auto s = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+            samples.insert(samples.end(), {s, s});
+        }
+        input.write(reinterpret_cast<const char*>(samples.data()),
+                    static_cast<qint64>(samples.size() * sizeof(int16_t)));
+        input.close();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILEIN", QFile::encodeName(path(u"heard.raw"_s)).constData(), 1);
+    }
+    ~RecorderTest() override { unsetenv("SDL_AUDIODRIVER"); }
+
+    // The decoded file: its frames.
+    std::vector<float> decode(const QString& file) {
+        engine::ErrorCode error{};
+        auto decoder = engine::Decoder::openFile(QFile::encodeName(file).toStdString(), &error);
+        EXPECT_NE(decoder, nullptr);
+        std::vector<float> frames;
+        std::vector<float> block(2 * 4096);
+        while (decoder) {
+            const int n = decoder->read(block.data(), 4096);
+            if (n == 0)
+                break;
+            frames.insert(frames.end(), block.begin(), block.begin() + 2 * n);
+        }
+        return frames;
+    }
+};
+
+TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
+    const struct {
+        int type;
+        std::optional<QString> bitrate;
+    } cases[] = {{1, std::nullopt}, {0, u"96"_s}};
+    for (const auto& c : cases) {
+        const QString file = path(u"rec.mp3"_s);
+        QFile::remove(file);
+        TBassSimpleRec recorder{library, prompt};
+        ASSERT_FALSE(recorder.RecordDevices.isEmpty());
+        recorder.Device = 0;
+        if (c.bitrate)
+            prompt.textAnswers.push_back(c.bitrate);
+        recorder.StartRecordByDevice(file, c.type);
+        ASSERT_TRUE(recorder.FRecording) << prompt.shown.join(u'\n').toStdString();
+        EXPECT_NE(recorder.RecStream, 0u);
+        EXPECT_TRUE(waitFor([&] { return recorder.framesRecorded() >= 2 * 44100; }));
+        recorder.StopRecord();
+        const qint64 recorded = recorder.framesRecorded();
+        EXPECT_FALSE(recorder.FRecording);
+
+        const std::vector<float> heard = decode(file);
+        EXPECT_NEAR(static_cast<double>(heard.size() / 2), static_cast<double>(recorded), 0.05 * 44100) << c.type;
+        EXPECT_NEAR(dominantFrequency(heard, 0), 440, 10) << c.type;
+        if (c.bitrate) {
+            EXPECT_NEAR(static_cast<double>(QFile(file).size()) * 8 / (static_cast<double>(recorded) / 44100) / 1000,
+                        96, 10)
+                << "the bit rate asked for";
+        }
+    }
+    EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion}) << "type 0 asked for its bit rate, and nothing failed";
+}
+
+TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndNoDeviceSaysSo) {
+    TBassSimpleRec recorder{library, prompt};
+    prompt.textAnswers.push_back(std::nullopt);
+    recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0);
+    EXPECT_FALSE(recorder.FRecording);
+    EXPECT_FALSE(QFile::exists(path(u"rec.mp3"_s)));
+    EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion});
+    prompt.shown.clear();
+
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // a machine without any capture device
+    recorder.StartRecordByDevice(path(u"rec.mp3"_s), 1);
+    EXPECT_FALSE(recorder.FRecording);
+    EXPECT_EQ(prompt.shown, QStringList{u"Error|Устройства записи отсутствуют\r\nBASS_ERROR_DEVICE (23)"_s});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
+    QTemporaryDir dir;
+    const QString track = QDir(dir.path()).filePath(u"track.mp3"_s);
+    const QString file = QDir(dir.path()).filePath(u"rec.mp3"_s);
+    makeTone(track, {.seconds = 20, .frequency = 660});
+    engine::Engine station{engine::makeRealClock(), engine::makeNullSink()};
+    AudioLibrary library{station};
+    ScriptedPrompt prompt;
+    TBassSimple player{library, prompt};
+    TBassSimpleRec recorder{library, prompt};
+
+    recorder.StartRecordByBass(&player, file, 1);
+    EXPECT_FALSE(recorder.FRecording);
+    EXPECT_EQ(prompt.shown,
+              QStringList{u"Error|Запись остановлена. Звуковой поток не активен\r\nBASS_ERROR_NOPLAY (24)"_s});
+
+    player.Play(track);
+    recorder.StartRecordByBass(&player, file, 1);
+    ASSERT_TRUE(recorder.FRecording);
+    QElapsedTimer timer;
+    timer.start();
+    while (recorder.framesRecorded() < 44100 && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    recorder.StopRecord();
+
+    engine::ErrorCode error{};
+    auto decoder = engine::Decoder::openFile(QFile::encodeName(file).toStdString(), &error);
+    ASSERT_NE(decoder, nullptr);
+    std::vector<float> heard;
+    std::vector<float> block(2 * 4096);
+    for (int n; (n = decoder->read(block.data(), 4096)) > 0;)
+        heard.insert(heard.end(), block.begin(), block.begin() + 2 * n);
+    EXPECT_NEAR(static_cast<double>(heard.size() / 2), static_cast<double>(recorder.framesRecorded()), 0.05 * 44100);
+    EXPECT_NEAR(dominantFrequency(heard, 0), 660, 10);
+}
+
+}  // namespace
