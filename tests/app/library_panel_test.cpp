@@ -28,7 +28,7 @@ namespace {
 class LibraryPanelTest : public LibraryFixture {
 protected:
     QString song(const QString& name, const QString& title, const QStringList& genres = {}) {
-        const QString file = path(name);
+        QString file = path(name);
         QDir().mkpath(QFileInfo(file).path());
         makeMp3(file);
         writeId3v2(file, 3, [&](TagLib::ID3v2::Tag* t) {

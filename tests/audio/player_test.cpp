@@ -22,7 +22,7 @@ namespace {
 class PlayerTest : public AudioFixture {
 protected:
     QString tone(const QString& name, const ToneSpec& spec = {}) {
-        const QString file = path(name);
+        QString file = path(name);
         makeTone(file, spec);
         return file;
     }

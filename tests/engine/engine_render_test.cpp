@@ -37,7 +37,7 @@ double rms(const std::vector<float>& frames, int side) {
     double sum = 0;
     for (size_t i = static_cast<size_t>(side); i < frames.size(); i += 2)
         sum += frames[i] * frames[i];
-    return std::sqrt(sum / static_cast<double>(frames.size() / 2));
+    return std::sqrt(sum * 2 / static_cast<double>(frames.size()));
 }
 
 double risingCrossingsPerSecond(const std::vector<float>& frames, int side) {
@@ -45,7 +45,7 @@ double risingCrossingsPerSecond(const std::vector<float>& frames, int side) {
     for (size_t i = 2 + static_cast<size_t>(side); i < frames.size(); i += 2)
         if (frames[i - 2] < 0 && frames[i] >= 0)
             ++crossings;
-    return crossings * static_cast<double>(engine::kSampleRate) / static_cast<double>(frames.size() / 2);
+    return crossings * 2.0 * engine::kSampleRate / static_cast<double>(frames.size());
 }
 
 struct DrivenEngine {

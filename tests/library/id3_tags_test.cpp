@@ -18,7 +18,7 @@ namespace {
 class Id3TagsTest : public ::testing::Test {
 protected:
     QString mp3(const QString& name = u"track.mp3"_s) {
-        const QString p = QDir(dir.path()).filePath(name);
+        QString p = QDir(dir.path()).filePath(name);
         makeMp3(p);
         return p;
     }

@@ -18,7 +18,7 @@ namespace {
 class LibraryImportTest : public LibraryFixture {
 protected:
     QString tagged(const QString& name, const QString& title) {
-        const QString file = path(name);
+        QString file = path(name);
         QDir().mkpath(QFileInfo(file).path());
         makeMp3(file);
         writeId3v2(file, 3, [&](TagLib::ID3v2::Tag* t) {
@@ -30,6 +30,7 @@ protected:
     std::vector<TrackRecord> rows() {
         table.refresh();
         std::vector<qint64> ids;
+        ids.reserve(static_cast<size_t>(table.recordCount()));
         for (int i = 0; i < table.recordCount(); ++i)
             ids.push_back(table.idAt(i));
         return table.records(ids);

@@ -450,6 +450,7 @@ namespace {
 TEST_F(StationTest, ALongRunOfUnplayableEntriesIsSkippedWithOneMessage) {
     // A list on an unplugged drive: every entry fails, one after the other.
     std::vector<PlaylistEntry> gone;
+    gone.reserve(20000);
     for (int i = 0; i < 20000; ++i)
         gone.push_back({u"/unplugged/"_s + QString::number(i) + u".mp3"_s, u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s});
     list.append(gone);

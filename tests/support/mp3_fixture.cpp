@@ -30,7 +30,7 @@ QByteArray tonePcm(const ToneSpec& spec) {
 const QString& toneFile() {
     static QTemporaryDir dir;
     static const QString path = [] {
-        const QString out = QDir(dir.path()).filePath(QStringLiteral("tone.mp3"));
+        QString out = QDir(dir.path()).filePath(QStringLiteral("tone.mp3"));
         makeTone(out, ToneSpec{});
         return out;
     }();
