@@ -98,5 +98,34 @@ int main(int argc, char** argv) {
     const double playing = coreShare();
     std::printf("real time on the null output: idle %.2f %%, playing %.2f %% of one core (target < 2 %%)\n", idle,
                 playing);
+
+    // The output against a GUI thread that is busy in bursts: settings, list swaps and snapshots as fast as it
+    // can for 300 ms, then a pause, for 8 s, while the encoder's feed takes every block.
+    engine.setEncoderSource(channel);
+    engine.setEncoderFeed([](const int16_t*, int) { return true; });
+    const engine::Engine::Health before = engine.health();
+    std::vector<float> recent(4096 * 2);
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 8000) {
+        QElapsedTimer burst;
+        burst.start();
+        for (int i = 0; burst.elapsed() < 300; ++i) {
+            engine.setEqBands(channel, {{1000, 0.7f, static_cast<float>(i % 12)}});
+            engine.setVolume(channel, static_cast<float>(i % 10) / 10);
+            engine.play(channel, false, &error);
+            engine.recentFrames(channel, recent.data(), 4096);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    engine.setEncoderFeed(nullptr);
+    const engine::Engine::Health after = engine.health();
+    const double budgetMs = 1000.0 * engine::Engine::kBlockFrames / engine::kSampleRate;
+    const double worstMs = static_cast<double>(after.worstBlock.count()) / 1e6;
+    std::printf("busy GUI bursts, 8 s: underruns %llu, overruns %llu (target 0 and 0)\n",
+                static_cast<unsigned long long>(after.underruns - before.underruns),
+                static_cast<unsigned long long>(after.overruns - before.overruns));
+    std::printf("worst block %.3f ms of its %.1f ms budget: %.3f (target < 0.25)\n", worstMs, budgetMs,
+                worstMs / budgetMs);
     return 0;
 }
