@@ -88,8 +88,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
                                  *m_listeners},
         m_appPath);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
-    for (auto change : {&StationController::ShowNowPlaying, &StationController::stopped,
-                        &StationController::streamStateChanged})
+    for (auto change :
+         {&StationController::ShowNowPlaying, &StationController::stopped, &StationController::streamStateChanged})
         connect(m_station.get(), change, m_mpris.get(), &MprisService::announce);
     connect(m_station.get(), &StationController::statusPicture, m_mpris.get(), &MprisService::announce);
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);

@@ -30,7 +30,7 @@ QPixmap lamp(const QColor& colour) {
 
 NowPlayingDisplay::NowPlayingDisplay(const NowPlayingControls& controls, QObject* parent)
     : QObject(parent), m_c(controls) {
-    setStatusPicture(2);
+    setStatusPicture(StationPicture::Stopped);
     connect(m_c.statusPicture, &ClickableLabel::clicked, this, &NowPlayingDisplay::statusPictureClicked);
     // Either label of a neighbour pre-listens its file, unless the box shows no entry.
     const std::pair<ClickableLabel*, ClickableLabel*> neighbours[] = {{m_c.previousName, m_c.previousInfo},
@@ -101,13 +101,14 @@ void NowPlayingDisplay::setLength(int seconds) {
     m_c.gauge->setMaximum(std::max(seconds, 1));
 }
 
-void NowPlayingDisplay::setStatusPicture(int index) {
+void NowPlayingDisplay::setStatusPicture(StationPicture state) {
     static const char* const hints[] = {"В эфире", "Пауза", "Остановлено"};
     const QColor colours[] = {QColor(0x43, 0xa0, 0x47), QColor(0xf9, 0xa8, 0x25), QColor(0x75, 0x75, 0x75)};
+    const auto index = static_cast<size_t>(state);
     QLabel* picture = m_c.statusPicture;
-    picture->setPixmap(lamp(colours[std::clamp(index, 0, 2)]));
-    picture->setToolTip(QString::fromUtf8(hints[std::clamp(index, 0, 2)]));
-    picture->setProperty("picture", index);
+    picture->setPixmap(lamp(colours[index]));
+    picture->setToolTip(QString::fromUtf8(hints[index]));
+    picture->setProperty("picture", static_cast<int>(state));
 }
 
 void NowPlayingDisplay::setFormatPictures(int kbps, int kHz) {

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "app/main_window_panels.h"
+#include "station/station_picture.h"
 
 struct NowPlayingTexts;
 
@@ -15,8 +16,7 @@ public:
     void show(const NowPlayingTexts& texts);
     void setPosition(const QString& text, int seconds);
     void setLength(int seconds);
-    // 0 on air, 1 paused, 2 stopped.
-    void setStatusPicture(int index);
+    void setStatusPicture(StationPicture picture);
     void setFormatPictures(int kbps, int kHz);
     void showStopped();
     // The seek preview above the gauge shows only while the stream is on.

@@ -42,12 +42,8 @@ TBassSimple::~TBassSimple() {
     Reset();
 }
 
-int TBassSimple::Status() const {
-    if (!Loaded)
-        return -1;
-    if (Paused)
-        return 2;
-    return Played ? 1 : 0;
+PlayerStatus TBassSimple::Status() const {
+    return playerStatus(Loaded, Paused, Played);
 }
 
 void TBassSimple::message(const QString& caption, const QString& text) {
@@ -199,7 +195,7 @@ int TBassSimple::kHz() const {
 }
 
 int TBassSimple::Channels() const {
-    return Status() >= 0 ? m_library.engine().info(Stream).channels : 0;
+    return Status() != PlayerStatus::NoChannel ? m_library.engine().info(Stream).channels : 0;
 }
 
 QString TBassSimple::ChannelsText() const {
@@ -234,7 +230,7 @@ void TBassSimple::ProcessContinue() {
         return;
     setSecondsPosition(ProcessPosition);
     Paused = true;
-    if (ProcessState == 1)
+    if (ProcessState == PlayerStatus::Playing)
         Play(QString());
 }
 

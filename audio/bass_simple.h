@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/engine/channel.h"
+#include "audio/player_status.h"
 
 class AudioLibrary;
 class Prompt;
@@ -59,7 +60,7 @@ public:
     bool bassRadio = false;
     QString Rfilename;
     double ProcessPosition = -1;
-    int ProcessState = -1;
+    PlayerStatus ProcessState = PlayerStatus::NoChannel;
     bool RadioTitleUnicode = true;
     bool FreeOnStop = true;
     engine::ChannelId Stream = 0;
@@ -70,8 +71,7 @@ public:
     TAG_ID3 IDv1Tag;
     QString title;
 
-    // -1 no channel, 0 loaded and stopped, 1 playing, 2 paused.
-    int Status() const;
+    PlayerStatus Status() const;
 
     void Play(const QString& filename);
     void Play(std::shared_ptr<const std::vector<uint8_t>> stream);

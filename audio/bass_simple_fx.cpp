@@ -32,83 +32,77 @@ const std::array<std::array<qint16, 10>, 18> EqPresetLevels = {{
     {-2, 0, 2, 1, 0, 0, 0, 0, -2, -5},
 }};
 
-int TIntList::indexOf(int value) {
-    const auto found = std::find(m_values.begin(), m_values.end(), value);
-    lastind = found == m_values.end() ? -1 : static_cast<int>(found - m_values.begin());
-    return lastind;
-}
-
 TBassEqalizer::TBassEqalizer(TBassSimpleFX& player) : m_player(player) {}
 
+std::vector<TBassEqalizer::Band>::iterator TBassEqalizer::find(int hz) {
+    return std::find_if(m_bands.begin(), m_bands.end(), [hz](const Band& band) { return band.hz == hz; });
+}
+
 void TBassEqalizer::AutoLoad() {
-    fxHz.Clear();
-    fxHzpos.Clear();
+    m_bands.clear();
     for (int hz : DefaultEqBands)
         HzAdd(hz);
 }
 
 void TBassEqalizer::HzAdd(int hz) {
-    if (fxHz.indexOf(hz) >= 0)
+    if (find(hz) != m_bands.end())
         return;
     // A channel carries a fixed set of bands: the player lets its channel go.
     if (m_player.Loaded)
         m_player.Reset();
-    fxHz.Add(hz);
-    fxHzpos.Add(0);
+    m_bands.push_back({hz, 0});
 }
 
 void TBassEqalizer::HzRemove(int hz) {
-    const int index = fxHz.indexOf(hz);
-    if (index < 0)
+    const auto band = find(hz);
+    if (band == m_bands.end())
         return;
     if (m_player.Loaded)
         m_player.Reset();
-    fxHz.Delete(index);
-    fxHzpos.Delete(index);
+    m_bands.erase(band);
 }
 
 int TBassEqalizer::ReadHz(int index) const {
-    return index >= 0 && index < fxHz.Count() ? fxHz.Rc(index) : -1;
+    return index >= 0 && index < static_cast<int>(m_bands.size()) ? m_bands[static_cast<size_t>(index)].hz : -1;
 }
 
 int TBassEqalizer::HzLevel(int hz) {
-    const int index = fxHz.indexOf(hz);
-    return index < 0 ? 0 : fxHzpos.Rc(index);
+    const auto band = find(hz);
+    return band == m_bands.end() ? 0 : band->gain;
 }
 
 void TBassEqalizer::setHzLevel(int hz, int gain) {
-    const int index = fxHz.indexOf(hz);
-    if (index < 0)
+    const auto band = find(hz);
+    if (band == m_bands.end())
         return;
-    fxHzpos.Wc(index, gain);
+    band->gain = gain;
     if (m_player.Loaded)
         sendBands();
 }
 
 void TBassEqalizer::setBalance(int value) {
     Rbalance = std::clamp(value, -100, 100);
-    if (m_player.Status() != -1)
+    if (m_player.Status() != PlayerStatus::NoChannel)
         m_player.library().engine().setPan(m_player.Stream, static_cast<float>(Rbalance) / 100.0f);
 }
 
 void TBassEqalizer::Reset() {
     if (m_player.Loaded)
         m_player.FreeStream();
-    fxHz.Clear();
-    fxHzpos.Clear();
+    m_bands.clear();
     setBalance(0);
 }
 
 void TBassEqalizer::sendBands() {
-    std::vector<engine::PeakingBand> bands;
-    bands.reserve(static_cast<size_t>(fxHz.Count()));
-    for (int i = 0; i < fxHz.Count(); ++i)
-        bands.push_back({static_cast<float>(fxHz.Rc(i)), BandWidth, static_cast<float>(fxHzpos.Rc(i))});
-    m_player.library().engine().setEqBands(m_player.Stream, bands);
+    std::vector<engine::PeakingBand> peaking;
+    peaking.reserve(m_bands.size());
+    for (const Band& band : m_bands)
+        peaking.push_back({static_cast<float>(band.hz), BandWidth, static_cast<float>(band.gain)});
+    m_player.library().engine().setEqBands(m_player.Stream, peaking);
 }
 
 void TBassEqalizer::ApplyToChannel() {
-    if (m_player.Status() == -1 || fxHz.Count() == 0)
+    if (m_player.Status() == PlayerStatus::NoChannel || m_bands.empty())
         return;
     fx = 1;
     sendBands();

@@ -9,23 +9,6 @@
 
 #include "audio/bass_simple.h"
 
-// A list of integers that remembers where its last search found a value.
-class TIntList {
-public:
-    int lastind = -1;
-
-    void Add(int value) { m_values.push_back(value); }
-    int indexOf(int value);
-    int Rc(int index) const { return m_values[static_cast<size_t>(index)]; }
-    void Wc(int index, int value) { m_values[static_cast<size_t>(index)] = value; }
-    void Delete(int index) { m_values.erase(m_values.begin() + index); }
-    void Clear() { m_values.clear(); }
-    int Count() const { return static_cast<int>(m_values.size()); }
-
-private:
-    std::vector<int> m_values;
-};
-
 class TBassSimpleFX;
 
 // The ten-band equalizer and the left/right balance of the station's player. Bands and gains live here, so
@@ -34,11 +17,16 @@ class TBassEqalizer {
 public:
     explicit TBassEqalizer(TBassSimpleFX& player);
 
+    struct Band {
+        int hz = 0;    // centre
+        int gain = 0;  // dB
+    };
+
     int Rbalance = 0;
-    TIntList fxHz;     // centre of each band in hertz
-    quint32 fx = 0;    // 1 while the current channel carries the effect
-    TIntList fxHzpos;  // gain of each band in dB
+    quint32 fx = 0;  // 1 while the current channel carries the effect
     float BandWidth = 0.7f;
+
+    const std::vector<Band>& bands() const { return m_bands; }
 
     void AutoLoad();
     void HzAdd(int hz);
@@ -52,8 +40,12 @@ public:
     void ApplyToChannel();
 
 private:
+    // The band at `hz`, or end.
+    std::vector<Band>::iterator find(int hz);
     void sendBands();
+
     TBassSimpleFX& m_player;
+    std::vector<Band> m_bands;
 };
 
 // The station's player: a channel with the equalizer.

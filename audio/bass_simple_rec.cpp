@@ -65,7 +65,7 @@ void TBassSimpleRec::StartRecordByDevice(const QString& filename, int typeenc) {
 
 void TBassSimpleRec::StartRecordByBass(TBassSimple* player, const QString& filename, int typeenc) {
     StopRecord();
-    if (!player || player->Status() != 1) {
+    if (!player || player->Status() != PlayerStatus::Playing) {
         m_library.setLastError(engine::ErrorCode::NotPlaying);
         fail(u"Запись остановлена. Звуковой поток не активен\r\n"_s);
         return;

@@ -94,12 +94,8 @@ void TBassSimpleUserStream::FreeStream() {
     stream = 0;
 }
 
-int TBassSimpleUserStream::Status() const {
-    if (!Loaded)
-        return -1;
-    if (Paused)
-        return 2;
-    return Played ? 1 : 0;
+PlayerStatus TBassSimpleUserStream::Status() const {
+    return playerStatus(Loaded, Paused, Played);
 }
 
 int bitrateOfCommandLine(const QString& commandLine) {
@@ -201,7 +197,7 @@ void TBassSimpleServer::Start(TBassSimple* player) {
         return;
     }
     FStarted = true;
-    if (bassObj->Status() == 1)
+    if (bassObj->Status() == PlayerStatus::Playing)
         AttachPlayer(bassObj);
     else
         AttachSilence(bassObj);
@@ -295,7 +291,7 @@ void TBassSimpleServer::setStreamTitle(const QString& title) {
 void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
     if (!Active())
         return;
-    if (player->Status() == 1) {
+    if (player->Status() == PlayerStatus::Playing) {
         m_library.engine().setEncoderSource(player->Stream);
         SilentStream->Stop();
     }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "audio/engine/channel.h"
+#include "audio/player_status.h"
 
 class AudioLibrary;
 class Prompt;
@@ -45,7 +46,7 @@ public:
     void Pause();
     void Stop();
     void FreeStream();
-    int Status() const;
+    PlayerStatus Status() const;
 
 private:
     AudioLibrary& m_library;

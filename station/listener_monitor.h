@@ -6,6 +6,8 @@
 
 #include "station/repeated_events.h"
 
+#include "station/station_picture.h"
+
 class EventLog;
 class SiteReporter;
 class TBassSimpleServer;
@@ -36,7 +38,7 @@ Q_SIGNALS:
     // The list, the count, the peak or the server's state changed: windows show them anew.
     void updated();
     // The station's status picture: 0 on air, 2 stopped.
-    void statusPicture(int index);
+    void statusPicture(StationPicture picture);
 
 private:
     TBassSimpleServer& m_server;

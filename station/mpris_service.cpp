@@ -39,7 +39,7 @@ MprisService::~MprisService() {
 QString MprisService::playbackStatus() const {
     if (!m_station.onAir() || m_station.streamInterrupted())
         return u"Stopped"_s;
-    return m_player.Status() == 2 ? u"Paused"_s : u"Playing"_s;
+    return m_player.Status() == PlayerStatus::Paused ? u"Paused"_s : u"Playing"_s;
 }
 
 QVariantMap MprisService::metadata() const {
@@ -76,14 +76,14 @@ void MprisService::play() {
     later([this] {
         if (!m_station.onAir())
             m_station.StartStation();
-        else if (m_player.Status() == 2)
+        else if (m_player.Status() == PlayerStatus::Paused)
             m_station.PauseStation();
     });
 }
 
 void MprisService::pause() {
     later([this] {
-        if (m_station.onAir() && m_player.Status() == 1)
+        if (m_station.onAir() && m_player.Status() == PlayerStatus::Playing)
             m_station.PauseStation();
     });
 }

@@ -51,14 +51,14 @@ void StationController::StartStation() {
                                Prompt::Icon::Warning);
         return;
     }
-    const bool resuming = m_onAir && m_parts.player.Status() == 2;
+    const bool resuming = m_onAir && m_parts.player.Status() == PlayerStatus::Paused;
     m_onAir = true;
     m_failuresInRow = 0;
     m_parts.player.OnError = [this](const QString&, const QString& text) { m_lastError = text; };
     if (resuming) {
         // A paused track goes on where it stopped: no new airing, no report.
         m_parts.player.Pause();
-        Q_EMIT statusPicture(0);
+        Q_EMIT statusPicture(StationPicture::OnAir);
     } else {
         const int index = m_parts.list.currentIndex();
         SwitchTrack(index < 0 || index >= m_parts.list.count() ? 0 : index);
@@ -85,12 +85,12 @@ void StationController::StartStation() {
 
 void StationController::PauseStation() {
     m_parts.player.Pause();
-    const int status = m_parts.player.Status();
-    if (status == 2) {
-        Q_EMIT statusPicture(1);
+    const PlayerStatus status = m_parts.player.Status();
+    if (status == PlayerStatus::Paused) {
+        Q_EMIT statusPicture(StationPicture::Paused);
         m_parts.log.LogEvent(u"Радиостанция приостановлена"_s);
-    } else if (status == 1) {
-        Q_EMIT statusPicture(0);
+    } else if (status == PlayerStatus::Playing) {
+        Q_EMIT statusPicture(StationPicture::OnAir);
     }
     Q_EMIT radioUrlEnabled(true);
 }
@@ -167,7 +167,7 @@ bool StationController::playEntry(int index) {
     m_parts.list.setCurrentIndex(index);
     m_lastError.clear();
     m_parts.player.Play(entry.file);
-    if (m_onAir && m_parts.player.Status() != 1)
+    if (m_onAir && m_parts.player.Status() != PlayerStatus::Playing)
         return false;
     m_failuresInRow = 0;
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
@@ -182,7 +182,7 @@ bool StationController::playEntry(int index) {
 }
 
 void StationController::NextTrack(bool force) {
-    if (!force && m_parts.player.Status() != 1)
+    if (!force && m_parts.player.Status() != PlayerStatus::Playing)
         return;
     const int count = m_parts.list.count();
     if (count == 0)
@@ -192,7 +192,7 @@ void StationController::NextTrack(bool force) {
 }
 
 void StationController::PrevTrack() {
-    if (m_parts.player.Status() != 1)
+    if (m_parts.player.Status() != PlayerStatus::Playing)
         return;
     const int count = m_parts.list.count();
     if (count == 0)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "station/station_picture.h"
+
 class EventLog;
 class LibraryTable;
 class ListenerMonitor;
@@ -56,8 +58,7 @@ public:
 
 Q_SIGNALS:
     void ShowNowPlaying();
-    // 0 on air, 1 paused, 2 stopped.
-    void statusPicture(int index);
+    void statusPicture(StationPicture picture);
     void radioUrlEnabled(bool enabled);
     // The station stopped: the panel shows "STOPPED" and the meters fall to 0.
     void stopped();

@@ -95,7 +95,7 @@ TEST(PlayTime, StreamTitlesFromMetadata) {
 
 TEST_F(PlayerTest, APlayedFileEndsOnceWithNoChannelLeft) {
     const QString file = tone(u"a.mp3"_s);
-    int statusAtEnd = 99;
+    std::optional<PlayerStatus> statusAtEnd;
     player.OnPlay = [&](TBassSimple*) { events << u"play"_s; };
     player.OnServerPlay = [&](TBassSimple*) { events << u"serverPlay"_s; };
     player.OnServerStop = [&](TBassSimple*) { events << u"serverStop"_s; };
@@ -104,9 +104,9 @@ TEST_F(PlayerTest, APlayedFileEndsOnceWithNoChannelLeft) {
         statusAtEnd = p->Status();
     };
     player.Play(file);
-    EXPECT_EQ(player.Status(), 1);
+    EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     ASSERT_TRUE(waitFor([&] { return events.contains(u"end"_s); }));
-    EXPECT_EQ(statusAtEnd, -1);
+    EXPECT_EQ(statusAtEnd, PlayerStatus::NoChannel);
     QTest::qWait(100);
     player.OnEndPlay = nullptr;
     // Loading lets go of any earlier channel (serverStop); the end moves the server off before OnEndPlay.
@@ -121,7 +121,7 @@ TEST_F(PlayerTest, PauseKeepsThePlaceAndTheSamePathDoesNotReload) {
     const auto stream = player.Stream;
     ASSERT_TRUE(waitFor([&] { return player.SecondsPosition() > 1; }));
     player.Pause();
-    EXPECT_EQ(player.Status(), 2);
+    EXPECT_EQ(player.Status(), PlayerStatus::Paused);
     const double paused = player.SecondsPosition();
     QTest::qWait(50);
     EXPECT_EQ(player.SecondsPosition(), paused);
@@ -130,7 +130,7 @@ TEST_F(PlayerTest, PauseKeepsThePlaceAndTheSamePathDoesNotReload) {
     EXPECT_EQ(player.Channel.right, 0);
     player.Play(file);
     EXPECT_EQ(player.Stream, stream) << "the same path plays on";
-    EXPECT_EQ(player.Status(), 1);
+    EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     EXPECT_GE(player.SecondsPosition(), paused);
     player.Pause();  // on the fast clock a playing track moves on at once
     player.setSecondsPosition(10);
@@ -138,7 +138,7 @@ TEST_F(PlayerTest, PauseKeepsThePlaceAndTheSamePathDoesNotReload) {
     EXPECT_NEAR(player.SecondsLength(), 20, 0.1);
     EXPECT_EQ(player.TimeLength(), u"00:20"_s);
     player.Stop();
-    EXPECT_EQ(player.Status(), -1);
+    EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
 }
 
 TEST_F(PlayerTest, EverySourceComesOutAt44100HzStereoAtItsPitch) {
@@ -183,7 +183,7 @@ TEST_F(PlayerTest, SourcesThatCannotPlayGiveTheirMessages) {
     for (const auto& c : cases) {
         prompt.shown.clear();
         player.Play(c.file);
-        EXPECT_EQ(player.Status(), -1) << c.file.toStdString();
+        EXPECT_EQ(player.Status(), PlayerStatus::NoChannel) << c.file.toStdString();
         EXPECT_EQ(prompt.shown, QStringList{c.shown});
     }
     prompt.shown.clear();
@@ -216,11 +216,11 @@ TEST_F(PlayerTest, EqualizerRaisesItsBandAndBalanceMutesASide) {
 TEST_F(PlayerTest, AddingABandResetsAPlayingTrack) {
     player.Eqalizer->AutoLoad();
     player.Play(tone(u"a.mp3"_s));
-    ASSERT_EQ(player.Status(), 1);
+    ASSERT_EQ(player.Status(), PlayerStatus::Playing);
     player.Eqalizer->HzAdd(1000);
-    EXPECT_EQ(player.Status(), 1) << "an existing band changes nothing";
+    EXPECT_EQ(player.Status(), PlayerStatus::Playing) << "an existing band changes nothing";
     player.Eqalizer->HzAdd(20000);
-    EXPECT_EQ(player.Status(), -1);
+    EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
     EXPECT_TRUE(player.Rfilename.isEmpty());
 }
 
@@ -238,7 +238,7 @@ TEST_F(PlayerTest, MemoryStreamsPlayWithoutTags) {
     player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
     player.title = u"unchanged"_s;
     player.Play(memory);
-    EXPECT_EQ(player.Status(), 1);
+    EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     EXPECT_TRUE(player.Memory());
     ASSERT_TRUE(waitFor([&] { return ends == 1; }));
     player.OnEndPlay = nullptr;
@@ -262,7 +262,7 @@ TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {
     EXPECT_TRUE(titles[1] == address || titles[1] == u"Кино - Звезда"_s) << titles[1].toStdString();
     player.OnTitleChange = nullptr;
     player.Stop();
-    EXPECT_EQ(player.Status(), -1);
+    EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
     server.waitForFinished(10000);
 }
 

@@ -465,7 +465,7 @@ TEST_F(StationTest, ALongRunOfUnplayableEntriesIsSkippedWithOneMessage) {
     ASSERT_EQ(balloons.size(), 2) << "the first failure and the end of the run";
     EXPECT_TRUE(balloons.last().contains(u"Ни одна запись эфира не воспроизводится"_s));
     EXPECT_EQ(refreshes, 2) << "once for the run, once for the start";
-    EXPECT_NE(player.Status(), 1);
+    EXPECT_NE(player.Status(), PlayerStatus::Playing);
     prompt.yesNoAnswers = {true};
     station.StopStation();
 }
@@ -476,11 +476,11 @@ TEST_F(StationTest, StartingWhilePausedResumesTheSameAiring) {
     list.setCurrentIndex(0);
     server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
     station.StartStation();
-    ASSERT_EQ(player.Status(), 1);
+    ASSERT_EQ(player.Status(), PlayerStatus::Playing);
     station.PauseStation();
-    ASSERT_EQ(player.Status(), 2);
+    ASSERT_EQ(player.Status(), PlayerStatus::Paused);
     station.StartStation();
-    EXPECT_EQ(player.Status(), 1);
+    EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     EXPECT_EQ(list.currentIndex(), 0);
     EXPECT_EQ(switches(), QStringList{u"A"_s}) << "one track change in all";
     EXPECT_EQ(rotations(u"A"_s), 1);
