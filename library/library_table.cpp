@@ -230,6 +230,22 @@ bool LibraryTable::updateFields(qint64 id, const std::vector<std::pair<LibraryFi
     return true;
 }
 
+bool LibraryTable::deleteRecord(qint64 id) {
+    if (!m_db)
+        return false;
+    SqliteStatement& statement = m_db->cached(u"DELETE FROM Files WHERE ID = ?"_s);
+    statement.bind(id);
+    return statement.run();
+}
+
+bool LibraryTable::storeTogether(const std::function<void()>& work) {
+    if (!m_db)
+        return false;
+    SqliteTransaction transaction(*m_db);
+    work();
+    return transaction.commit();
+}
+
 void LibraryTable::beginChanges() {
     if (m_db && m_changeDepth++ == 0)
         m_db->exec("BEGIN IMMEDIATE");

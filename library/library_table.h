@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -64,6 +65,12 @@ public:
     // A change the user made to one field: the field goes into the file's tag first (TagWriteBack), then the
     // row is stored, whether or not the tag could be written.
     bool applyUserEdit(qint64 id, LibraryField field, const QVariant& value);
+
+    // Deletes one row; the order is re-read by refresh().
+    bool deleteRecord(qint64 id);
+    // Runs `work` in one transaction and stores what it did, also when it stopped early. False, with nothing
+    // stored, when the transaction could not be begun or committed.
+    bool storeTogether(const std::function<void()>& work);
 
     // Changes made between begin and commit are stored together, or not at all when the program dies before the
     // commit. Nested calls join the outer one.
