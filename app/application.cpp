@@ -21,8 +21,10 @@
 #include "app/now_playing_display.h"
 #include "audio/simple_ip_info.h"
 #include "audio/ui/volume_panel.h"
+#include "library/show_in_folder.h"
 #include "library/ui/filter_form.h"
 #include "library/ui/library_panel.h"
+#include "library/ui/sweep_progress.h"
 #include "services/prompt.h"
 #include "services/ui/clickable_label.h"
 #include "services/ui/logs_form.h"
@@ -62,6 +64,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_importJob(m_library, m_import),
       m_search(m_library),
       m_presets(appPath + u"FilterPresets"_s, m_log),
+      m_maintenance(m_library, m_log, m_prompt, m_options),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_site(m_options) {
     auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_search, m_prompt);
@@ -100,6 +103,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     wireMainWindow();
     wireStation();
     wireFilters();
+    wireLibraryUpkeep();
 }
 
 Application::~Application() {
@@ -238,6 +242,28 @@ void Application::wireFilters() {
             m_filterF->setValue(*key, value);
         m_filterF->show();
         m_filterF->raise();
+    });
+}
+
+void Application::wireLibraryUpkeep() {
+    LibraryPanel* panel = m_libraryPanel;
+    LibraryMaintenance* maintenance = &m_maintenance;
+    connect(panel, &LibraryPanel::removeRowRequested, maintenance, &LibraryMaintenance::removeCurrentRow);
+    connect(panel, &LibraryPanel::deleteFileRequested, maintenance, &LibraryMaintenance::deleteCurrentFile);
+    connect(panel, &LibraryPanel::renameRequested, maintenance, &LibraryMaintenance::renameCurrentFile);
+    connect(panel, &LibraryPanel::replaceFieldRequested, maintenance, &LibraryMaintenance::replaceField);
+    connect(panel, &LibraryPanel::splitIntoArtistAndTitleRequested, maintenance,
+            &LibraryMaintenance::splitIntoArtistAndTitle);
+    connect(panel, &LibraryPanel::openFolderRequested, this, [this] {
+        if (const auto record = m_library.isOpen() ? m_library.currentRecord() : std::nullopt)
+            ShowInFolder(record->File, QDBusConnection::sessionBus());
+    });
+    const MainMenu& menu = m_mainF->menu();
+    connect(menu.changeFilePaths, &QAction::triggered, maintenance, [this] {
+        m_maintenance.ChangeFilePaths(sweepProgressDialog(m_mainF.get(), u"Массовое изменение пути файлов"_s));
+    });
+    connect(menu.deleteMissingFiles, &QAction::triggered, maintenance, [this] {
+        m_maintenance.DeleteMissingFiles(sweepProgressDialog(m_mainF.get(), u"Удаление несуществующих файлов"_s));
     });
 }
 

@@ -11,6 +11,7 @@
 #include "audio/engine/engine.h"
 #include "library/filter_presets.h"
 #include "library/library_import.h"
+#include "library/library_maintenance.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
@@ -72,6 +73,7 @@ private:
     void wireMainWindow();
     void wireStation();
     void wireFilters();
+    void wireLibraryUpkeep();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -91,6 +93,7 @@ private:
     ImportJob m_importJob;
     LibrarySearch m_search;
     FilterPresets m_presets;
+    LibraryMaintenance m_maintenance;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
     SiteReporter m_site;
