@@ -108,7 +108,7 @@ void LibraryMaintenance::renameCurrentFile() {
 }
 
 bool LibraryMaintenance::sweep(const QString& name, const SweepProgress& progress,
-                               const std::function<void(const TrackRecord&, QStringList&)>& visit) {
+                               const std::function<void(qint64, const QString&, QStringList&)>& visit) {
     std::vector<qint64> ids;
     ids.reserve(static_cast<size_t>(m_table.recordCount()));
     for (int row = 0; row < m_table.recordCount(); ++row)
@@ -127,19 +127,18 @@ bool LibraryMaintenance::sweep(const QString& name, const SweepProgress& progres
                 const auto block = std::span(ids).subspan(static_cast<size_t>(done),
                                                           static_cast<size_t>(std::min(kSweepBlock, total - done)));
                 // They come back in the database's order; the sweep keeps the table's.
-                QHash<qint64, TrackRecord> byId;
-                for (TrackRecord& record : m_table.records(block))
-                    byId.insert(record.ID, std::move(record));
+                QHash<qint64, QString> fileOf;
+                for (auto& [id, file] : m_table.files(block))
+                    fileOf.insert(id, std::move(file));
                 for (qint64 id : block)
-                    if (const auto found = byId.constFind(id); found != byId.cend())
-                        visit(found.value(), lines);
+                    if (const auto found = fileOf.constFind(id); found != fileOf.cend())
+                        visit(id, found.value(), lines);
                 done += static_cast<int>(block.size());
             }
         });
     }
     if (stored)
-        for (const QString& line : std::as_const(lines))
-            m_log.LogEvent(line);
+        m_log.LogEvents(lines);
     m_table.refresh();
     if (!stored) {
         m_log.LogError(name + u": не удалось сохранить изменения в базе данных"_s);
@@ -168,14 +167,14 @@ void LibraryMaintenance::ChangeFilePaths(const SweepProgress& progress) {
     const auto newPath = oldPath ? askPath(m_prompt, u"Введите новый путь:"_s, QString()) : std::nullopt;
     if (!newPath)
         return;
-    sweep(name, progress, [&](const TrackRecord& record, QStringList& lines) {
+    sweep(name, progress, [&](qint64 id, const QString& file, QStringList& lines) {
         // Found by exact case; then every occurrence is replaced, whatever its case.
-        if (!record.File.contains(*oldPath, Qt::CaseSensitive))
+        if (!file.contains(*oldPath, Qt::CaseSensitive))
             return;
-        QString changed = record.File;
+        QString changed = file;
         changed.replace(*oldPath, *newPath, Qt::CaseInsensitive);
-        if (m_table.updateFields(record.ID, {{LibraryField::File, changed}}))
-            lines << u"Путь файла "_s + quoted(record.File) + u" изменен на "_s + quoted(changed);
+        if (m_table.updateFields(id, {{LibraryField::File, changed}}))
+            lines << u"Путь файла "_s + quoted(file) + u" изменен на "_s + quoted(changed);
     });
 }
 
@@ -184,9 +183,9 @@ void LibraryMaintenance::DeleteMissingFiles(const SweepProgress& progress) {
         return;
     const auto name = u"Удаление несуществующих файлов"_s;
     m_log.LogEvent(name);
-    sweep(name, progress, [&](const TrackRecord& record, QStringList& lines) {
-        if (!QFileInfo::exists(record.File) && m_table.deleteRecord(record.ID))
-            lines << u"Файл "_s + quoted(record.File) + u" удален из базы данных"_s;
+    sweep(name, progress, [&](qint64 id, const QString& file, QStringList& lines) {
+        if (!QFileInfo::exists(file) && m_table.deleteRecord(id))
+            lines << u"Файл "_s + quoted(file) + u" удален из базы данных"_s;
     });
 }
 

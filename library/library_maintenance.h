@@ -47,10 +47,10 @@ public:
     void splitIntoArtistAndTitle(LibraryField field, const QString& caption);
 
 private:
-    // Visits the rows under the filter in blocks inside one transaction; `visit` is given each record and its
-    // log lines. Returns false when the sweep was stopped or could not be stored.
+    // Visits the rows under the filter in blocks inside one transaction; `visit` is given each row's ID and
+    // File and the log lines. Returns false when the sweep was stopped or could not be stored.
     bool sweep(const QString& name, const SweepProgress& progress,
-               const std::function<void(const TrackRecord&, QStringList&)>& visit);
+               const std::function<void(qint64, const QString&, QStringList&)>& visit);
 
     LibraryTable& m_table;
     EventLog& m_log;

@@ -53,6 +53,8 @@ public:
     int rowOf(qint64 id) const;
     std::vector<TrackRecord> records(std::span<const qint64> ids) const;
     std::optional<TrackRecord> record(qint64 id) const;
+    // Only the File of each row, for the sweeps, in the database's order.
+    std::vector<std::pair<qint64, QString>> files(std::span<const qint64> ids) const;
 
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
