@@ -23,6 +23,7 @@
 #include "audio/ui/volume_panel.h"
 #include "library/show_in_folder.h"
 #include "library/ui/filter_form.h"
+#include "library/ui/id3_tags_form.h"
 #include "library/ui/library_panel.h"
 #include "library/ui/sweep_progress.h"
 #include "services/prompt.h"
@@ -98,7 +99,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_previewF = makeWindow(u"PreviewF"_s, u"Прослушивание"_s);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
     m_core = std::make_unique<CoreModule>(m_vars, m_mainF->menu().menu);
-    m_id3TagsF = makeWindow(u"ID3TagsF"_s, u"ID3"_s);
+    m_id3TagsF = std::make_unique<ID3TagsForm>(m_library, m_prompt, m_options);
 
     wireMainWindow();
     wireStation();
@@ -254,6 +255,10 @@ void Application::wireLibraryUpkeep() {
     connect(panel, &LibraryPanel::replaceFieldRequested, maintenance, &LibraryMaintenance::replaceField);
     connect(panel, &LibraryPanel::splitIntoArtistAndTitleRequested, maintenance,
             &LibraryMaintenance::splitIntoArtistAndTitle);
+    connect(panel, &LibraryPanel::showTagsRequested, this, [this] {
+        if (const auto record = m_library.isOpen() ? m_library.currentRecord() : std::nullopt)
+            m_id3TagsF->ShowTagWindow(record->File);
+    });
     connect(panel, &LibraryPanel::openFolderRequested, this, [this] {
         if (const auto record = m_library.isOpen() ? m_library.currentRecord() : std::nullopt)
             ShowInFolder(record->File, QDBusConnection::sessionBus());

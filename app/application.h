@@ -29,6 +29,7 @@
 class CoreModule;
 class ClientsForm;
 class FilterForm;
+class ID3TagsForm;
 class LibraryPanel;
 class LogsForm;
 class NowPlayingDisplay;
@@ -113,5 +114,5 @@ private:
     std::unique_ptr<FilterForm> m_filterF;
     LibraryPanel* m_libraryPanel = nullptr;  // owned by the main window
     std::unique_ptr<CoreModule> m_core;
-    std::unique_ptr<QDialog> m_id3TagsF;
+    std::unique_ptr<ID3TagsForm> m_id3TagsF;
 };
