@@ -24,6 +24,9 @@ SweepProgress sweepProgressDialog(QWidget* parent, const QString& label) {
             d.setWindowModality(Qt::WindowModal);
             d.setMinimumDuration(kShowAfterMs);
         }
+        // Reaching the end resets the dialog and forgets a cancel, so a cancel is looked at first.
+        if ((*dialog)->wasCanceled())
+            return false;
         (*dialog)->setValue(done);
         return !(*dialog)->wasCanceled();
     };
