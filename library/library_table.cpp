@@ -47,6 +47,9 @@ LibraryTable::LibraryTable(QString databasePath, EventLog& log, QObject* parent)
 LibraryTable::~LibraryTable() = default;
 
 void LibraryTable::OpenLibrary() {
+    // Not while changes are being stored together: they would lose their connection.
+    if (m_changeDepth > 0)
+        return;
     CloseLibrary();
     QString error;
     auto db = SqliteDatabase::open(m_path, &error);
@@ -258,8 +261,15 @@ bool LibraryTable::deleteRecord(qint64 id) {
 bool LibraryTable::storeTogether(const std::function<void()>& work) {
     if (!m_db)
         return false;
+    if (m_changeDepth > 0) {
+        work();
+        return true;
+    }
     SqliteTransaction transaction(*m_db);
+    // Changes made while it runs (events handled during a long sweep) join it.
+    ++m_changeDepth;
     work();
+    --m_changeDepth;
     return transaction.commit();
 }
 

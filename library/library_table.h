@@ -70,8 +70,8 @@ public:
 
     // Deletes one row; the order is re-read by refresh().
     bool deleteRecord(qint64 id);
-    // Runs `work` in one transaction and stores what it did, also when it stopped early. False, with nothing
-    // stored, when the transaction could not be begun or committed.
+    // Runs `work` in one transaction and stores what it did, also when it stopped early; within changes already
+    // begun it joins them. False, with nothing stored, when the transaction could not be begun or committed.
     bool storeTogether(const std::function<void()>& work);
 
     // Changes made between begin and commit are stored together, or not at all when the program dies before the

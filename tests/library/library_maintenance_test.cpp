@@ -273,6 +273,27 @@ TEST_F(LibraryMaintenanceTest, AStoppedSweepKeepsWhatItDidAndSaysWhereItStopped)
     EXPECT_EQ(events().filter(u"Путь файла"_s).size(), 512) << "only what was stored is logged";
 }
 
+TEST_F(LibraryMaintenanceTest, WorkDoneWhileASweepWaitsForEventsJoinsItsTransaction) {
+    const qint64 gone = add(path(u"gone.mp3"_s), {}, false);
+    std::optional<qint64> imported;
+    maintenance.DeleteMissingFiles([&](int done, int) {
+        if (done == 0) {
+            // What an import slice or the menu might do while the progress dialog handles events.
+            table.beginChanges();
+            TrackRecord r;
+            r.File = path(u"imported.mp3"_s);
+            imported = table.appendRecord(r);
+            table.commitChanges();
+            table.OpenLibrary();
+        }
+        return true;
+    });
+    EXPECT_EQ(prompt.shown, QStringList{u"Marvolin|Удаление несуществующих файлов завершено"_s});
+    EXPECT_FALSE(table.record(gone));
+    ASSERT_TRUE(imported);
+    EXPECT_TRUE(table.record(*imported)) << "stored with the sweep";
+}
+
 TEST_F(LibraryMaintenanceTest, FileNameCaptionsGoIntoTheRowAndTheTag) {
     const QString file = path(u"Кино - Звезда.mp3"_s);
     const qint64 id = add(file);
