@@ -23,8 +23,11 @@
 #include "audio/ui/network_player_panel.h"
 #include "audio/ui/preview_form.h"
 #include "audio/ui/volume_panel.h"
+#include "library/show_in_folder.h"
 #include "library/ui/filter_form.h"
+#include "library/ui/id3_tags_form.h"
 #include "library/ui/library_panel.h"
+#include "library/ui/sweep_progress.h"
 #include "services/prompt.h"
 #include "services/ui/background_click.h"
 #include "services/ui/clickable_label.h"
@@ -36,18 +39,6 @@
 #include "station/ui/on_air_panel.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A window whose contents arrive with its own part of the program.
-std::unique_ptr<QDialog> makeWindow(const QString& name, const QString& caption) {
-    auto window = std::make_unique<QDialog>();
-    window->setObjectName(name);
-    window->setWindowTitle(caption);
-    return window;
-}
-
-}  // namespace
 
 Application::Application(const QString& appPath, Prompt& prompt, QObject* parent)
     : QObject(parent),
@@ -66,6 +57,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_importJob(m_library, m_import),
       m_search(m_library),
       m_presets(appPath + u"FilterPresets"_s, m_log),
+      m_maintenance(m_library, m_log, m_prompt, m_options),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_site(m_options),
       m_listenOutput(m_log),
@@ -110,13 +102,14 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_previewF = std::make_unique<PreviewForm>(m_preview);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
     m_core = std::make_unique<CoreModule>(m_vars, m_mainF->menu().menu);
-    m_id3TagsF = makeWindow(u"ID3TagsF"_s, u"ID3"_s);
+    m_id3TagsF = std::make_unique<ID3TagsForm>(m_library, m_prompt, m_options);
 
     wireMainWindow();
     wireListening();
     wireRecorder();
     wireStation();
     wireFilters();
+    wireLibraryUpkeep();
 }
 
 Application::~Application() {
@@ -295,6 +288,32 @@ void Application::wireFilters() {
             m_filterF->setValue(*key, value);
         m_filterF->show();
         m_filterF->raise();
+    });
+}
+
+void Application::wireLibraryUpkeep() {
+    LibraryPanel* panel = m_libraryPanel;
+    LibraryMaintenance* maintenance = &m_maintenance;
+    connect(panel, &LibraryPanel::removeRowRequested, maintenance, &LibraryMaintenance::removeCurrentRow);
+    connect(panel, &LibraryPanel::deleteFileRequested, maintenance, &LibraryMaintenance::deleteCurrentFile);
+    connect(panel, &LibraryPanel::renameRequested, maintenance, &LibraryMaintenance::renameCurrentFile);
+    connect(panel, &LibraryPanel::replaceFieldRequested, maintenance, &LibraryMaintenance::replaceField);
+    connect(panel, &LibraryPanel::splitIntoArtistAndTitleRequested, maintenance,
+            &LibraryMaintenance::splitIntoArtistAndTitle);
+    connect(panel, &LibraryPanel::showTagsRequested, this, [this] {
+        if (const auto record = m_library.isOpen() ? m_library.currentRecord() : std::nullopt)
+            m_id3TagsF->ShowTagWindow(record->File);
+    });
+    connect(panel, &LibraryPanel::openFolderRequested, this, [this] {
+        if (const auto record = m_library.isOpen() ? m_library.currentRecord() : std::nullopt)
+            ShowInFolder(record->File, QDBusConnection::sessionBus());
+    });
+    const MainMenu& menu = m_mainF->menu();
+    connect(menu.changeFilePaths, &QAction::triggered, maintenance, [this] {
+        m_maintenance.ChangeFilePaths(sweepProgressDialog(m_mainF.get(), u"Массовое изменение пути файлов"_s));
+    });
+    connect(menu.deleteMissingFiles, &QAction::triggered, maintenance, [this] {
+        m_maintenance.DeleteMissingFiles(sweepProgressDialog(m_mainF.get(), u"Удаление несуществующих файлов"_s));
     });
 }
 

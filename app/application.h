@@ -16,6 +16,7 @@
 #include "audio/preview_player.h"
 #include "library/filter_presets.h"
 #include "library/library_import.h"
+#include "library/library_maintenance.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
@@ -33,6 +34,7 @@
 class CoreModule;
 class ClientsForm;
 class FilterForm;
+class ID3TagsForm;
 class LibraryPanel;
 class LogsForm;
 class NowPlayingDisplay;
@@ -80,6 +82,7 @@ private:
     void wireRecorder();
     void wireStation();
     void wireFilters();
+    void wireLibraryUpkeep();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -100,6 +103,7 @@ private:
     ImportJob m_importJob;
     LibrarySearch m_search;
     FilterPresets m_presets;
+    LibraryMaintenance m_maintenance;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
     SiteReporter m_site;
@@ -125,5 +129,5 @@ private:
     std::unique_ptr<FilterForm> m_filterF;
     LibraryPanel* m_libraryPanel = nullptr;  // owned by the main window
     std::unique_ptr<CoreModule> m_core;
-    std::unique_ptr<QDialog> m_id3TagsF;
+    std::unique_ptr<ID3TagsForm> m_id3TagsF;
 };

@@ -33,8 +33,8 @@ MainMenu buildMainMenu(QWidget* owner) {
     m.showSettings = menuItem(menu, u"nSettingsShow"_s, u"Настройки..."_s);
     m.showEvents = menuItem(menu, u"N31"_s, u"События..."_s);
     QMenu* tools = submenu(menu, u"N33"_s, u"Инструменты"_s);
-    menuItem(tools, u"N35"_s, u"Массовая замена пути файлов"_s, false);
-    menuItem(tools, u"N36"_s, u"Удалить из базы данных несуществующие файлы"_s, false);
+    m.changeFilePaths = menuItem(tools, u"N35"_s, u"Массовая замена пути файлов"_s);
+    m.deleteMissingFiles = menuItem(tools, u"N36"_s, u"Удалить из базы данных несуществующие файлы"_s);
     QMenu* help = submenu(menu, u"N10"_s, u"Помощь"_s);
     menuItem(help, u"N45"_s, u"Домашняя страница"_s, false);
     menuItem(help, u"N47"_s, u"Проверить наличие новой версии"_s, false);

@@ -8,15 +8,17 @@ class QWidget;
 // name as its objectName. Items whose commands the program does not have yet are disabled.
 struct MainMenu {
     QMenu* menu = nullptr;
-    QAction* startStation = nullptr;   // N20
-    QAction* pauseStation = nullptr;   // N22
-    QAction* stopStation = nullptr;    // N23
-    QAction* openLibrary = nullptr;    // N1
-    QAction* copyRadioUrl = nullptr;   // miRadioURL
-    QAction* showListeners = nullptr;  // N11
-    QAction* showSettings = nullptr;   // nSettingsShow
-    QAction* showEvents = nullptr;     // N31
-    QAction* quit = nullptr;           // N3
+    QAction* startStation = nullptr;        // N20
+    QAction* pauseStation = nullptr;        // N22
+    QAction* stopStation = nullptr;         // N23
+    QAction* openLibrary = nullptr;         // N1
+    QAction* copyRadioUrl = nullptr;        // miRadioURL
+    QAction* showListeners = nullptr;       // N11
+    QAction* showSettings = nullptr;        // nSettingsShow
+    QAction* showEvents = nullptr;          // N31
+    QAction* changeFilePaths = nullptr;     // N35
+    QAction* deleteMissingFiles = nullptr;  // N36
+    QAction* quit = nullptr;                // N3
 };
 
 MainMenu buildMainMenu(QWidget* owner);

@@ -57,7 +57,8 @@ void setFrameList(TagLib::ID3v2::Tag* tag, const char* id, const QStringList& va
     tag->addFrame(frame);
 }
 
-// Numeric genre references ("17", "(17)") name ID3v1 genres.
+}  // namespace
+
 QString genreName(const QString& entry) {
     QString number = entry;
     if (number.startsWith(u'(') && number.endsWith(u')'))
@@ -71,8 +72,6 @@ QString genreName(const QString& entry) {
     }
     return entry;
 }
-
-}  // namespace
 
 QString ReadTagArtist(const TagLib::ID3v2::Tag* tag, const TagTextCleaner& cleaner) {
     if (!tag)

@@ -45,6 +45,9 @@ struct TagReadResult {
     QString error;                 // why
 };
 
+// A TCON entry as a name: numeric references ("17", "(17)") name ID3v1 genres; other entries stay as they are.
+QString genreName(const QString& entry);
+
 // Reads the tags and the MPEG information; empty with `error` set when the file cannot be read as MP3.
 std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& cleaner, QString* error = nullptr);
 

@@ -25,6 +25,14 @@ TrackRecord readRecord(const SqliteStatement& statement) {
     return record;
 }
 
+// "?,?,…" for `count` values.
+QString placeholders(size_t count) {
+    QStringList marks;
+    for (size_t i = 0; i < count; ++i)
+        marks << u"?"_s;
+    return marks.join(u',');
+}
+
 QVariant storedValue(LibraryField field, const QVariant& value) {
     if (field == LibraryField::DateAdded)
         return storedDateTime(value.toDateTime());
@@ -39,6 +47,9 @@ LibraryTable::LibraryTable(QString databasePath, EventLog& log, QObject* parent)
 LibraryTable::~LibraryTable() = default;
 
 void LibraryTable::OpenLibrary() {
+    // Not while changes are being stored together: they would lose their connection.
+    if (m_db && m_db->inTransaction())
+        return;
     CloseLibrary();
     QString error;
     auto db = SqliteDatabase::open(m_path, &error);
@@ -142,15 +153,24 @@ std::vector<TrackRecord> LibraryTable::records(std::span<const qint64> ids) cons
     std::vector<TrackRecord> rows;
     if (!m_db || ids.empty())
         return rows;
-    QStringList marks;
-    for (size_t i = 0; i < ids.size(); ++i)
-        marks << u"?"_s;
     SqliteStatement statement(
-        *m_db, u"SELECT "_s + selectColumns() + u" FROM Files WHERE ID IN ("_s + marks.join(u',') + u')');
+        *m_db, u"SELECT "_s + selectColumns() + u" FROM Files WHERE ID IN ("_s + placeholders(ids.size()) + u')');
     for (qint64 id : ids)
         statement.bind(id);
     while (statement.next())
         rows.push_back(readRecord(statement));
+    return rows;
+}
+
+std::vector<std::pair<qint64, QString>> LibraryTable::files(std::span<const qint64> ids) const {
+    std::vector<std::pair<qint64, QString>> rows;
+    if (!m_db || ids.empty())
+        return rows;
+    SqliteStatement statement(*m_db, u"SELECT ID, File FROM Files WHERE ID IN ("_s + placeholders(ids.size()) + u')');
+    for (qint64 id : ids)
+        statement.bind(id);
+    while (statement.next())
+        rows.emplace_back(statement.integer(0), statement.text(1));
     return rows;
 }
 
@@ -227,6 +247,22 @@ bool LibraryTable::updateFields(qint64 id, const std::vector<std::pair<LibraryFi
         return false;
     Q_EMIT rowChanged(id);
     return true;
+}
+
+bool LibraryTable::deleteRecord(qint64 id) {
+    if (!m_db)
+        return false;
+    SqliteStatement& statement = m_db->cached(u"DELETE FROM Files WHERE ID = ?"_s);
+    statement.bind(id);
+    return statement.run();
+}
+
+bool LibraryTable::storeTogether(const std::function<void()>& work) {
+    if (!m_db)
+        return false;
+    Changes changes(*this);
+    work();
+    return changes.commit();
 }
 
 LibraryTable::Changes::Changes(LibraryTable& table) : m_table(table) {

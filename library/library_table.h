@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,8 @@ public:
     int rowOf(qint64 id) const;
     std::vector<TrackRecord> records(std::span<const qint64> ids) const;
     std::optional<TrackRecord> record(qint64 id) const;
+    // Only the File of each row, for the sweeps, in the database's order.
+    std::vector<std::pair<qint64, QString>> files(std::span<const qint64> ids) const;
 
     int currentRow() const { return m_currentRow; }
     void setCurrentRow(int row);
@@ -77,6 +80,12 @@ public:
         LibraryTable& m_table;
         std::optional<SqliteTransaction> m_transaction;
     };
+    // Deletes one row; the order is re-read by refresh().
+    bool deleteRecord(qint64 id);
+    // Runs `work` as one batch of changes and stores what it did, also when it stopped early; changes made
+    // meanwhile (events handled during a long sweep) join it. False, with nothing stored, when the batch could
+    // not be begun or committed.
+    bool storeTogether(const std::function<void()>& work);
 
     // Reads the row order again (after rows were added or removed, or the filter or sort changed).
     void refresh();

@@ -233,9 +233,13 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }
 
+bool SqliteDatabase::inTransaction() const {
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
 SqliteTransaction::SqliteTransaction(SqliteDatabase& db)
     : m_db(db),
-      m_nested(sqlite3_get_autocommit(db.handle()) == 0),
+      m_nested(db.inTransaction()),
       m_open(db.exec(m_nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE")) {}
 
 SqliteTransaction::~SqliteTransaction() {
@@ -256,7 +260,7 @@ bool SqliteTransaction::commit() {
     if (m_db.exec(m_nested ? "RELEASE nested" : "COMMIT"))
         return true;
     // A commit that failed leaves the transaction open: end it, so the connection stays usable.
-    if (!m_nested && sqlite3_get_autocommit(m_db.handle()) == 0)
+    if (!m_nested && m_db.inTransaction())
         m_db.exec("ROLLBACK");
     return false;
 }

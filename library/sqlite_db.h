@@ -25,6 +25,8 @@ public:
     // A statement prepared once and kept for the connection's life, reset for a new run.
     SqliteStatement& cached(const QString& sql);
     QString lastError() const;
+    // Whether a transaction is open on the connection.
+    bool inTransaction() const;
     sqlite3* handle() const { return m_db; }
 
 private:

@@ -13,11 +13,16 @@ using namespace Qt::StringLiterals;
 EventLog::EventLog(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
 
 void EventLog::LogEvent(const QString& text, int code, bool quiet) {
-    log(Kind::Event, text, code, quiet);
+    log(Kind::Event, {text}, code, quiet);
 }
 
 void EventLog::LogError(const QString& text, int code, bool quiet) {
-    log(Kind::Error, text, code, quiet);
+    log(Kind::Error, {text}, code, quiet);
+}
+
+void EventLog::LogEvents(const QStringList& texts) {
+    if (!texts.isEmpty())
+        log(Kind::Event, texts, 0, false);
 }
 
 void EventLog::attachRows(LogRowsModel* rows) {
@@ -33,23 +38,28 @@ QString EventLog::timeText(const QDateTime& when) {
            locale.toString(when.time(), timeFormat.trimmed());
 }
 
-void EventLog::log(Kind kind, const QString& text, int code, bool quiet) {
+void EventLog::log(Kind kind, const QStringList& texts, int code, bool quiet) {
     const QDateTime now = QDateTime::currentDateTime();
     if (QThread::currentThread() != thread()) {
-        postToGui(this, [this, kind, now, text, code, quiet] { write(kind, now, text, code, quiet); });
+        postToGui(this, [this, kind, now, texts, code, quiet] { write(kind, now, texts, code, quiet); });
         return;
     }
-    write(kind, now, text, code, quiet);
+    write(kind, now, texts, code, quiet);
 }
 
-void EventLog::write(Kind kind, const QDateTime& when, const QString& text, int code, bool quiet) {
+void EventLog::write(Kind kind, const QDateTime& when, const QStringList& texts, int code, bool quiet) {
     const QString time = timeText(when);
     const QString kindText = (kind == Kind::Event ? u"Event ("_s : u"Error ("_s) + QString::number(code) + u')';
-    if (!quiet && m_rows)
-        m_rows->append({time, kindText, text});
+    QStringList lines;
+    lines.reserve(texts.size());
+    for (const QString& text : texts) {
+        if (!quiet && m_rows)
+            m_rows->append({time, kindText, text});
+        // One event, one line: line breaks inside (a file name may hold them) are written as "\r" and "\n".
+        QString oneLine = text;
+        oneLine.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s);
+        lines << u'[' + time + u"] "_s + kindText + u' ' + oneLine;
+    }
     const QString file = kind == Kind::Event ? u"Log.txt"_s : u"Errors.txt"_s;
-    // One event, one line: line breaks inside (a file name may hold them) are written as "\r" and "\n".
-    QString oneLine = text;
-    oneLine.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s);
-    AppendLineToFile(u'[' + time + u"] "_s + kindText + u' ' + oneLine, QDir(m_folder).filePath(file));
+    AppendLineToFile(lines.join(u"\r\n"_s), QDir(m_folder).filePath(file));
 }

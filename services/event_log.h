@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class LogRowsModel;
 
@@ -18,6 +19,8 @@ public:
 
     void LogEvent(const QString& text, int code = 0, bool quiet = false);
     void LogError(const QString& text, int code = 1, bool quiet = false);
+    // Events of one moment (a sweep's rows): a line each, the file opened once.
+    void LogEvents(const QStringList& texts);
 
     // The events window's rows; set when the window is created. Until then lines reach the files only.
     void attachRows(LogRowsModel* rows);
@@ -31,8 +34,8 @@ private:
         Error,
     };
 
-    void log(Kind kind, const QString& text, int code, bool quiet);
-    void write(Kind kind, const QDateTime& when, const QString& text, int code, bool quiet);
+    void log(Kind kind, const QStringList& texts, int code, bool quiet);
+    void write(Kind kind, const QDateTime& when, const QStringList& texts, int code, bool quiet);
 
     QString m_folder;
     QPointer<LogRowsModel> m_rows;

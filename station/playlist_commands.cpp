@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "library/library_table.h"
+#include "library/missing_track.h"
 #include "library/tag_text.h"
 #include "services/event_log.h"
 #include "services/options.h"
@@ -44,8 +45,15 @@ void PlaylistCommands::logAdded(const QString& path) {
     m_log.LogEvent(u"Файл \""_s + path + u"\" добавлен в эфир"_s);
 }
 
+bool PlaylistCommands::fileIsThere(const QString& path) {
+    if (QFileInfo::exists(path))
+        return true;
+    ConfirmRemoveMissingTrack(m_library, m_prompt, path);
+    return false;
+}
+
 void PlaylistCommands::AddToAir(const QString& path) {
-    if (!QFileInfo::exists(path) || !m_library.isOpen())
+    if (!fileIsThere(path) || !m_library.isOpen())
         return;
     const auto record = m_library.currentRecord();
     if (!record)
@@ -57,7 +65,8 @@ void PlaylistCommands::AddToAir(const QString& path) {
 }
 
 void PlaylistCommands::InsertToAir(const QString& path) {
-    if (!m_library.isOpen())
+    // A missing file is caught here too: an entry that cannot play would stop the station on it.
+    if (!m_library.isOpen() || !fileIsThere(path))
         return;
     const int before = m_list.selected();
     if (m_list.count() < 2 || before < 0) {
@@ -89,12 +98,17 @@ void PlaylistCommands::insertCurrentRecord() {
 void PlaylistCommands::addAllToAir() {
     if (!m_library.isOpen() || m_library.recordCount() == 0)
         return;
+    // The rows as they stand now: a missing file's row may go while they are added.
+    std::vector<qint64> all;
+    all.reserve(static_cast<size_t>(m_library.recordCount()));
+    for (int row = 0; row < m_library.recordCount(); ++row)
+        all.push_back(m_library.idAt(row));
     std::vector<PlaylistEntry> entries;
-    entries.reserve(static_cast<size_t>(m_library.recordCount()));
+    entries.reserve(all.size());
     std::vector<qint64> ids;
-    for (int row = 0; row < m_library.recordCount(); ++row) {
-        ids.push_back(m_library.idAt(row));
-        if (ids.size() < kAddAllBlock && row + 1 < m_library.recordCount())
+    for (size_t i = 0; i < all.size(); ++i) {
+        ids.push_back(all[i]);
+        if (ids.size() < kAddAllBlock && i + 1 < all.size())
             continue;
         // The block comes back in the database's order; the list takes the table's.
         QHash<qint64, TrackRecord> byId;
@@ -105,7 +119,7 @@ void PlaylistCommands::addAllToAir() {
             if (found == byId.cend())
                 continue;
             const TrackRecord& record = found.value();
-            if (!QFileInfo::exists(record.File))
+            if (!fileIsThere(record.File))
                 continue;
             entries.push_back(entryFromRecord(record));
             logAdded(record.File);
@@ -124,7 +138,7 @@ void PlaylistCommands::dropLibraryRows(const std::vector<qint64>& ids, int befor
     int at = before < 0 || before > m_list.count() ? m_list.count() : before;
     for (qint64 id : ids) {
         const auto record = m_library.record(id);
-        if (!record || !QFileInfo::exists(record->File))
+        if (!record || !fileIsThere(record->File))
             continue;
         m_list.insert(at, entryFromRecord(*record));
         if (at <= m_list.currentIndex() && at < m_list.count() - 1)

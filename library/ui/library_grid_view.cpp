@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <set>
 
 #include "library/library_model.h"
@@ -54,6 +55,22 @@ QList<int> LibraryGridView::selectedRows() const {
     if (rows.empty() && currentIndex().isValid())
         rows.insert(currentIndex().row());
     return QList<int>(rows.begin(), rows.end());
+}
+
+QString LibraryGridView::selectedCellsText() const {
+    QModelIndexList cells = selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && currentIndex().isValid())
+        cells << currentIndex();
+    std::sort(cells.begin(), cells.end());
+    QString text;
+    int row = -1;
+    for (const QModelIndex& cell : std::as_const(cells)) {
+        if (row >= 0)
+            text += cell.row() == row ? u'\t' : u'\n';
+        row = cell.row();
+        text += cell.data(Qt::DisplayRole).toString();
+    }
+    return text;
 }
 
 void LibraryGridView::dragEnterEvent(QDragEnterEvent* event) {

@@ -11,6 +11,9 @@ public:
     explicit LibraryGridView(QWidget* parent = nullptr);
 
     QList<int> selectedRows() const;
+    // The selected cells as text: a tab between cells, a line end between rows; the current cell when none is
+    // selected.
+    QString selectedCellsText() const;
 
 Q_SIGNALS:
     void pathsDropped(const QStringList& paths);

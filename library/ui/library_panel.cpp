@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "library/file_name_fields.h"
 #include "library/library_model.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
@@ -65,10 +69,29 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     }
     connect(menuItem(gridMenu, u"N4"_s, u"Прослушать в проигрывателе"_s), &QAction::triggered, this,
             &LibraryPanel::previewRequested);
+    gridMenu->addSeparator();
+    connect(menuItem(gridMenu, u"N19"_s, u"Просмотр ID3 тегов"_s), &QAction::triggered, this,
+            &LibraryPanel::showTagsRequested);
     connect(menuItem(gridMenu, u"N12"_s, u"Перечитать ID3 теги у выбранных файлов"_s), &QAction::triggered, this,
             &LibraryPanel::rereadSelectedTags);
+    gridMenu->addMenu(buildFileNameMenu());
+    gridMenu->addSeparator();
+    QAction* copy = menuItem(gridMenu, u"N32"_s, u"Копировать содержимое ячейки"_s);
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this,
+            [this] { QGuiApplication::clipboard()->setText(m_grid->selectedCellsText()); });
     connect(menuItem(gridMenu, u"N30"_s, u"Фильтровать по выбранной ячейке..."_s), &QAction::triggered, this,
             &LibraryPanel::requestFilterByCell);
+    gridMenu->addSeparator();
+    connect(menuItem(gridMenu, u"N18"_s, u"Открыть папку с этим файлом"_s), &QAction::triggered, this,
+            &LibraryPanel::openFolderRequested);
+    connect(menuItem(gridMenu, u"nRenameFile"_s, u"Переименовать файл..."_s), &QAction::triggered, this,
+            &LibraryPanel::renameRequested);
+    connect(menuItem(gridMenu, u"N9"_s, u"Удалить файлы из базы данных"_s), &QAction::triggered, this,
+            &LibraryPanel::removeRowRequested);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_grid->addAction(copy);
+    connect(gridMenu, &QMenu::aboutToShow, this, &LibraryPanel::updateFileNameMenu);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, gridMenu,
             [this, gridMenu](const QPoint& at) { gridMenu->popup(m_grid->viewport()->mapToGlobal(at)); });
@@ -148,13 +171,16 @@ QWidget* LibraryPanel::buildToolBar() {
     add->setPopupMode(QToolButton::MenuButtonPopup);
     connect(add, &QToolButton::clicked, this, &LibraryPanel::addFiles);
 
-    auto* remove = iconButton(u"tbRemove"_s, u"Удалить файлы"_s, QStyle::SP_TrashIcon, false);
+    auto* remove = iconButton(u"tbRemove"_s, u"Удалить файлы"_s, QStyle::SP_TrashIcon, true);
     auto* removeMenu = new QMenu(remove);
     removeMenu->setObjectName(u"pmRemoveFiles"_s);
-    menuItem(removeMenu, u"N15"_s, u"Удалить файлы из списка"_s, false);
-    menuItem(removeMenu, u"N16"_s, u"Удалить файлы с диска"_s, false);
+    connect(menuItem(removeMenu, u"N15"_s, u"Удалить файлы из списка"_s), &QAction::triggered, this,
+            &LibraryPanel::removeRowRequested);
+    connect(menuItem(removeMenu, u"N16"_s, u"Удалить файлы с диска"_s), &QAction::triggered, this,
+            &LibraryPanel::deleteFileRequested);
     remove->setMenu(removeMenu);
     remove->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(remove, &QToolButton::clicked, this, &LibraryPanel::removeRowRequested);
 
     auto* reread = iconButton(u"tbReadID3Tags"_s, u"Перечитать ID3 теги"_s, QStyle::SP_BrowserReload, true);
     connect(reread, &QToolButton::clicked, this, &LibraryPanel::rereadSelectedTags);
@@ -268,6 +294,52 @@ void LibraryPanel::showImportResult(const QList<ImportJob::Failure>& failures) {
                      u"Не удалось прочитать теги файлов ("_s + QString::number(failures.size()) +
                          u"). Они добавлены в базу данных без тегов:\n"_s + lines.join(u'\n'),
                      Prompt::Icon::Warning);
+}
+
+QMenu* LibraryPanel::buildFileNameMenu() {
+    auto* menu = new QMenu(u"Заменить ID3 данные ячейки на"_s, this);
+    menu->setObjectName(u"I1"_s);
+    menu->menuAction()->setObjectName(u"I1"_s);
+    for (size_t i = 0; i < m_fileNameItems.size(); ++i) {
+        if (i == 3)
+            menu->addSeparator();
+        m_fileNameCaptions[i] = u"File"_s;
+        QAction* item = m_fileNameItems[i] =
+            menuItem(menu, u"miID3Data"_s + QString::number(i + 1), m_fileNameCaptions[i]);
+        connect(item, &QAction::triggered, this, [this, i] {
+            const auto field = selectedField();
+            if (!field)
+                return;
+            if (i == 3)
+                Q_EMIT splitIntoArtistAndTitleRequested(*field, m_fileNameCaptions[i]);
+            else
+                Q_EMIT replaceFieldRequested(*field, m_fileNameCaptions[i]);
+        });
+    }
+    menu->setDefaultAction(m_fileNameItems[3]);
+    return menu;
+}
+
+std::optional<LibraryField> LibraryPanel::selectedField() const {
+    return LibraryModel::fieldOfColumn(m_grid->currentIndex().column());
+}
+
+void LibraryPanel::updateFileNameMenu() {
+    const auto record = m_table.isOpen() ? m_table.currentRecord() : std::nullopt;
+    if (!record)
+        return;
+    const FileNameCaptions captions = fileNameCaptions(QFileInfo(record->File).fileName(), selectedField());
+    const std::array<const std::optional<QString>*, 4> shown{&captions.fromSeparator, &captions.withSpaces,
+                                                             &captions.wholeName, &captions.artistAndTitle};
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (i < 3)
+            m_fileNameItems[i]->setVisible(shown[i]->has_value());
+        if (*shown[i]) {
+            m_fileNameCaptions[i] = **shown[i];
+            // Shown as it is: an "&" in a file name is no accelerator mark.
+            m_fileNameItems[i]->setText(QString(m_fileNameCaptions[i]).replace(u'&', u"&&"_s));
+        }
+    }
 }
 
 void LibraryPanel::requestFilterByCell() {

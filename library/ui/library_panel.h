@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <array>
+#include <optional>
+
 #include "library/library_import.h"
 #include "library/track_record.h"
 
@@ -14,6 +17,7 @@ class PanelStatusBar;
 class Prompt;
 class QComboBox;
 class QLineEdit;
+class QMenu;
 
 // The library area `sPanel5`: tool bar, search row, the grid over the table, the add-to-air strip and `sbDB`.
 // Adding files, folders and drops, and reading tags again, run through the import job.
@@ -47,6 +51,17 @@ Q_SIGNALS:
     void presetChosen(const QString& name);
     // "Фильтровать по выбранной ячейке": the field of the selected cell and the current record's value in it.
     void filterByCell(LibraryField field, const QString& value);
+    // The upkeep commands on the current row: remove it, delete its file from disk, show the file in its
+    // folder, rename the file, show its tags.
+    void removeRowRequested();
+    void deleteFileRequested();
+    void openFolderRequested();
+    void renameRequested();
+    void showTagsRequested();
+    // An item of "Заменить ID3 данные ячейки на" chosen over the column of `field`: its caption into that field,
+    // or (the default item) split into artist and title.
+    void replaceFieldRequested(LibraryField field, const QString& caption);
+    void splitIntoArtistAndTitleRequested(LibraryField field, const QString& caption);
 
 private:
     QWidget* buildToolBar();
@@ -54,6 +69,10 @@ private:
     void showImportResult(const QList<ImportJob::Failure>& failures);
     // The current cell's field and value go to the filter dialog (toolbar button and grid menu).
     void requestFilterByCell();
+    QMenu* buildFileNameMenu();
+    // The captions of "Заменить ID3 данные ячейки на" from the current row's file name and selected column.
+    void updateFileNameMenu();
+    std::optional<LibraryField> selectedField() const;
 
     LibraryTable& m_table;
     ImportJob& m_import;
@@ -66,4 +85,7 @@ private:
     QLineEdit* m_find = nullptr;
     QComboBox* m_presets = nullptr;
     QWidget* m_addFilesStrip = nullptr;
+    // The file-name items and their captions as plain text (the items show them with "&" escaped).
+    std::array<QAction*, 4> m_fileNameItems{};
+    std::array<QString, 4> m_fileNameCaptions;
 };

@@ -1,9 +1,12 @@
 #include "library/ui/library_panel.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -142,6 +145,78 @@ TEST_F(LibraryPanelTest, TheFindDialogMovesToTheNextMatchingCell) {
     ASSERT_EQ(byCell.size(), 1);
     EXPECT_EQ(byCell[0][0].value<LibraryField>(), LibraryField::Title);
     EXPECT_EQ(byCell[0][1].toString(), u"Borealis"_s);
+}
+
+TEST_F(LibraryPanelTest, UpkeepItemsAskForTheirCommands) {
+    using Request = void (LibraryPanel::*)();
+    const struct {
+        const char* item;
+        Request request;
+    } items[] = {
+        {"N15", &LibraryPanel::removeRowRequested},      {"N9", &LibraryPanel::removeRowRequested},
+        {"N16", &LibraryPanel::deleteFileRequested},     {"N18", &LibraryPanel::openFolderRequested},
+        {"nRenameFile", &LibraryPanel::renameRequested}, {"N19", &LibraryPanel::showTagsRequested},
+    };
+    for (const auto& i : items) {
+        QSignalSpy requested(&panel, i.request);
+        auto* action = panel.findChild<QAction*>(QString::fromLatin1(i.item));
+        ASSERT_TRUE(action) << i.item;
+        EXPECT_TRUE(action->isEnabled()) << i.item;
+        action->trigger();
+        EXPECT_EQ(requested.size(), 1) << i.item;
+    }
+    QSignalSpy removed(&panel, &LibraryPanel::removeRowRequested);
+    panel.findChild<QToolButton*>(u"tbRemove"_s)->click();
+    EXPECT_EQ(removed.size(), 1) << "the button itself removes the row";
+}
+
+TEST_F(LibraryPanelTest, TheFileNameMenuOffersPartsOfTheCurrentFileName) {
+    TrackRecord r;
+    r.File = path(u"Some_Band - Rock & Roll.mp3"_s);
+    table.appendRecord(r);
+    table.refresh();
+    auto* menu = panel.findChild<QMenu*>(u"pmDBList"_s);
+    auto item = [&](int n) { return panel.findChild<QAction*>(u"miID3Data"_s + QString::number(n)); };
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(item(n)->text(), u"File"_s) << "until the menu first opens";
+
+    panel.grid()->setCurrentIndex(model()->index(0, LibraryModel::columnOfField(LibraryField::Title)));
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(item(1)->isVisible());
+    EXPECT_EQ(item(1)->text(), u"Rock && Roll"_s) << "an & is shown, not taken as an accelerator";
+    EXPECT_FALSE(item(2)->isVisible()) << "the title part has no underscore";
+    EXPECT_EQ(item(3)->text(), u"Some_Band - Rock && Roll"_s);
+    QSignalSpy replaced(&panel, &LibraryPanel::replaceFieldRequested);
+    item(1)->trigger();
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(replaced[0][0].value<LibraryField>(), LibraryField::Title);
+    EXPECT_EQ(replaced[0][1].toString(), u"Rock & Roll"_s);
+
+    panel.grid()->setCurrentIndex(model()->index(0, LibraryModel::columnOfField(LibraryField::Album)));
+    Q_EMIT menu->aboutToShow();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(item(n)->isVisible()) << n;
+    QSignalSpy split(&panel, &LibraryPanel::splitIntoArtistAndTitleRequested);
+    item(4)->trigger();
+    ASSERT_EQ(split.size(), 1);
+    EXPECT_EQ(split[0][0].value<LibraryField>(), LibraryField::Album);
+    EXPECT_EQ(split[0][1].toString(), u"Some_Band - Rock & Roll"_s) << "the default item keeps its last caption";
+}
+
+TEST_F(LibraryPanelTest, CopyPutsTheSelectedCellsOnTheClipboard) {
+    for (const auto& [artist, title] : {std::pair(u"Кино"_s, u"Звезда"_s), std::pair(u"ДДТ"_s, u"Осень"_s)}) {
+        TrackRecord r;
+        r.Artist = artist;
+        r.Title = title;
+        table.appendRecord(r);
+    }
+    table.refresh();
+    const int artist = LibraryModel::columnOfField(LibraryField::Artist);
+    const int title = LibraryModel::columnOfField(LibraryField::Title);
+    panel.grid()->selectionModel()->select(QItemSelection(model()->index(0, artist), model()->index(1, title)),
+                                           QItemSelectionModel::ClearAndSelect);
+    panel.findChild<QAction*>(u"N32"_s)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Кино\tЗвезда\nДДТ\tОсень"_s);
 }
 
 TEST_F(LibraryPanelTest, CommandsDoNothingWhileTheLibraryIsClosed) {

@@ -1,5 +1,6 @@
 // Library speed: importing generated MP3 files beside a bare TagLib loop over the same files (the practical limit),
-// and opening a library of 100,000 rows up to its first screen. Prints figures and ratios; asserts nothing.
+// opening a library of 100,000 rows up to its first screen, and the two path sweeps over it. Prints figures and
+// ratios; asserts nothing.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,11 +16,14 @@
 
 #include "library/id3_tags.h"
 #include "library/library_import.h"
+#include "library/library_maintenance.h"
 #include "library/library_model.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
 #include "services/event_log.h"
+#include "services/options.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/scripted_prompt.h"
 
 namespace {
 
@@ -188,6 +192,52 @@ double openLargeLibrary(const QString& database) {
     return table.recordCount() == kLibraryRows && !screen.isEmpty() ? ms : -1;
 }
 
+double seconds(const QElapsedTimer& timer) {
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The two sweeps over every row of the large library (whose files are not there), beside a bare loop that only
+// asks the file system for the same files.
+void sweepLargeLibrary(const QString& large) {
+    const QString database = QFileInfo(large).dir().filePath(QStringLiteral("Sweep.mdb"));
+    QFile::remove(database);
+    QFile::copy(large, database);
+    EventLog log(QFileInfo(database).path());
+    LibraryTable table(database, log);
+    table.OpenLibrary();
+    Options options;
+    ScriptedPrompt prompt;
+    LibraryMaintenance maintenance(table, log, prompt, options);
+    const int rows = table.recordCount();
+
+    QElapsedTimer timer;
+    timer.start();
+    long found = 0;
+    for (int row = 0; row < rows; ++row)
+        found += QFileInfo::exists(QStringLiteral("/music/folder%1/track%2.mp3").arg(row / 100).arg(row));
+    const double statRate = found == 0 ? rows / seconds(timer) : 0;
+
+    table.setCurrentRow(0);
+    prompt.textAnswers = {QStringLiteral("/music"), QStringLiteral("/srv/music")};
+    timer.restart();
+    maintenance.ChangeFilePaths();
+    const double changeSeconds = seconds(timer);
+    const auto first = table.record(table.idAt(0));
+    const bool changed = first && first->File.startsWith(QStringLiteral("/srv/music/"));
+
+    timer.restart();
+    maintenance.DeleteMissingFiles();
+    const double deleteSeconds = seconds(timer);
+    const bool deleted = table.recordCount() == 0;
+
+    std::printf("change file paths over %d rows:    %8.0f rows/s, %.2f s (target < 5 s)%s\n", rows,
+                rows / changeSeconds, changeSeconds, changed ? "" : " WRONG RESULT");
+    std::printf("delete missing files over %d rows: %8.0f rows/s, %.2f s (target < 5 s)%s\n", rows,
+                rows / deleteSeconds, deleteSeconds, deleted ? "" : " WRONG RESULT");
+    std::printf("file checks alone:                       %8.0f rows/s; delete sweep / checks %.2f\n", statRate,
+                statRate > 0 ? (rows / deleteSeconds) / statRate : 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,5 +270,6 @@ int main(int argc, char** argv) {
     std::printf(
         "quick search to the first screen: %.1f ms; sqlite3 alone: %.1f ms; ratio %.2f (target <= 1.5, < 50 ms)\n",
         searchMs, limitMs, limitMs > 0 ? searchMs / limitMs : 0);
+    sweepLargeLibrary(large);
     return 0;
 }

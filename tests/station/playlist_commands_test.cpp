@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "library/library_search.h"
 #include "services/options.h"
 #include "station/on_air_list.h"
 #include "tests/support/library_fixture.h"
@@ -61,10 +64,47 @@ TEST_F(PlaylistCommandsTest, AddingTakesTheLibraryRowAndKeepsTheTotal) {
         readUtf8(path(u"Log.txt"_s)).contains(u"Event (0) Файл \""_s + path(u"Long.mp3"_s) + u"\" добавлен в эфир"_s));
 
     QFile::remove(path(u"Long.mp3"_s));
+    prompt.yesNoAnswers = {false};
     commands.addCurrentRecord();
     EXPECT_EQ(list.count(), 1) << "a missing file is not put on air";
     list.append({{u"/x.mp3"_s, u""_s, u""_s, u""_s, u"not a number"_s}});
     EXPECT_EQ(list.TotalAirtime(), u"62:05"_s) << "a duration that is no number counts as 0";
+}
+
+TEST_F(PlaylistCommandsTest, AMissingFileAsksWhetherItsRowGoesAndIsNeverPutOnAir) {
+    options.setInteger(Opt::cbFileListDBActionDblClick, 1);
+    const struct {
+        const char* way;
+        std::function<void(qint64)> put;
+    } ways[] = {
+        {"add", [this](qint64) { commands.addCurrentRecord(); }},
+        {"insert", [this](qint64) { commands.insertCurrentRecord(); }},
+        {"add all", [this](qint64) { commands.addAllToAir(); }},
+        {"drop", [this](qint64 id) { commands.dropLibraryRows({id}, 0); }},
+        {"double-click", [this](qint64) { commands.libraryRowActivated(); }},
+    };
+    fill({u"A"_s, u"B"_s});
+    list.setSelected(1);
+    for (const auto& way : ways) {
+        for (const bool yes : {false, true}) {
+            const qint64 id = track(u"Gone"_s);
+            QFile::remove(path(u"Gone.mp3"_s));
+            // Only the missing row is left under the filter, so add-all visits nothing else.
+            LibrarySearch(table).quickSearch(u"Gone"_s);
+            select(id);
+            prompt.shown.clear();
+            prompt.yesNoAnswers = {yes};
+            way.put(id);
+            EXPECT_EQ(prompt.shown, QStringList{u"Предупреждение|Файл \""_s + path(u"Gone.mp3"_s) +
+                                                u"\" не найден. Удалить его из базы данных?"_s})
+                << way.way;
+            EXPECT_EQ(titles(), u"A B"_s) << way.way << ": nothing goes on air";
+            EXPECT_EQ(table.record(id).has_value(), !yes)
+                << way.way << (yes ? ": Yes removes the row" : ": No keeps it");
+            table.deleteRecord(id);
+            LibrarySearch(table).quickSearch(QString());
+        }
+    }
 }
 
 TEST_F(PlaylistCommandsTest, InsertGoesBeforeTheSelectionAndKeepsTheEntryOnAir) {

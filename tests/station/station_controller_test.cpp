@@ -27,6 +27,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
+#include "tests/support/private_bus.h"
 #include "tests/support/scripted_prompt.h"
 
 using namespace Qt::StringLiterals;
@@ -283,24 +284,6 @@ TEST_F(StationTest, ASiteThatMisbehavesCostsLittleAndLaterReportsArrive) {
 }  // namespace
 
 namespace {
-
-// A private session bus for the test, so desktop sessions are never touched.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
-        if (m_daemon.waitForReadyRead(10000))
-            address = QString::fromLatin1(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    QString address;
-
-private:
-    QProcess m_daemon;
-};
 
 TEST_F(StationTest, MediaKeysDriveTheStationOverMpris) {
     PrivateBus bus;

@@ -84,15 +84,29 @@ void writeId3v2(const QString& path, int version, const std::function<void(TagLi
                           version == 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3, TagLib::File::DoNotDuplicate));
 }
 
-void appendId3v1(const QString& path, const QByteArray& title, const QByteArray& artist) {
+void appendId3v1(const QString& path, const Id3v1Fields& fields) {
     QByteArray block(128, '\0');
     block.replace(0, 3, "TAG");
-    block.replace(3, std::min<qsizetype>(30, title.size()), title.left(30));
-    block.replace(33, std::min<qsizetype>(30, artist.size()), artist.left(30));
-    block[127] = char(255);
+    const auto put = [&block](qsizetype at, qsizetype size, const QByteArray& bytes) {
+        block.replace(at, std::min(size, bytes.size()), bytes.left(size));
+    };
+    put(3, 30, fields.title);
+    put(33, 30, fields.artist);
+    put(63, 30, fields.album);
+    put(93, 4, fields.year);
+    put(97, 28, fields.comment);
+    block[126] = static_cast<char>(fields.track);
+    block[127] = static_cast<char>(fields.genre);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(block);
+}
+
+void appendId3v1(const QString& path, const QByteArray& title, const QByteArray& artist) {
+    Id3v1Fields fields;
+    fields.title = title;
+    fields.artist = artist;
+    appendId3v1(path, fields);
 }
 
 void setFrame(TagLib::ID3v2::Tag* tag, const char* id, const QStringList& values) {

@@ -32,6 +32,17 @@ void makeTone(const QString& path, const ToneSpec& spec);
 // Writes an ID3v2 tag of the given major version (3 or 4), filled by `fill`.
 void writeId3v2(const QString& path, int version, const std::function<void(TagLib::ID3v2::Tag*)>& fill);
 
+// Appends an ID3v1.1 block of the given raw bytes.
+struct Id3v1Fields {
+    QByteArray title;
+    QByteArray artist;
+    QByteArray album;
+    QByteArray year;
+    QByteArray comment;
+    int track = 0;
+    int genre = 255;
+};
+void appendId3v1(const QString& path, const Id3v1Fields& fields);
 // Appends an ID3v1 block whose title and artist are the given raw bytes.
 void appendId3v1(const QString& path, const QByteArray& title, const QByteArray& artist);
 
