@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QSystemTrayIcon>
 #include <QTime>
 
 #include <QDialog>
@@ -14,6 +13,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "app/about_text.h"
 #include "app/app_constants.h"
 #include "app/app_icon.h"
 #include "app/core_module.h"
@@ -63,7 +63,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_search(m_library),
       m_presets(appPath + u"FilterPresets"_s, m_log),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
-      m_site(m_options) {
+      m_site(m_options),
+      m_updates(appPath, AppBuild, m_options, m_log) {
     auto* libraryPanel = new LibraryPanel(m_library, m_importJob, m_search, m_prompt);
     m_libraryPanel = libraryPanel;
     connect(libraryPanel, &LibraryPanel::rowDoubleClicked, &m_playlist, &PlaylistCommands::libraryRowActivated);
@@ -94,12 +95,13 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = makeWindow(u"PreviewF"_s, u"Прослушивание"_s);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
-    m_core = std::make_unique<CoreModule>(m_vars, m_mainF->menu().menu);
+    m_core = std::make_unique<CoreModule>(m_vars, m_options, m_mainF->menu().menu);
     m_id3TagsF = makeWindow(u"ID3TagsF"_s, u"ID3"_s);
 
     wireMainWindow();
     wireStation();
     wireFilters();
+    wireHelp();
 }
 
 Application::~Application() {
@@ -131,6 +133,8 @@ void Application::show() {
     m_mainF->FormShow();
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.LoadPlaylist(lastPlaylistPath());
+    if (m_options.flag(Opt::chCheckUpdates))
+        m_updates.CheckForUpdates(false);
 }
 
 void Application::FormClose() {
@@ -190,10 +194,9 @@ void Application::wireStation() {
     connect(m_listeners.get(), &ListenerMonitor::statusPicture, m_nowPlaying, &NowPlayingDisplay::setStatusPicture);
     connect(station, &StationController::stopped, m_nowPlaying, &NowPlayingDisplay::showStopped);
     connect(station, &StationController::stopped, areas.volume, &VolumePanel::clearMeters);
-    connect(station, &StationController::trackFailed, this, [this](const QString& text) {
-        if (m_options.flag(Opt::chShowBaloons))
-            m_core->trayIcon()->showMessage(u"Marvolin"_s, text.left(255), QSystemTrayIcon::Warning, 6000);
-    });
+    connect(station, &StationController::trackFailed, this,
+            [this](const QString& text) { m_core->ShowBalloon(u"Marvolin"_s, text, BalloonKind::Error, 6000); });
+    connect(&m_playlist, &PlaylistCommands::refreshed, station, &StationController::reportOnAir);
     connect(m_listeners.get(), &ListenerMonitor::updated, this, [this] {
         m_mainF->statusPanels()->setPanelText(2, u"Слушателей: "_s + QString::number(m_listeners->listeners().size()));
     });
@@ -239,6 +242,17 @@ void Application::wireFilters() {
         m_filterF->show();
         m_filterF->raise();
     });
+}
+
+void Application::wireHelp() {
+    const MainMenu& menu = m_mainF->menu();
+    CoreModule* core = m_core.get();
+    connect(menu.homePage, &QAction::triggered, core, &CoreModule::openHomePage);
+    connect(menu.checkUpdates, &QAction::triggered, &m_updates, [this] { m_updates.CheckForUpdates(true); });
+    connect(menu.about, &QAction::triggered, this,
+            [this] { m_prompt.message(QString::fromLatin1(AppName), aboutText(), Prompt::Icon::None); });
+    connect(&m_updates, &UpdateCheck::ShowBalloon, core, &CoreModule::ShowBalloon);
+    connect(&m_updates, &UpdateCheck::updateAnnounced, core, &CoreModule::announceUpdate);
 }
 
 void Application::showNowPlaying() {

@@ -16,6 +16,9 @@ struct MainMenu {
     QAction* showListeners = nullptr;  // N11
     QAction* showSettings = nullptr;   // nSettingsShow
     QAction* showEvents = nullptr;     // N31
+    QAction* homePage = nullptr;       // N45
+    QAction* checkUpdates = nullptr;   // N47
+    QAction* about = nullptr;          // N44
     QAction* quit = nullptr;           // N3
 };
 

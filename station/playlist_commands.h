@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -64,9 +63,6 @@ public:
     void saveWithDialog();
     void loadWithDialog();
 
-    // Site reports at a refresh; the station wires them in.
-    std::function<void()> onRefreshReports;
-
     // Seeds the shuffle, for tests.
     void seedShuffle(unsigned seed) { m_random.seed(seed); }
 
@@ -75,6 +71,8 @@ Q_SIGNALS:
     void ShowNowPlaying();
     // The entry on air was selected and should be brought into view, with the focus on the list.
     void currentShown(int index);
+    // "Обновить": the entry on air and the listener count should go to the web site again.
+    void refreshed();
 
 private:
     std::vector<struct PlaylistEntry> currentRecordEntries(int count);
