@@ -1,10 +1,10 @@
 #include "app/main_form.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QAction>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,11 +12,11 @@
 #include "app/app_constants.h"
 #include "app/main_menu.h"
 #include "app/main_window_panels.h"
-#include "services/ui/panel_status_bar.h"
-#include "station/ui/on_air_panel.h"
 #include "audio/ui/volume_panel.h"
 #include "library/ui/library_panel.h"
 #include "services/ui/clickable_label.h"
+#include "services/ui/panel_status_bar.h"
+#include "station/ui/on_air_panel.h"
 
 using namespace Qt::StringLiterals;
 

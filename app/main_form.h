@@ -19,7 +19,7 @@ class MainForm : public QMainWindow {
 public:
     // The areas of the window's parts are built by those parts; the window takes them over.
     struct Areas {
-        VolumePanel* volume;   // left
+        VolumePanel* volume;    // left
         LibraryPanel* library;  // centre
         OnAirPanel* onAir;      // right
     };

@@ -41,6 +41,7 @@ NowPlayingControls nowPlayingArea() {
 
     auto* spectrum = c.spectrum = named(u"pSPCT"_s, new QWidget);
     spectrum->setFixedSize(185, 51);
+    spectrum->setAccessibleName(u"Визуализация"_s);
     spectrum->setAutoFillBackground(true);
     QPalette black = spectrum->palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -127,8 +128,10 @@ TopPanel buildTopPanel(QMenu* mainMenu) {
     top.startStation = iconButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, true);
     top.pauseStation = iconButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, true);
     top.stopStation = iconButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, true);
-    top.previousTrack = iconButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, true);
-    top.nextTrack = iconButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, true);
+    top.previousTrack =
+        iconButton(u"sSpeedButton3"_s, u"Переключить на предыдущий трек"_s, QStyle::SP_MediaSkipBackward, true);
+    top.nextTrack =
+        iconButton(u"sSpeedButton5"_s, u"Переключить на следующий трек"_s, QStyle::SP_MediaSkipForward, true);
     top.showSettings = iconButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true);
     auto* transport = new QHBoxLayout;
     transport->setSpacing(2);

@@ -6,9 +6,9 @@
 #include <QPixmap>
 #include <QProgressBar>
 
+#include "services/ui/clickable_label.h"
 #include "station/now_playing.h"
 #include "station/playlist_entry.h"
-#include "services/ui/clickable_label.h"
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +31,7 @@ QPixmap lamp(const QColor& colour) {
 NowPlayingDisplay::NowPlayingDisplay(const NowPlayingControls& controls, QObject* parent)
     : QObject(parent), m_c(controls) {
     setStatusPicture(2);
+    setFormatPictures(320, 44);
     for (QWidget* watched : {static_cast<QWidget*>(m_c.gauge), m_c.area}) {
         watched->setMouseTracking(true);
         watched->installEventFilter(this);
@@ -97,12 +98,15 @@ void NowPlayingDisplay::setStatusPicture(int index) {
     QLabel* picture = m_c.statusPicture;
     picture->setPixmap(lamp(colours[std::clamp(index, 0, 2)]));
     picture->setToolTip(QString::fromUtf8(hints[std::clamp(index, 0, 2)]));
+    picture->setAccessibleName(picture->toolTip());
     picture->setProperty("picture", index);
 }
 
 void NowPlayingDisplay::setFormatPictures(int kbps, int kHz) {
     m_c.bitrate->setText(BitrateImageIndex(kbps) >= 0 ? QString::number(kbps) + u" kbps"_s : QString());
+    m_c.bitrate->setProperty("picture", BitrateImageIndex(kbps));
     m_c.sampleRate->setText(SampleRateImageIndex(kHz) >= 0 ? QString::number(kHz) + u" kHz"_s : QString());
+    m_c.sampleRate->setProperty("picture", SampleRateImageIndex(kHz));
 }
 
 void NowPlayingDisplay::showStopped() {

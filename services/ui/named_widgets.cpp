@@ -7,6 +7,8 @@
 QToolButton* iconButton(const QString& name, const QString& hint, QStyle::StandardPixmap picture, bool enabled) {
     auto* button = named(name, new QToolButton, enabled);
     button->setToolTip(hint);
+    // Without a caption the hint is what screen readers say.
+    button->setAccessibleName(hint);
     button->setIcon(button->style()->standardIcon(picture));
     button->setAutoRaise(true);
     return button;

@@ -5,14 +5,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -23,6 +28,9 @@
 #include "app/app_constants.h"
 #include "app/core_module.h"
 #include "app/main_form.h"
+#include "app/russian_ui.h"
+#include "services/log_rows_model.h"
+#include "services/ui/clickable_label.h"
 #include "services/ui/logs_form.h"
 #include "station/on_air_list.h"
 #include "station/station_vars.h"
@@ -311,6 +319,89 @@ TEST_F(MainWindowTest, EveryCommandOfTheWindowReachesItsPart) {
             EXPECT_TRUE(row.effect());
         }
     }
+}
+
+TEST_F(MainWindowTest, TheWindowStartsWithItsHintsPicturesAndRussianTimes) {
+    auto app = start(siteAddress);
+    MainForm& window = app->mainWindow();
+    const struct {
+        const char* name;
+        const char* hint;
+    } hints[] = {{"sSpeedButton2", "Запустить радио"},
+                 {"sSpeedButton7", "Приостановить воспроизведение"},
+                 {"sSpeedButton4", "Остановить радио"},
+                 {"sSpeedButton3", "Переключить на предыдущий трек"},
+                 {"sSpeedButton5", "Переключить на следующий трек"}};
+    for (const auto& h : hints)
+        EXPECT_EQ(window.findChild<QWidget*>(QString::fromLatin1(h.name))->toolTip(), QString::fromUtf8(h.hint))
+            << h.name;
+    const struct {
+        const char* name;
+        int picture;
+        const char* text;
+    } pictures[] = {{"iCurKbps", 13, "320 kbps"}, {"iCurkHz", 3, "44 kHz"}, {"iRadioStatusPlay", 2, ""}};
+    for (const auto& p : pictures) {
+        auto* label = window.findChild<QLabel*>(QString::fromLatin1(p.name));
+        EXPECT_EQ(label->property("picture").toInt(), p.picture) << p.name;
+        EXPECT_EQ(label->text(), QString::fromLatin1(p.text)) << p.name;
+    }
+
+    window.menu().showEvents->trigger();
+    app->mainWindow().menu().openLibrary->trigger();
+    ASSERT_GE(app->logsWindow().rows().rowCount(), 1);
+    const QRegularExpression russianTime(u"^\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d$"_s);
+    EXPECT_TRUE(russianTime.match(app->logsWindow().rows().rows()[0].time).hasMatch())
+        << app->logsWindow().rows().rows()[0].time.toStdString();
+}
+
+// Whatever acts in the window can be named by screen readers and reached without a mouse.
+TEST_F(MainWindowTest, EveryActingControlHasANameForScreenReaders) {
+    auto app = start(siteAddress);
+    MainForm& window = app->mainWindow();
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        // Qt's own helpers ("qt_" names) name themselves.
+        if (button->objectName().isEmpty() || button->objectName().startsWith(u"qt_"_s) || !button->isEnabled())
+            continue;
+        EXPECT_FALSE(button->text().isEmpty() && button->accessibleName().isEmpty())
+            << button->objectName().toStdString();
+        if (button->text().isEmpty()) {
+            EXPECT_EQ(button->accessibleName(), button->toolTip()) << button->objectName().toStdString();
+        }
+    }
+    for (ClickableLabel* label : window.findChildren<ClickableLabel*>()) {
+        EXPECT_FALSE(label->text().isEmpty() && label->accessibleName().isEmpty()) << label->objectName().toStdString();
+        EXPECT_TRUE(label->focusPolicy() & Qt::TabFocus) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(window.findChild<QLabel*>(u"iRadioStatusPlay"_s)->accessibleName(), u"Остановлено"_s);
+
+    // The track index label shows the entry on air from the keyboard too.
+    app->onAirList().append(
+        {{u"/m/a.mp3"_s, u"A"_s, u"a"_s, u"1:00"_s, u"60"_s}, {u"/m/b.mp3"_s, u"B"_s, u"b"_s, u"1:00"_s, u"60"_s}});
+    app->onAirList().setCurrentIndex(1);
+    app->onAirList().setSelected(0);
+    QTest::keyClick(window.top().nowPlaying.trackIndex, Qt::Key_Space);
+    EXPECT_EQ(app->onAirList().selected(), 1);
+}
+
+TEST(RussianTexts, StandardButtonsReadRussian) {
+    const QLocale before;
+    QTranslator* translator = speakRussian(*qApp);
+    ASSERT_NE(translator, nullptr) << "Qt's Russian translations come with the set-up";
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel |
+                         QDialogButtonBox::Open);
+    const struct {
+        QDialogButtonBox::StandardButton button;
+        const char* text;
+    } buttons[] = {{QDialogButtonBox::Yes, "Да"},
+                   {QDialogButtonBox::No, "Нет"},
+                   {QDialogButtonBox::Cancel, "Отмена"},
+                   {QDialogButtonBox::Open, "Открыть"}};
+    for (const auto& b : buttons)
+        EXPECT_EQ(box.button(b.button)->text().remove(u'&'), QString::fromUtf8(b.text));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QLocale::setDefault(before);
 }
 
 }  // namespace
