@@ -231,9 +231,9 @@ void Application::wireFilters() {
             return;
         }
         const auto preset = m_presets.LoadFilterPreset(name);
-        if (preset)
-            m_filterF->setState(preset->second);
-        if (!preset || !m_search.choosePreset(preset->first))
+        if (preset && preset->state)
+            m_filterF->setState(*preset->state);
+        if (!preset || !m_search.choosePreset(preset->expression))
             m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
     });
     connect(m_libraryPanel, &LibraryPanel::filterByCell, this, [this](LibraryField field, const QString& value) {
