@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "services/ui/clickable_label.h"
+#include "services/ui/elided_label.h"
 #include "services/ui/named_widgets.h"
 
 using namespace Qt::StringLiterals;
@@ -25,8 +26,14 @@ QLabel* label(const QString& name, const QString& text) {
     return l;
 }
 
+// Track names and descriptions can be of any length; they never widen the window.
+QLabel* trackLabel(const QString& name, const QString& text) {
+    return named(name, new ElidedLabel(text));
+}
+
 QWidget* trackBox(const QString& name, QLabel* trackName, QLabel* trackInfo) {
     auto* box = named(name, new QWidget);
+    box->setMinimumWidth(120);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(trackName);
@@ -68,7 +75,7 @@ NowPlayingControls nowPlayingArea() {
     auto* centre = named(u"sPanel10"_s, new QWidget);
     auto* centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(4, 2, 4, 2);
-    c.currentTrack = label(u"lCurPlayFile"_s, u"Воспроизводимый трек"_s);
+    c.currentTrack = trackLabel(u"lCurPlayFile"_s, u"Воспроизводимый трек"_s);
     centreLayout->addWidget(c.currentTrack);
     auto* gauge = c.gauge = named(u"pbCurFilePosition"_s, new QProgressBar);
     gauge->setTextVisible(false);
@@ -99,16 +106,18 @@ NowPlayingControls nowPlayingArea() {
     rightLayout->addWidget(c.bitrate, 2, 1);
     rightLayout->addWidget(c.sampleRate, 2, 2);
 
-    c.previousName = label(u"lPrevTrackName"_s, u"-"_s);
-    c.previousInfo = label(u"lPrevTrackInfo"_s, QString());
-    c.nextName = label(u"lNextTrackName"_s, u"-"_s);
-    c.nextInfo = label(u"lNextTrackInfo"_s, QString());
+    c.previousName = trackLabel(u"lPrevTrackName"_s, u"-"_s);
+    c.previousInfo = trackLabel(u"lPrevTrackInfo"_s, QString());
+    c.nextName = trackLabel(u"lNextTrackName"_s, u"-"_s);
+    c.nextInfo = trackLabel(u"lNextTrackInfo"_s, QString());
     area->addWidget(spectrum);
     area->addWidget(trackBox(u"pPrevTrack"_s, c.previousName, c.previousInfo));
     area->addWidget(centre);
     area->addWidget(trackBox(u"pNextTrack"_s, c.nextName, c.nextInfo));
     area->addWidget(right);
-    area->setStretchFactor(2, 1);
+    area->setStretchFactor(1, 1);
+    area->setStretchFactor(2, 2);
+    area->setStretchFactor(3, 1);
     return c;
 }
 

@@ -383,6 +383,21 @@ TEST_F(MainWindowTest, EveryActingControlHasANameForScreenReaders) {
     EXPECT_EQ(app->onAirList().selected(), 1);
 }
 
+TEST_F(MainWindowTest, LongTrackTextsNeverWidenTheWindow) {
+    auto app = start(siteAddress);
+    MainForm& window = app->mainWindow();
+    const QString longText =
+        u"Очень длинное имя исполнителя - очень длинное название трека :: MP3 :: 3:00 :: 320 kbps "_s.repeated(4);
+    for (const char* name : {"lCurPlayFile", "lPrevTrackName", "lPrevTrackInfo", "lNextTrackName", "lNextTrackInfo"})
+        window.findChild<QLabel*>(QString::fromLatin1(name))->setText(longText);
+    for (const QSize size : {QSize(1024, 700), QSize(1920, 1080)}) {
+        window.resize(size);
+        EXPECT_LE(window.minimumSizeHint().width(), 1024);
+        EXPECT_EQ(window.size(), size);
+    }
+    EXPECT_EQ(window.findChild<QLabel*>(u"lCurPlayFile"_s)->text(), longText) << "the whole text stays readable";
+}
+
 TEST(RussianTexts, StandardButtonsReadRussian) {
     const QLocale before;
     QTranslator* translator = speakRussian(*qApp);
