@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QSystemTrayIcon>
 #include <QTime>
 
 #include <QDialog>
@@ -14,6 +13,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "app/about_text.h"
 #include "app/app_constants.h"
 #include "app/app_icon.h"
 #include "app/core_module.h"
@@ -60,6 +60,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_maintenance(m_library, m_log, m_prompt, m_options),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_site(m_options),
+      m_updates(appPath, AppBuild, m_options, m_log),
       m_listenOutput(m_log),
       m_preview(m_listenOutput),
       WMP(m_listenOutput) {
@@ -101,7 +102,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = std::make_unique<PreviewForm>(m_preview);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
-    m_core = std::make_unique<CoreModule>(m_vars, m_mainF->menu().menu);
+    m_core = std::make_unique<CoreModule>(m_vars, m_options, m_mainF->menu().menu);
     m_id3TagsF = std::make_unique<ID3TagsForm>(m_library, m_prompt, m_options);
 
     wireMainWindow();
@@ -110,6 +111,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     wireStation();
     wireFilters();
     wireLibraryUpkeep();
+    wireHelp();
 }
 
 Application::~Application() {
@@ -144,6 +146,8 @@ void Application::show() {
     m_mainF->FormShow();
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.LoadPlaylist(lastPlaylistPath());
+    if (m_options.flag(Opt::chCheckUpdates))
+        m_updates.CheckForUpdates(false);
 }
 
 void Application::FormClose() {
@@ -240,10 +244,9 @@ void Application::wireStation() {
     connect(m_listeners.get(), &ListenerMonitor::statusPicture, m_nowPlaying, &NowPlayingDisplay::setStatusPicture);
     connect(station, &StationController::stopped, m_nowPlaying, &NowPlayingDisplay::showStopped);
     connect(station, &StationController::stopped, areas.volume, &VolumePanel::clearMeters);
-    connect(station, &StationController::alert, this, [this](const QString& text) {
-        if (m_options.flag(Opt::chShowBaloons))
-            m_core->trayIcon()->showMessage(u"Marvolin"_s, text.left(255), QSystemTrayIcon::Warning, 6000);
-    });
+    connect(station, &StationController::alert, this,
+            [this](const QString& text) { m_core->ShowBalloon(u"Marvolin"_s, text, BalloonKind::Error, 6000); });
+    connect(&m_playlist, &PlaylistCommands::refreshed, station, &StationController::reportOnAir);
     connect(m_listeners.get(), &ListenerMonitor::updated, this, [this] {
         m_mainF->statusPanels()->setPanelText(2, u"Слушателей: "_s + QString::number(m_listeners->listeners().size()));
     });
@@ -278,9 +281,9 @@ void Application::wireFilters() {
             return;
         }
         const auto preset = m_presets.LoadFilterPreset(name);
-        if (preset)
-            m_filterF->setState(preset->second);
-        if (!preset || !m_search.choosePreset(preset->first))
+        if (preset && preset->state)
+            m_filterF->setState(*preset->state);
+        if (!preset || !m_search.choosePreset(preset->expression))
             m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
     });
     connect(m_libraryPanel, &LibraryPanel::filterByCell, this, [this](LibraryField field, const QString& value) {
@@ -315,6 +318,17 @@ void Application::wireLibraryUpkeep() {
     connect(menu.deleteMissingFiles, &QAction::triggered, maintenance, [this] {
         m_maintenance.DeleteMissingFiles(sweepProgressDialog(m_mainF.get(), u"Удаление несуществующих файлов"_s));
     });
+}
+
+void Application::wireHelp() {
+    const MainMenu& menu = m_mainF->menu();
+    CoreModule* core = m_core.get();
+    connect(menu.homePage, &QAction::triggered, core, &CoreModule::openHomePage);
+    connect(menu.checkUpdates, &QAction::triggered, &m_updates, [this] { m_updates.CheckForUpdates(true); });
+    connect(menu.about, &QAction::triggered, this,
+            [this] { m_prompt.message(QString::fromLatin1(AppName), aboutText(), Prompt::Icon::None); });
+    connect(&m_updates, &UpdateCheck::ShowBalloon, core, &CoreModule::ShowBalloon);
+    connect(&m_updates, &UpdateCheck::updateAnnounced, core, &CoreModule::announceUpdate);
 }
 
 void Application::showNowPlaying() {

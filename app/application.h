@@ -22,6 +22,7 @@
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
+#include "services/update_check.h"
 #include "station/broadcast_status.h"
 #include "station/listener_monitor.h"
 #include "station/mpris_service.h"
@@ -71,6 +72,7 @@ public:
     StationController& station() { return *m_station; }
     ListenerMonitor& listeners() { return *m_listeners; }
     SiteReporter& site() { return m_site; }
+    UpdateCheck& updates() { return m_updates; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -83,6 +85,7 @@ private:
     void wireStation();
     void wireFilters();
     void wireLibraryUpkeep();
+    void wireHelp();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -107,6 +110,7 @@ private:
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
     SiteReporter m_site;
+    UpdateCheck m_updates;
 
     // Pre-listening and listening to the station, on their own output.
     ListenOutput m_listenOutput;

@@ -7,12 +7,29 @@
 
 #include "app/app_constants.h"
 #include "app/app_icon.h"
+#include "services/options.h"
 #include "station/station_vars.h"
 
 using namespace Qt::StringLiterals;
 
-CoreModule::CoreModule(StationVars& vars, QMenu* mainMenu, QObject* parent)
-    : QObject(parent), m_vars(vars), m_homePageUrl(QString::fromLatin1(HomePageURL)) {
+namespace {
+
+QSystemTrayIcon::MessageIcon balloonIcon(BalloonKind kind) {
+    switch (kind) {
+        case BalloonKind::Error:
+            return QSystemTrayIcon::Critical;
+        case BalloonKind::Information:
+            return QSystemTrayIcon::Information;
+        case BalloonKind::None:
+            break;
+    }
+    return QSystemTrayIcon::NoIcon;
+}
+
+}  // namespace
+
+CoreModule::CoreModule(StationVars& vars, Options& options, QMenu* mainMenu, QObject* parent)
+    : QObject(parent), m_vars(vars), m_options(options), m_homePageUrl(QString::fromLatin1(HomePageURL)) {
     setObjectName(u"Core"_s);
 
     m_tray = new QSystemTrayIcon(appIcon(), this);
@@ -37,11 +54,26 @@ CoreModule::~CoreModule() {
     m_tray->hide();
 }
 
-void CoreModule::TrayIconBalloonClick() {
-    if (m_vars.BalloonTag != u"UPDATE"_s)
+void CoreModule::ShowBalloon(const QString& title, const QString& text, BalloonKind kind, int milliseconds) {
+    if (!m_options.flag(Opt::chShowBaloons))
         return;
+    m_tray->showMessage(title.left(63), text.left(255), balloonIcon(kind), milliseconds);
+    Q_EMIT balloonShown(title.left(63), text.left(255), kind);
+}
+
+void CoreModule::announceUpdate(const QString& downloadPage) {
+    m_vars.BalloonTag = u"UPDATE"_s;
+    m_homePageUrl = downloadPage;
+}
+
+void CoreModule::openHomePage() {
     // Only web addresses are handed to the browser.
     const QUrl url(m_homePageUrl);
     if (url.scheme() == u"http"_s || url.scheme() == u"https"_s)
         QDesktopServices::openUrl(url);
+}
+
+void CoreModule::TrayIconBalloonClick() {
+    if (m_vars.BalloonTag == u"UPDATE"_s)
+        openHomePage();
 }

@@ -3,16 +3,20 @@
 #include <QObject>
 #include <QString>
 
+#include "services/update_check.h"
+
+class Options;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 struct StationVars;
 
-// The program's shared non-visual parts: the tray icon with the main menu, and the display timers.
+// The program's shared non-visual parts: the tray icon with the main menu and its balloons, the home page, and
+// the display timers.
 class CoreModule : public QObject {
     Q_OBJECT
 public:
-    CoreModule(StationVars& vars, QMenu* mainMenu, QObject* parent = nullptr);
+    CoreModule(StationVars& vars, Options& options, QMenu* mainMenu, QObject* parent = nullptr);
     ~CoreModule() override;
 
     QSystemTrayIcon* trayIcon() const { return m_tray; }
@@ -21,13 +25,24 @@ public:
 
     // Address opened by the home page command and by a click on an update balloon.
     QString homePageUrl() const { return m_homePageUrl; }
-    void setHomePageUrl(const QString& url) { m_homePageUrl = url; }
 
+    // A balloon beside the tray icon, when the operator wants balloons; the tray shows at most 63 characters of
+    // the title and 255 of the text.
+    void ShowBalloon(const QString& title, const QString& text, BalloonKind kind, int milliseconds);
+    // A newer build was announced: its page becomes the home page and a balloon click opens it.
+    void announceUpdate(const QString& downloadPage);
+    // "Домашняя страница": the home page in the desktop's browser.
+    void openHomePage();
     // A click on the tray balloon: an announced update opens the home page.
     void TrayIconBalloonClick();
 
+Q_SIGNALS:
+    // A balloon went to the tray (for tests and diagnostics).
+    void balloonShown(const QString& title, const QString& text, BalloonKind kind);
+
 private:
     StationVars& m_vars;
+    Options& m_options;
     QSystemTrayIcon* m_tray = nullptr;
     QTimer* m_timerWMP = nullptr;
     QTimer* m_timerChannels = nullptr;

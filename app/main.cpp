@@ -3,6 +3,7 @@
 #include "app/app_constants.h"
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/russian_ui.h"
 #include "app/termination_signals.h"
 #include "audio/engine/open_file_limit.h"
 #include "services/ui/dialog_prompt.h"
@@ -10,8 +11,9 @@
 int main(int argc, char** argv) {
     engine::raiseOpenFileLimit();
     QApplication qapp(argc, argv);
+    // No display name: it would be appended to every window's caption.
     QApplication::setApplicationName(QString::fromLatin1(AppName));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(AppName));
+    speakRussian(qapp);
     // The tray icon keeps the program alive while its windows are hidden; only the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -36,9 +36,9 @@ MainMenu buildMainMenu(QWidget* owner) {
     m.changeFilePaths = menuItem(tools, u"N35"_s, u"Массовая замена пути файлов"_s);
     m.deleteMissingFiles = menuItem(tools, u"N36"_s, u"Удалить из базы данных несуществующие файлы"_s);
     QMenu* help = submenu(menu, u"N10"_s, u"Помощь"_s);
-    menuItem(help, u"N45"_s, u"Домашняя страница"_s, false);
-    menuItem(help, u"N47"_s, u"Проверить наличие новой версии"_s, false);
-    menuItem(help, u"N44"_s, u"О программе"_s, false);
+    m.homePage = menuItem(help, u"N45"_s, u"Домашняя страница"_s);
+    m.checkUpdates = menuItem(help, u"N47"_s, u"Проверить наличие новой версии"_s);
+    m.about = menuItem(help, u"N44"_s, u"О программе"_s);
     menu->addSeparator();
     m.quit = menuItem(menu, u"N3"_s, u"Закрыть радиостанцию"_s);
     return m;

@@ -18,6 +18,9 @@ struct MainMenu {
     QAction* showEvents = nullptr;          // N31
     QAction* changeFilePaths = nullptr;     // N35
     QAction* deleteMissingFiles = nullptr;  // N36
+    QAction* homePage = nullptr;            // N45
+    QAction* checkUpdates = nullptr;        // N47
+    QAction* about = nullptr;               // N44
     QAction* quit = nullptr;                // N3
 };
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "services/ui/clickable_label.h"
+#include "services/ui/elided_label.h"
 #include "services/ui/named_widgets.h"
 
 using namespace Qt::StringLiterals;
@@ -32,8 +33,16 @@ ClickableLabel* clickableLabel(const QString& name, const QString& text) {
     return l;
 }
 
+// Track names and descriptions can be of any length; they never widen the window. A neighbour's labels act.
+ElidedLabel* trackLabel(const QString& name, const QString& text) {
+    auto* l = named(name, new ElidedLabel(text));
+    l->setCursor(Qt::PointingHandCursor);
+    return l;
+}
+
 QWidget* trackBox(const QString& name, QLabel* trackName, QLabel* trackInfo) {
     auto* box = named(name, new QWidget);
+    box->setMinimumWidth(120);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(trackName);
@@ -48,6 +57,7 @@ NowPlayingControls nowPlayingArea() {
 
     auto* spectrum = c.spectrum = named(u"pSPCT"_s, new QWidget);
     spectrum->setFixedSize(185, 51);
+    spectrum->setAccessibleName(u"Визуализация"_s);
     spectrum->setAutoFillBackground(true);
     QPalette black = spectrum->palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -74,7 +84,8 @@ NowPlayingControls nowPlayingArea() {
     auto* centre = named(u"sPanel10"_s, new QWidget);
     auto* centreLayout = new QVBoxLayout(centre);
     centreLayout->setContentsMargins(4, 2, 4, 2);
-    c.currentTrack = label(u"lCurPlayFile"_s, u"Воспроизводимый трек"_s);
+    c.currentTrack = trackLabel(u"lCurPlayFile"_s, u"Воспроизводимый трек"_s);
+    c.currentTrack->unsetCursor();
     centreLayout->addWidget(c.currentTrack);
     auto* gauge = c.gauge = named(u"pbCurFilePosition"_s, new QProgressBar);
     gauge->setTextVisible(false);
@@ -105,16 +116,24 @@ NowPlayingControls nowPlayingArea() {
     rightLayout->addWidget(c.bitrate, 2, 1);
     rightLayout->addWidget(c.sampleRate, 2, 2);
 
-    c.previousName = clickableLabel(u"lPrevTrackName"_s, u"-"_s);
-    c.previousInfo = clickableLabel(u"lPrevTrackInfo"_s, QString());
-    c.nextName = clickableLabel(u"lNextTrackName"_s, u"-"_s);
-    c.nextInfo = clickableLabel(u"lNextTrackInfo"_s, QString());
+    c.previousName = trackLabel(u"lPrevTrackName"_s, u"-"_s);
+    c.previousInfo = trackLabel(u"lPrevTrackInfo"_s, QString());
+    c.nextName = trackLabel(u"lNextTrackName"_s, u"-"_s);
+    c.nextInfo = trackLabel(u"lNextTrackInfo"_s, QString());
+    // A click on either label of a neighbour pre-listens it.
+    for (const auto& [neighbour, name] : {std::pair{c.previousName, u"Предыдущий трек"_s},
+                                          {c.previousInfo, u"Предыдущий трек"_s},
+                                          {c.nextName, u"Следующий трек"_s},
+                                          {c.nextInfo, u"Следующий трек"_s}})
+        neighbour->setAccessibleName(name);
     area->addWidget(spectrum);
     area->addWidget(trackBox(u"pPrevTrack"_s, c.previousName, c.previousInfo));
     area->addWidget(centre);
     area->addWidget(trackBox(u"pNextTrack"_s, c.nextName, c.nextInfo));
     area->addWidget(right);
-    area->setStretchFactor(2, 1);
+    area->setStretchFactor(1, 1);
+    area->setStretchFactor(2, 2);
+    area->setStretchFactor(3, 1);
     return c;
 }
 
@@ -134,8 +153,10 @@ TopPanel buildTopPanel(QMenu* mainMenu) {
     top.startStation = iconButton(u"sSpeedButton2"_s, u"Запустить радио"_s, QStyle::SP_MediaPlay, true);
     top.pauseStation = iconButton(u"sSpeedButton7"_s, u"Приостановить воспроизведение"_s, QStyle::SP_MediaPause, true);
     top.stopStation = iconButton(u"sSpeedButton4"_s, u"Остановить радио"_s, QStyle::SP_MediaStop, true);
-    top.previousTrack = iconButton(u"sSpeedButton3"_s, u"Предыдущий трек"_s, QStyle::SP_MediaSkipBackward, true);
-    top.nextTrack = iconButton(u"sSpeedButton5"_s, u"Следующий трек"_s, QStyle::SP_MediaSkipForward, true);
+    top.previousTrack =
+        iconButton(u"sSpeedButton3"_s, u"Переключить на предыдущий трек"_s, QStyle::SP_MediaSkipBackward, true);
+    top.nextTrack =
+        iconButton(u"sSpeedButton5"_s, u"Переключить на следующий трек"_s, QStyle::SP_MediaSkipForward, true);
     top.showSettings = iconButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true);
     auto* transport = new QHBoxLayout;
     transport->setSpacing(2);

@@ -41,6 +41,7 @@ NowPlayingDisplay::NowPlayingDisplay(const NowPlayingControls& controls, QObject
                 if (name->text() != u"-"_s)
                     Q_EMIT previewRequested(info->toolTip());
             });
+    setFormatPictures(320, 44);
     for (QWidget* watched : {static_cast<QWidget*>(m_c.gauge), m_c.area}) {
         watched->setMouseTracking(true);
         watched->installEventFilter(this);
@@ -108,12 +109,15 @@ void NowPlayingDisplay::setStatusPicture(StationPicture state) {
     QLabel* picture = m_c.statusPicture;
     picture->setPixmap(lamp(colours[index]));
     picture->setToolTip(QString::fromUtf8(hints[index]));
+    picture->setAccessibleName(picture->toolTip());
     picture->setProperty("picture", static_cast<int>(state));
 }
 
 void NowPlayingDisplay::setFormatPictures(int kbps, int kHz) {
     m_c.bitrate->setText(BitrateImageIndex(kbps) >= 0 ? QString::number(kbps) + u" kbps"_s : QString());
+    m_c.bitrate->setProperty("picture", BitrateImageIndex(kbps));
     m_c.sampleRate->setText(SampleRateImageIndex(kHz) >= 0 ? QString::number(kHz) + u" kHz"_s : QString());
+    m_c.sampleRate->setProperty("picture", SampleRateImageIndex(kHz));
 }
 
 void NowPlayingDisplay::showStopped() {

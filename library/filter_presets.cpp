@@ -133,12 +133,12 @@ bool FilterPresets::SaveFilterPreset(const QString& name, const FilterFormState&
     return false;
 }
 
-std::optional<std::pair<QString, FilterFormState>> FilterPresets::LoadFilterPreset(const QString& name) const {
+std::optional<FilterPresets::LoadedPreset> FilterPresets::LoadFilterPreset(const QString& name) const {
     if (!validName(name))
         return std::nullopt;
     const auto file = readTextFile(path(name));
     if (!file)
-        return std::nullopt;
+        return LoadedPreset{};
     FilterFormState state;
     for (qsizetype i = 1; i < file->lines.size(); ++i) {
         const QString& line = file->lines[i];
@@ -150,7 +150,7 @@ std::optional<std::pair<QString, FilterFormState>> FilterPresets::LoadFilterPres
             if (key == QLatin1String(kKeyNames[k]))
                 state.conditions[k] = {bar < 0 ? QString() : value.left(bar), bar < 0 ? value : value.mid(bar + 1)};
     }
-    return std::pair{file->lines.value(0), state};
+    return LoadedPreset{file->lines.value(0), state};
 }
 
 void FilterPresets::DeleteFilterPreset(const QString& name) {

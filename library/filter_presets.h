@@ -53,6 +53,11 @@ QString filterExpression(const FilterFormState& state, QStringList* keyLines = n
 // UTF-8, written through a temporary file. GUI thread.
 class FilterPresets {
 public:
+    struct LoadedPreset {
+        QString expression;
+        std::optional<FilterFormState> state;
+    };
+
     FilterPresets(QString folder, EventLog& log);
 
     // A name that can be a file name: not empty, no "/" or control characters, not "." or "..".
@@ -60,8 +65,9 @@ public:
 
     // False for a name that is not valid, and, with the reason in Errors.txt, when the file could not be written.
     bool SaveFilterPreset(const QString& name, const FilterFormState& state);
-    // The expression and the dialog state kept under the name; empty when there is no such preset.
-    std::optional<std::pair<QString, FilterFormState>> LoadFilterPreset(const QString& name) const;
+    // The expression and the dialog state kept under the name. A preset whose file has vanished gives the empty
+    // expression and no state (the dialog stays as it is); a name that is not valid gives nothing.
+    std::optional<LoadedPreset> LoadFilterPreset(const QString& name) const;
     void DeleteFilterPreset(const QString& name);
     // The preset names, sorted.
     QStringList names() const;

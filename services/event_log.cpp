@@ -1,7 +1,6 @@
 #include "services/event_log.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QThread>
 
 #include "services/gui_post.h"
@@ -30,12 +29,11 @@ void EventLog::attachRows(LogRowsModel* rows) {
 }
 
 QString EventLog::timeText(const QDateTime& when) {
-    const QLocale locale = QLocale::system();
-    // The long time format of some locales names the time zone; log lines carry the clock time only.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(u't').replace(u"  "_s, u" "_s);
-    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' +
-           locale.toString(when.time(), timeFormat.trimmed());
+    return when.date().toString(u"dd.MM.yyyy"_s) + u' ' + clockText(when.time());
+}
+
+QString EventLog::clockText(const QTime& when) {
+    return when.toString(u"H:mm:ss"_s);
 }
 
 void EventLog::log(Kind kind, const QStringList& texts, int code, bool quiet) {

@@ -25,8 +25,11 @@ public:
     // The events window's rows; set when the window is created. Until then lines reach the files only.
     void attachRows(LogRowsModel* rows);
 
-    // Date and time as log lines show them: the locale's short date, a blank, its long time.
+    // Date and time as log lines show them, in the Russian form whatever the machine's locale:
+    // "11.12.2026 9:05:07".
     static QString timeText(const QDateTime& when);
+    // The clock's time in the same form: "9:05:07".
+    static QString clockText(const QTime& when);
 
 private:
     enum class Kind {

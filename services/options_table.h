@@ -29,6 +29,7 @@ enum class Opt {
     chNotifyStopStation,
     chShowBaloons,
     chCheckUpdates,
+    UpdateURL,
     chShowID3InfoOnSite,
     eIntegrationHost,
     chShowListenCountOnSite,

@@ -1,12 +1,12 @@
 #include "station/broadcast_status.h"
 
-#include <QLocale>
 #include <QTime>
 
 #include <cmath>
 
 #include "audio/bass_simple.h"
 #include "audio/bass_simple_server.h"
+#include "services/event_log.h"
 #include "station/now_playing.h"
 #include "station/playlist_entry.h"
 #include "station/station_vars.h"
@@ -29,7 +29,7 @@ void BroadcastStatus::tick() {
     showPosition();
     ++m_vars.BroadcastSeconds;
     Q_EMIT broadcastTimeChanged(u"Продолжительность вещания: "_s + FormatSeconds(m_vars.BroadcastSeconds));
-    Q_EMIT clockChanged(QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat));
+    Q_EMIT clockChanged(EventLog::clockText(QTime::currentTime()));
 }
 
 void BroadcastStatus::cyclePositionMode() {

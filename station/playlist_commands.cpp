@@ -180,11 +180,8 @@ void PlaylistCommands::clear() {
 }
 
 void PlaylistCommands::refresh() {
-    if (m_list.count() == 0)
-        return;
     m_list.UpdatePlaylistStatus();
-    if (onRefreshReports)
-        onRefreshReports();
+    Q_EMIT refreshed();
 }
 
 void PlaylistCommands::moveAfterCurrent() {

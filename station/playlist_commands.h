@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -66,9 +65,6 @@ public:
     void saveWithDialog();
     void loadWithDialog();
 
-    // Site reports at a refresh; the station wires them in.
-    std::function<void()> onRefreshReports;
-
     // Seeds the shuffle, for tests.
     void seedShuffle(unsigned seed) { m_random.seed(seed); }
 
@@ -79,6 +75,8 @@ Q_SIGNALS:
     void currentShown(int index);
     // The operator wants to hear this file privately.
     void previewRequested(const QString& path);
+    // "Обновить": the entry on air and the listener count should go to the web site again.
+    void refreshed();
 
 private:
     // False, after asking whether its row should go, when the file is missing.

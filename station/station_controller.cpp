@@ -215,6 +215,13 @@ void StationController::entryActivated() {
         switchToSelected();
 }
 
+void StationController::reportOnAir() {
+    const int index = m_parts.list.currentIndex();
+    if (index >= 0 && index < m_parts.list.count())
+        m_parts.site.SendTrackInfo(m_parts.list.at(index).artist, m_parts.list.at(index).title);
+    m_parts.listeners.reportNow();
+}
+
 void StationController::copyRadioUrl() {
     const QString& url = m_parts.vars.StationURL;
     if (url.isEmpty()) {

@@ -51,6 +51,8 @@ public:
     void entryActivated();
     // "Ссылка на радиопоток": the stream's address to the clipboard, or word that the radio is off.
     void copyRadioUrl();
+    // The entry on air and the listener count to the web site ("Обновить" in the on-air list).
+    void reportOnAir();
 
     bool onAir() const { return m_onAir; }
     // On air, but the stream is down until its encoder is started again.

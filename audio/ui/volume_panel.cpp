@@ -28,6 +28,8 @@ VolumePanel::VolumePanel(TBassSimpleFX& player, TBassSimpleUserStream* quiet, QW
     auto* volumeRow = new QHBoxLayout;
     m_muteIcon = named(u"imgVolume"_s, new ClickableLabel);
     m_muteIcon->setCursor(Qt::PointingHandCursor);
+    m_muteIcon->setToolTip(u"Выключить или включить звук"_s);
+    m_muteIcon->setAccessibleName(m_muteIcon->toolTip());
     connect(m_muteIcon, &ClickableLabel::clicked, this, &VolumePanel::imgVolumeClick);
     volumeRow->addWidget(m_muteIcon);
     m_volume = named(u"tbVolumeMusic"_s, new QSlider(Qt::Horizontal));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolButton>
@@ -106,7 +107,11 @@ FilterForm::FilterForm(FilterPresets& presets, LibraryTable& table, Prompt& prom
     m_presetBox = named(u"cbPresets"_s, new QComboBox);
     m_presetBox->setEditable(true);
     m_presetBox->setCompleter(nullptr);
-    connect(m_presetBox, &QComboBox::activated, this, [this] { choosePreset(m_presetBox->currentText()); });
+    connect(m_presetBox, &QComboBox::activated, this, [this] {
+        if (!m_leavingPresetBox)
+            choosePreset(m_presetBox->currentText());
+    });
+    m_presetBox->lineEdit()->installEventFilter(this);
     auto* save = iconButton(u"sSpeedButton1"_s, u"Сохранить"_s, QStyle::SP_DialogSaveButton, true);
     connect(save, &QToolButton::clicked, this, &FilterForm::savePreset);
     auto* remove = iconButton(u"sSpeedButton2"_s, u"Удалить"_s, QStyle::SP_TrashIcon, true);
@@ -210,13 +215,22 @@ void FilterForm::apply() {
     }
     FillPresetLists();
     const auto last = m_presets.LoadFilterPreset(u"Last"_s);
-    const auto condition = last ? parseFilterExpression(last->first) : std::nullopt;
+    const auto condition = last ? parseFilterExpression(last->expression) : std::nullopt;
     if (!condition) {
         m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
         return;
     }
     m_table.applyFilter(*condition, true);
     hide();
+}
+
+bool FilterForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_presetBox->lineEdit() || event->type() != QEvent::FocusOut)
+        return QDialog::eventFilter(watched, event);
+    // Leaving the box with a preset's name typed in (to save under it, say) makes the box report that preset as
+    // chosen; only a choice from the box applies a preset.
+    const QScopedValueRollback leaving(m_leavingPresetBox, true);
+    return static_cast<QObject*>(watched)->event(event);
 }
 
 void FilterForm::choosePreset(const QString& name) {
@@ -227,12 +241,13 @@ void FilterForm::choosePreset(const QString& name) {
         return;
     }
     const auto preset = m_presets.LoadFilterPreset(name);
-    const auto condition = preset ? parseFilterExpression(preset->first) : std::nullopt;
+    const auto condition = preset ? parseFilterExpression(preset->expression) : std::nullopt;
     if (!condition) {
         m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
         return;
     }
-    setState(preset->second);
+    if (preset->state)
+        setState(*preset->state);
     m_table.applyFilter(*condition, true);
     Q_EMIT statusText(u"Файлов подобрано: "_s + QString::number(m_table.recordCount()));
 }
@@ -248,6 +263,6 @@ void FilterForm::savePreset() {
     }
     FillPresetLists();
     m_presetBox->setCurrentText(name);
-    if (const auto preset = m_presets.LoadFilterPreset(name))
-        setState(preset->second);
+    if (const auto preset = m_presets.LoadFilterPreset(name); preset && preset->state)
+        setState(*preset->state);
 }

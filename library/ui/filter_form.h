@@ -33,6 +33,9 @@ Q_SIGNALS:
     // A preset chosen here set the filter; the status shows the text.
     void statusText(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* valueField(FilterKey key) const;
     QToolButton* button(FilterKey key) const;
@@ -47,4 +50,5 @@ private:
     std::array<QToolButton*, 9> m_buttons{};
     std::array<QWidget*, 9> m_fields{};
     QComboBox* m_presetBox = nullptr;
+    bool m_leavingPresetBox = false;  // the preset box is losing the focus
 };

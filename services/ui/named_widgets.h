@@ -16,7 +16,7 @@ W* named(const QString& name, W* widget, bool enabled = true) {
     return widget;
 }
 
-// A flat tool button with a standard picture and a hint.
+// A flat tool button with a standard picture and a hint, which is also its accessible name.
 QToolButton* iconButton(const QString& name, const QString& hint, QStyle::StandardPixmap picture, bool enabled);
 
 // A menu item; items whose command the program does not have yet are created disabled.

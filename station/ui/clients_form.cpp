@@ -42,8 +42,8 @@ ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& pr
     limit->setRange(0, 1000000);
     limit->setValue(m_monitor.maxUsers);
     connect(limit, &QSpinBox::valueChanged, this, [this](int v) { m_monitor.maxUsers = v; });
-    // The extra count is set here but, as designed, not shown.
-    auto* extra = named(u"eVirtualCount"_s, new QSpinBox);
+    // The extra count is set here but, as designed, not shown; the window owns it all the same.
+    auto* extra = named(u"eVirtualCount"_s, new QSpinBox(this));
     extra->setRange(0, 1000000);
     extra->setValue(m_monitor.virtualCount);
     extra->hide();

@@ -1,6 +1,8 @@
 #include "library/ui/filter_form.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -56,14 +58,14 @@ TEST_F(FilterFormTest, ConditionsFilterTheLibraryAndBecomeTheLastPreset) {
     EXPECT_EQ(table.record(table.idAt(0))->Artist, u"ДДТ"_s);
     const auto last = presets.LoadFilterPreset(u"Last"_s);
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->first, u" _Year>1990 AND _Year<2000"_s);
+    EXPECT_EQ(last->expression, u" _Year>1990 AND _Year<2000"_s);
 
     // "Сбросить" clears every condition; a kept state fills the dialog back exactly.
     child<QPushButton>("bFilterReset")->click();
     EXPECT_EQ(filterExpression(form.state()), QString());
     EXPECT_FALSE(child<QToolButton>("sbFYear2")->isEnabled());
-    form.setState(last->second);
-    EXPECT_EQ(filterExpression(form.state()), last->first);
+    form.setState(*last->state);
+    EXPECT_EQ(filterExpression(form.state()), last->expression);
     EXPECT_TRUE(child<QToolButton>("sbFYear2")->isEnabled());
 }
 
@@ -79,7 +81,39 @@ TEST_F(FilterFormTest, APresetIsSavedUnderAUsableNameOnly) {
     box->setEditText(u"Кино"_s);
     child<QToolButton>("sSpeedButton1")->click();
     EXPECT_EQ(presets.names(), QStringList{u"Кино"_s});
-    EXPECT_EQ(presets.LoadFilterPreset(u"Кино"_s)->first, u"Artist='Кино'"_s);
+    EXPECT_EQ(presets.LoadFilterPreset(u"Кино"_s)->expression, u"Artist='Кино'"_s);
+}
+
+TEST_F(FilterFormTest, OnlyAChoiceFromThePresetBoxAppliesAPreset) {
+    child<QToolButton>("sbFArtist")->click();
+    child<QLineEdit>("eFilterArtist")->setText(u"Кино"_s);
+    auto* box = child<QComboBox>("cbPresets");
+    box->setEditText(u"Кино"_s);
+    child<QToolButton>("sSpeedButton1")->click();
+    form.ClearFilterForm();
+    table.setFiltered(false);
+
+    // The name typed again, then the focus goes elsewhere: nothing is applied.
+    box->setCurrentIndex(0);
+    box->lineEdit()->setText(u"Кино"_s);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box->lineEdit(), &leave);
+    EXPECT_FALSE(table.filtered());
+    EXPECT_TRUE(child<QLineEdit>("eFilterArtist")->text().isEmpty());
+
+    box->setCurrentIndex(box->findText(u"Кино"_s));
+    Q_EMIT box->activated(box->currentIndex());
+    EXPECT_TRUE(table.filtered());
+    EXPECT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(child<QLineEdit>("eFilterArtist")->text(), u"Кино"_s);
+
+    // Its file gone behind the program's back, the preset gives the empty expression: every row, no complaint,
+    // the dialog as it was.
+    QFile::remove(path(u"FilterPresets/Кино.txt"_s));
+    Q_EMIT box->activated(box->currentIndex());
+    EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join(u'\n').toStdString();
+    EXPECT_EQ(table.recordCount(), 3);
+    EXPECT_EQ(child<QLineEdit>("eFilterArtist")->text(), u"Кино"_s);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/files.h"
+#include "tests/support/ports.h"
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +20,11 @@ TEST(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
     const QString program = QDir(dir.path()).filePath(u"marvolin"_s);
     ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_PROGRAM), program));
     ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), QDir(dir.path()).filePath(u"DB.mdb"_s)));
+    // The start-up update check goes to a local address where nothing answers. Lines end in LF here, in CR LF
+    // once the program has saved the file.
+    writeBytes(QDir(dir.path()).filePath(u"settings.ini"_s),
+               "[tabConnection]\nePort=8000\n[sGroupBox3]\nUpdateURL=http://127.0.0.1:" +
+                   QByteArray::number(freePort()) + "/Marvolin.dat\n");
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -25,6 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Showing the window checks for updates; these tests leave the network alone.
+constexpr char kNoUpdateCheck[] = "[sGroupBox3]\nchCheckUpdates=0\n";
+
 class StartupTest : public ::testing::Test {
 protected:
     ~StartupTest() override { qApp->setStyleSheet(QString()); }
@@ -84,6 +87,7 @@ TEST_F(StartupTest, TheLibraryOpensAtStartAndReopensFromTheMenu) {
 TEST_F(StartupTest, TheOnAirListSurvivesARestart) {
     const std::vector<PlaylistEntry> entries{{u"/m/a.mp3"_s, u"A"_s, u"a"_s, u"1:00"_s, u"60"_s},
                                              {u"/m/b.mp3"_s, u"B"_s, u"b"_s, u"2:00"_s, u"120"_s}};
+    writeBytes(path(u"settings.ini"_s), kNoUpdateCheck);
     {
         auto app = start();
         app->show();
@@ -100,7 +104,7 @@ TEST_F(StartupTest, TheOnAirListSurvivesARestart) {
 }
 
 TEST_F(StartupTest, WithoutTheLastPlaylistOptionNothingIsReadOrWritten) {
-    writeBytes(path(u"settings.ini"_s), "[tabPlayListSettings]\nchLoadLastPlaylist=0\n");
+    writeBytes(path(u"settings.ini"_s), QByteArray(kNoUpdateCheck) + "[tabPlayListSettings]\nchLoadLastPlaylist=0\n");
     writeBytes(path(u"LastPlaylist.mvpl"_s), "0\r\n/m/a.mp3|A|a|1:00|60|\r\n");
     auto app = start();
     app->show();

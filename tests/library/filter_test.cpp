@@ -170,8 +170,8 @@ TEST(FilterPresets, SavedPresetsLoadBackAndBadNamesAreRefused) {
 
     const auto loaded = presets.LoadFilterPreset(u"Нулевые"_s);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->first, filterExpression(state));
-    EXPECT_EQ(loaded->second, state);
+    EXPECT_EQ(loaded->expression, filterExpression(state));
+    EXPECT_EQ(loaded->state, state);
 
     for (const QString& bad : {u""_s, u" "_s, u".."_s, u"../x"_s, u"a\nb"_s}) {
         EXPECT_FALSE(presets.SaveFilterPreset(bad, state)) << bad.toStdString();
@@ -182,7 +182,11 @@ TEST(FilterPresets, SavedPresetsLoadBackAndBadNamesAreRefused) {
     presets.DeleteFilterPreset(u"Хиты.txt.old"_s);
     presets.DeleteFilterPreset(u"А"_s);
     EXPECT_EQ(presets.names(), QStringList{u"Нулевые"_s});
-    EXPECT_FALSE(presets.LoadFilterPreset(u"А"_s));
+    // A preset whose file has vanished: the empty expression, and the dialog left as it is.
+    const auto vanished = presets.LoadFilterPreset(u"А"_s);
+    ASSERT_TRUE(vanished);
+    EXPECT_TRUE(vanished->expression.isEmpty());
+    EXPECT_FALSE(vanished->state);
 }
 
 }  // namespace

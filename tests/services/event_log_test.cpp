@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -42,6 +43,24 @@ TEST_F(EventLogTest, EventsAndErrorsGoToTheirOwnFilesInTheLineFormat) {
         << events[0].toStdString();
     EXPECT_TRUE(errors[0].endsWith(u"] Error (1) Не удалось загрузить базу данных"_s)) << errors[0].toStdString();
     EXPECT_TRUE(events[0].startsWith(u'[' + EventLog::timeText(QDateTime::currentDateTime()).left(4)));
+}
+
+TEST(EventLogTime, DatesAndTimesAreRussianWhateverTheLocale) {
+    const QLocale before;
+    const struct {
+        QDateTime when;
+        const char* text;
+    } cases[] = {{QDateTime(QDate(2026, 12, 11), QTime(9, 5, 7)), "11.12.2026 9:05:07"},
+                 {QDateTime(QDate(2027, 1, 2), QTime(23, 59, 0)), "02.01.2027 23:59:00"},
+                 {QDateTime(QDate(2026, 3, 29), QTime(0, 0, 1), QTimeZone(3600)), "29.03.2026 0:00:01"}};
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German)}) {
+        QLocale::setDefault(locale);
+        for (const auto& c : cases) {
+            EXPECT_EQ(EventLog::timeText(c.when), QString::fromLatin1(c.text));
+            EXPECT_EQ(EventLog::clockText(c.when.time()), QString::fromLatin1(c.text).mid(11));
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(EventLogTest, LineBreaksInATextAreEscapedSoTheEventStaysOneLine) {
