@@ -82,6 +82,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         m_appPath);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
+    m_playlist.addToLibrary = [this](const QString& path) { m_import.AddFileToLibrary(path); };
+    m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
@@ -117,6 +119,7 @@ Application::~Application() {
     bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
     m_mpris.reset();
     m_broadcast.reset();
+    m_statusFeed.reset();
     m_station.reset();
     bassServer.reset();
     m_listeners.reset();
@@ -206,6 +209,7 @@ void Application::wireStation() {
 
     BroadcastStatus* broadcast = m_broadcast.get();
     connect(m_core->timerWMP(), &QTimer::timeout, broadcast, &BroadcastStatus::tick);
+    connect(m_core->timerWMP(), &QTimer::timeout, m_statusFeed.get(), &StreamStatusFeed::publish);
     connect(top.nowPlaying.position, &ClickableLabel::clicked, broadcast, &BroadcastStatus::cyclePositionMode);
     connect(broadcast, &BroadcastStatus::positionChanged, m_nowPlaying, &NowPlayingDisplay::setPosition);
     connect(broadcast, &BroadcastStatus::seekPreviewAllowed, m_nowPlaying, &NowPlayingDisplay::setPreviewAllowed);

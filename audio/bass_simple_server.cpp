@@ -253,6 +253,10 @@ void TBassSimpleServer::setStreamTitle(const QString& title) {
     m_server->setTitle(title.toStdString());
 }
 
+void TBassSimpleServer::setStationStatus(const engine::StreamServer::StationStatus& status) {
+    m_server->setStationStatus(status);
+}
+
 void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
     if (!Active())
         return;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "audio/engine/channel.h"
+#include "audio/engine/stream_server.h"
 
 class AudioLibrary;
 class Prompt;
@@ -15,7 +16,6 @@ class TBassSimple;
 
 namespace engine {
 class EncoderProcess;
-class StreamServer;
 struct ToneSettings;
 }  // namespace engine
 
@@ -84,6 +84,8 @@ public:
     void KickAll();
     // The title in the stream's metadata blocks ("artist - title").
     void setStreamTitle(const QString& title);
+    // What "/status.json" tells of the station.
+    void setStationStatus(const engine::StreamServer::StationStatus& status);
 
     void AttachPlayer(TBassSimple* player);
     void AttachSilence(TBassSimple* player);
