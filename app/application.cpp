@@ -29,6 +29,7 @@
 #include "services/ui/panel_status_bar.h"
 #include "services/ui/settings_form.h"
 #include "station/now_playing.h"
+#include "station/relay_settings.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
 
@@ -82,6 +83,13 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         m_appPath);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
+    bassServer->relaySettings = [this] { return relaySettingsOf(m_options); };
+    connect(bassServer.get(), &TBassSimpleServer::relayLog, this, [this](const QString& text, bool error) {
+        if (error)
+            m_log.LogError(text);
+        else
+            m_log.LogEvent(text);
+    });
     m_playlist.addToLibrary = [this](const QString& path) { m_import.AddFileToLibrary(path); };
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),

@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "audio/engine/channel.h"
+#include "audio/engine/icecast_relay.h"
 #include "audio/engine/stream_server.h"
 
 class AudioLibrary;
@@ -75,6 +77,9 @@ public:
     QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
     int MaxUserCount = 15;
     Event OnUpdate;
+    // The Icecast mount the stream also goes to while the station is on air, asked at each start; none when
+    // empty or unset.
+    std::function<std::optional<engine::IcecastRelay::Settings>()> relaySettings;
 
     void Start(TBassSimple* player);
     void Stop();
@@ -94,15 +99,20 @@ Q_SIGNALS:
     // The listener server could not take a connection (no free file descriptors…); it goes on trying. Once per
     // run of failures.
     void acceptFailed(const QString& cause);
+    // What the relay to Icecast did, for the log; `error` for a refusal, a failure or a drop. Never the password.
+    void relayLog(const QString& text, bool error);
 
 private:
     void raiseUpdate();
     void fail(const QString& text);
+    void startRelay(int bitrateKbps);
 
     AudioLibrary& m_library;
     Prompt& m_prompt;
     std::unique_ptr<engine::StreamServer> m_server;
     std::unique_ptr<engine::EncoderProcess> m_encoder;
+    std::unique_ptr<engine::IcecastRelay> m_relay;
+    QString m_relayPlace;  // "host:port/mount", for the log
 };
 
 // The bit rate a lame command line asks for with -b, or 128.
