@@ -148,8 +148,8 @@ private:
         asio::steady_timer timer;
         std::string name;
         std::string request;
-        bool requested = false;  // answered or being answered: no longer counts as waiting
-        std::array<char, 1024> readBuffer{};
+        bool requested = false;              // answered or being answered: no longer counts as waiting
+        std::array<char, 256> readBuffer{};  // the request as it comes
         bool streaming = false;
         bool writing = false;
         bool closed = false;
@@ -326,6 +326,10 @@ private:
                               [this, session, headers](const asio::error_code&, size_t) { close(session); });
             return;
         }
+        session->request.clear();
+        session->request.shrink_to_fit();
+        asio::error_code ignored;
+        session->socket.non_blocking(true, ignored);  // for the reads that only look whether it went
         ++m_clients;
         m_peakClients = std::max(m_peakClients, m_clients);
         session->streaming = true;
@@ -348,15 +352,24 @@ private:
     // sending side alone (a half-close after the request) is not leaving: it still receives, and a listener
     // that is really gone shows at the next write.
     void watchForClose(const SessionPtr& session) {
-        session->socket.async_read_some(asio::buffer(session->readBuffer),
-                                        [this, session](const asio::error_code& error, size_t) {
-                                            if (session->closed || error == asio::error::eof)
-                                                return;
-                                            if (error)
-                                                drop(session);
-                                            else
-                                                watchForClose(session);
-                                        });
+        // Waiting for readiness needs no buffer of the listener's own while it streams.
+        session->socket.async_wait(asio::socket_base::wait_read, [this, session](const asio::error_code& error) {
+            if (session->closed)
+                return;
+            if (error) {
+                drop(session);
+                return;
+            }
+            std::array<char, 256> scratch;
+            asio::error_code readError;
+            session->socket.read_some(asio::buffer(scratch), readError);
+            if (readError == asio::error::eof)
+                return;
+            if (readError && readError != asio::error::would_block)
+                drop(session);
+            else
+                watchForClose(session);
+        });
     }
 
     // The burst begins at the first whole frame within its size, so a player can decode from the first byte.
@@ -388,19 +401,6 @@ private:
     void pump(const SessionPtr& session) {
         if (session->closed)
             return;
-        bool behind = false;
-        {
-            std::lock_guard lock(m_bufferMutex);
-            behind = m_head - session->position > kMostBehindBytes;
-        }
-        if (behind) {
-            drop(session);  // fell too far behind, even with a write still waiting on it
-            return;
-        }
-        if (session->writing)
-            return;
-        session->out.clear();
-        session->holding.clear();
         size_t limit = kMostWriteBytes;
         if (session->wantsMetadata)
             limit = std::min<size_t>(limit, static_cast<size_t>(kMetaInterval - session->sinceMetadata));
@@ -408,7 +408,15 @@ private:
         bool fellOff = false;
         {
             std::lock_guard lock(m_bufferMutex);
-            fellOff = !m_chunks.empty() && session->position < m_chunks.front()->start;
+            // Fell too far behind, even with a write still waiting on it (whose pieces stay held).
+            fellOff = m_head - session->position > kMostBehindBytes;
+            if (!fellOff) {
+                if (session->writing)
+                    return;
+                session->out.clear();
+                session->holding.clear();
+                fellOff = !m_chunks.empty() && session->position < m_chunks.front()->start;
+            }
             // The first piece that holds the position, by its start.
             auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), session->position,
                                        [](uint64_t at, const auto& chunk) { return at < chunk->start; });
