@@ -35,6 +35,7 @@
 #include "services/ui/panel_status_bar.h"
 #include "services/ui/settings_form.h"
 #include "station/now_playing.h"
+#include "station/relay_settings.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
 
@@ -86,6 +87,15 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         connect(m_station.get(), change, m_mpris.get(), &MprisService::announce);
     connect(m_station.get(), &StationController::statusPicture, m_mpris.get(), &MprisService::announce);
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
+    bassServer->relaySettings = [this] { return relaySettingsOf(m_options); };
+    connect(bassServer.get(), &TBassSimpleServer::relayLog, this, [this](const QString& text, bool error) {
+        if (error)
+            m_log.LogError(text);
+        else
+            m_log.LogEvent(text);
+    });
+    m_playlist.addToLibrary = [this](const QString& path) { m_import.AddFileToLibrary(path); };
+    m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
@@ -132,6 +142,7 @@ Application::~Application() {
     bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
     m_mpris.reset();
     m_broadcast.reset();
+    m_statusFeed.reset();
     m_station.reset();
     bassServer.reset();
     m_listeners.reset();
@@ -259,6 +270,7 @@ void Application::wireStation() {
 
     BroadcastStatus* broadcast = m_broadcast.get();
     connect(m_core->timerWMP(), &QTimer::timeout, broadcast, &BroadcastStatus::tick);
+    connect(m_core->timerWMP(), &QTimer::timeout, m_statusFeed.get(), &StreamStatusFeed::publish);
     connect(top.nowPlaying.position, &ClickableLabel::clicked, broadcast, &BroadcastStatus::cyclePositionMode);
     connect(broadcast, &BroadcastStatus::positionChanged, m_nowPlaying, &NowPlayingDisplay::setPosition);
     connect(broadcast, &BroadcastStatus::seekPreviewAllowed, m_nowPlaying, &NowPlayingDisplay::setPreviewAllowed);

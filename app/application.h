@@ -31,6 +31,7 @@
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
+#include "station/stream_status_feed.h"
 
 class CoreModule;
 class ClientsForm;
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<StationController> m_station;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
+    std::unique_ptr<StreamStatusFeed> m_statusFeed;
     NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

@@ -12,6 +12,29 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// The relay's events as the log tells them.
+QString relayText(const engine::IcecastRelay::Event& event, const QString& place) {
+    using K = engine::IcecastRelay::Event::Kind;
+    const QString text = QString::fromStdString(event.text);
+    switch (event.kind) {
+        case K::Connected:
+            return u"Ретрансляция: поток передаётся на сервер Icecast "_s + place;
+        case K::Refused:
+            return u"Ретрансляция: сервер Icecast "_s + place + u" отказал в приёме потока: "_s + text;
+        case K::Failed:
+            return u"Ретрансляция: не удалось подключиться к серверу Icecast "_s + place + u": "_s + text;
+        case K::Dropped:
+            return u"Ретрансляция: связь с сервером Icecast "_s + place + u" прервана: "_s + text;
+        case K::Retrying:
+            return u"Ретрансляция: повторное подключение через "_s + QString::number(event.seconds) + u" с"_s;
+    }
+    return text;
+}
+
+}  // namespace
+
 TBassSimpleUserStream::TBassSimpleUserStream(AudioLibrary& library, Prompt& prompt)
     : m_library(library), m_prompt(prompt), m_tone(std::make_shared<engine::ToneSettings>()) {
     m_library.InitAudioLibrary();
@@ -132,7 +155,15 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObj
             raiseUpdate();
         });
     });
+    m_relay = std::make_unique<engine::IcecastRelay>([this](const engine::IcecastRelay::Event& event) {
+        postToGui(this, [this, event] {
+            using K = engine::IcecastRelay::Event::Kind;
+            const bool error = event.kind == K::Refused || event.kind == K::Failed || event.kind == K::Dropped;
+            Q_EMIT relayLog(relayText(event, m_relayPlace), error);
+        });
+    });
 }
+
 
 TBassSimpleServer::~TBassSimpleServer() {
     OnUpdate = nullptr;
@@ -197,6 +228,7 @@ void TBassSimpleServer::Start(TBassSimple* player) {
         return;
     }
     FStarted = true;
+    startRelay(settings.bitrateKbps);
     if (bassObj->Status() == PlayerStatus::Playing)
         AttachPlayer(bassObj);
     else
@@ -205,9 +237,14 @@ void TBassSimpleServer::Start(TBassSimple* player) {
 
 bool TBassSimpleServer::startEncoder() {
     engine::StreamServer* server = m_server.get();
+    engine::IcecastRelay* relay = m_relay.get();
     const quint64 generation = ++m_encoderGeneration;
     m_encoder = engine::EncoderProcess::start(
-        BitRateLame.toStdString(), [server](const uint8_t* bytes, size_t count) { server->push(bytes, count); },
+        BitRateLame.toStdString(),
+        [server, relay](const uint8_t* bytes, size_t count) {
+            server->push(bytes, count);
+            relay->push(bytes, count);
+        },
         [this, generation] { postToGui(this, [this, generation] { encoderExited(generation); }); });
     // An encoder that cannot take its command line (a wrong option, a missing library) ends at once.
     if (!m_encoder || m_encoder->endsWithin(kStartCheckMs)) {
@@ -256,6 +293,7 @@ void TBassSimpleServer::Stop() {
     m_library.engine().setEncoderFeed(nullptr);
     m_library.engine().setEncoderSource(0);
     m_encoder.reset();
+    m_relay->stop();
     m_server->stop();
     SilentStream->FreeStream();
     RecStream = 0;
@@ -286,6 +324,21 @@ void TBassSimpleServer::KickAll() {
 
 void TBassSimpleServer::setStreamTitle(const QString& title) {
     m_server->setTitle(title.toStdString());
+    m_relay->setTitle(title.toStdString());
+}
+
+void TBassSimpleServer::startRelay(int bitrateKbps) {
+    auto settings = relaySettings ? relaySettings() : std::nullopt;
+    if (!settings || settings->host.empty())
+        return;
+    settings->bitrateKbps = bitrateKbps;
+    m_relayPlace = QString::fromStdString(settings->host) + u':' + QString::number(settings->port) +
+                   QString::fromStdString(settings->mount);
+    m_relay->start(*settings);
+}
+
+void TBassSimpleServer::setStationStatus(const engine::StreamServer::StationStatus& status) {
+    m_server->setStationStatus(status);
 }
 
 void TBassSimpleServer::AttachPlayer(TBassSimple* player) {

@@ -8,9 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "audio/engine/channel.h"
 #include "audio/player_status.h"
+#include "audio/engine/icecast_relay.h"
+#include "audio/engine/stream_server.h"
 
 class AudioLibrary;
 class Prompt;
@@ -18,7 +21,6 @@ class TBassSimple;
 
 namespace engine {
 class EncoderProcess;
-class StreamServer;
 struct ToneSettings;
 }  // namespace engine
 
@@ -78,6 +80,9 @@ public:
     QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
     int MaxUserCount = 15;
     Event OnUpdate;
+    // The Icecast mount the stream also goes to while the station is on air, asked at each start; none when
+    // empty or unset.
+    std::function<std::optional<engine::IcecastRelay::Settings>()> relaySettings;
 
     void Start(TBassSimple* player);
     void Stop();
@@ -89,6 +94,8 @@ public:
     void KickAll();
     // The title in the stream's metadata blocks ("artist - title").
     void setStreamTitle(const QString& title);
+    // What "/status.json" tells of the station.
+    void setStationStatus(const engine::StreamServer::StationStatus& status);
 
     void AttachPlayer(TBassSimple* player);
     void AttachSilence(TBassSimple* player);
@@ -100,6 +107,8 @@ Q_SIGNALS:
     // The encoder ended while the stream was on; it is started again in `retrySeconds`.
     void encoderDied(int retrySeconds);
     void encoderRestarted();
+    // What the relay to Icecast did, for the log; `error` for a refusal, a failure or a drop. Never the password.
+    void relayLog(const QString& text, bool error);
 
 private:
     static constexpr int kStartCheckMs = 250;
@@ -112,6 +121,7 @@ private:
     bool startEncoder();
     void encoderExited(quint64 generation);
     void restartEncoder();
+    void startRelay(int bitrateKbps);
 
     AudioLibrary& m_library;
     Prompt& m_prompt;
@@ -121,6 +131,8 @@ private:
     QElapsedTimer m_encoderStarted;
     QTimer m_restartTimer;
     int m_restartDelayMs = kFirstRestartDelayMs;
+    std::unique_ptr<engine::IcecastRelay> m_relay;
+    QString m_relayPlace;  // "host:port/mount", for the log
 };
 
 // The bit rate a lame command line asks for with -b, or 128.

@@ -13,7 +13,7 @@ dpkg-query -W -f='${Status}' icecast2 2>/dev/null | grep -q "install ok installe
 [[ -f build-bench/build.ninja ]] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVOLIN_BENCHMARKS=ON
 cmake --build build-bench --target stream_host listener_load > /dev/null
 
-SECONDS_LISTENING=30
+SECONDS_LISTENING=${SECONDS_LISTENING:-30}
 COUNTS=(${LISTENER_COUNTS:-100 1000 2000})
 ulimit -n "$(ulimit -Hn)"
 work=$(mktemp -d)

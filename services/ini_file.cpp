@@ -79,8 +79,8 @@ QString IniFile::text() const {
     return out;
 }
 
-bool IniFile::save(const QString& path, QString* error) const {
-    return writeFileAtomically(path, text().toUtf8(), error);
+bool IniFile::save(const QString& path, QString* error, QFileDevice::Permissions permissions) const {
+    return writeFileAtomically(path, text().toUtf8(), error, permissions);
 }
 
 std::optional<int> parseProfileInt(const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,7 @@ public:
 
     // Writes the whole file through a temporary file. False, with the reason in `error`, when it could not be
     // written; the old file then stays.
-    bool save(const QString& path, QString* error = nullptr) const;
+    bool save(const QString& path, QString* error = nullptr, QFileDevice::Permissions permissions = {}) const;
 
     QString text() const;
 

@@ -106,7 +106,8 @@ bool SettingsStore::SaveSettings() {
         }
     }
     QString error;
-    if (!ini.save(iniPath(), &error)) {
+    // It holds the relay's password: readable by its owner only.
+    if (!ini.save(iniPath(), &error, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         allWritten = false;
         m_log.LogError(u"Не удалось сохранить файл "_s + iniPath() + u": "_s + error);
     }

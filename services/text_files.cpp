@@ -75,13 +75,15 @@ QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding) {
     return text.toUtf8();
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
+                         QFileDevice::Permissions permissions) {
     QSaveFile file(path);
     // Unbuffered, so that a failed write (full disk, file-size limit) is seen by QSaveFile before the commit;
     // a buffered one fails only in the final flush, which the commit does not check, and replaces the old file
     // with a partial one.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && file.write(bytes) == bytes.size() && file.flush() &&
-        file.commit())
+    if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+        (permissions == QFileDevice::Permissions() || file.setPermissions(permissions)) &&
+        file.write(bytes) == bytes.size() && file.flush() && file.commit())
         return true;
     if (error)
         *error = file.errorString();

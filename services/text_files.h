@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +34,9 @@ QStringList splitTextLines(const QString& text);
 // Writes the bytes to a temporary file beside `path` that replaces it only once every byte is written, so a
 // crash or a full disk never leaves a truncated file. Every file the program saves goes through here. False
 // when the file could not be written; the old file is then untouched and `error` says why.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// `permissions`, when given, are the new file's from its first byte on.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                         QFileDevice::Permissions permissions = {});
 
 // Encodes lines, each followed by CR LF, in `encoding` (with its byte-order mark).
 QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding);

@@ -11,6 +11,7 @@
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/prompt.h"
+#include "station/foreign_playlist.h"
 #include "station/on_air_list.h"
 #include "station/playlist_file.h"
 
@@ -22,7 +23,10 @@ namespace {
 constexpr size_t kAddAllBlock = 512;
 
 const auto kCaption = u"Marvolin"_s;
-const auto kPlaylistFilter = u"Marvolin Playlist (*.mvpl)"_s;
+const auto kPlaylistFilter =
+    u"Marvolin Playlist (*.mvpl);;M3U (*.m3u);;M3U8 (*.m3u8);;PLS (*.pls);;Все плейлисты (*.mvpl *.m3u *.m3u8 *.pls)"_s;
+// The missing files one message names; the rest are counted.
+constexpr qsizetype kMostMissingNamed = 20;
 
 // Where the entry at `on` stands after the entry at `from` moved to `to`.
 int followMove(int on, int from, int to) {
@@ -270,13 +274,20 @@ bool PlaylistCommands::SavePlaylist(const QString& path) {
         if (singleLineField(entry.file) != entry.file)
             m_log.LogEvent(u"Имя файла не помещается в плейлист "_s + path + u": "_s + entry.file);
     QString error;
-    if (::SavePlaylist(path, m_list.entries(), m_list.currentIndex(), &error))
+    const bool saved = playlistFormatOf(path) == PlaylistFormat::Mvpl
+                           ? ::SavePlaylist(path, m_list.entries(), m_list.currentIndex(), &error)
+                           : saveForeignPlaylist(path, m_list.entries(), &error);
+    if (saved)
         return true;
     m_log.LogError(u"Не удалось сохранить плейлист в файл "_s + path + u": "_s + error);
     return false;
 }
 
 void PlaylistCommands::LoadPlaylist(const QString& path) {
+    if (playlistFormatOf(path) != PlaylistFormat::Mvpl) {
+        loadForeign(path);
+        return;
+    }
     const auto content = ::LoadPlaylist(path);
     if (!content)
         return;
@@ -284,6 +295,35 @@ void PlaylistCommands::LoadPlaylist(const QString& path) {
         m_list.setCurrentIndex(*content->currentIndex);
     m_list.append(content->entries);
     m_list.UpdatePlaylistStatus();
+}
+
+void PlaylistCommands::loadForeign(const QString& path) {
+    const auto content = loadForeignPlaylist(path);
+    if (!content)
+        return;
+    std::vector<PlaylistEntry> entries;
+    bool added = false;
+    for (const PlaylistEntry& listed : content->entries) {
+        auto id = m_library.LookupTrackID(listed.file);
+        if (!id && addToLibrary) {
+            addToLibrary(listed.file);
+            added = true;
+            id = m_library.LookupTrackID(listed.file);
+        }
+        const auto record = id ? m_library.record(*id) : std::nullopt;
+        entries.push_back(record ? entryFromRecord(*record) : listed);
+    }
+    if (added)
+        m_library.refresh();
+    m_list.append(entries);
+    m_list.UpdatePlaylistStatus();
+    if (content->missing.isEmpty())
+        return;
+    QStringList named = content->missing.mid(0, kMostMissingNamed);
+    if (content->missing.size() > kMostMissingNamed)
+        named << u"… и ещё "_s + QString::number(content->missing.size() - kMostMissingNamed);
+    m_prompt.message(kCaption, u"Файлы из плейлиста "_s + path + u" не найдены:\r\n"_s + named.join(u"\r\n"_s),
+                     Prompt::Icon::Warning);
 }
 
 void PlaylistCommands::saveWithDialog() {

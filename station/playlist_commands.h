@@ -59,11 +59,17 @@ public:
     void setSearchColumn(SearchColumn column) { m_searchColumn = column; }
     SearchColumn searchColumn() const { return m_searchColumn; }
 
-    // False, with the reason in Errors.txt, when the file could not be written; the old file then stays.
+    // False, with the reason in Errors.txt, when the file could not be written; the old file then stays. By the
+    // extension, an M3U, M3U8 or PLS list is written instead of the program's own.
     bool SavePlaylist(const QString& path);
+    // By the extension, an M3U, M3U8 or PLS list: its files that are not in the library are added to it first,
+    // and the names that are no existing file are told in one message at the end.
     void LoadPlaylist(const QString& path);
     void saveWithDialog();
     void loadWithDialog();
+
+    // Adds a file to the library, as the library's own commands do; the application wires it in.
+    std::function<void(const QString& path)> addToLibrary;
 
     // Seeds the shuffle, for tests.
     void seedShuffle(unsigned seed) { m_random.seed(seed); }
@@ -84,6 +90,7 @@ private:
     std::vector<struct PlaylistEntry> currentRecordEntries(int count);
     void logAdded(const QString& path);
     void select(int from, const QString& text);
+    void loadForeign(const QString& path);
 
     OnAirList& m_list;
     LibraryTable& m_library;

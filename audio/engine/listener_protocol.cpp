@@ -33,6 +33,38 @@ bool validTarget(std::string_view target) {
     return target.starts_with('/');
 }
 
+// The path of a valid target, without its query.
+std::string_view targetPath(std::string_view target) {
+    constexpr std::string_view kScheme = "http://";
+    if (lower(target.substr(0, kScheme.size())) == kScheme) {
+        target.remove_prefix(kScheme.size());
+        const size_t slash = target.find('/');
+        target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+    }
+    return target.substr(0, target.find_first_of("?#"));
+}
+
+ListenerRequest::Target targetOf(std::string_view path) {
+    using T = ListenerRequest::Target;
+    if (path == "/status.json")
+        return T::StatusJson;
+    if (path == "/listen.m3u")
+        return T::ListenM3u;
+    if (path == "/listen.pls")
+        return T::ListenPls;
+    return T::Stream;
+}
+
+// A Host value safe to write back into a link: letters, digits, dots, dashes, colons and the brackets of an
+// IPv6 address, nothing else.
+bool plainHost(std::string_view host) {
+    if (host.empty() || host.size() > 255)
+        return false;
+    return std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    });
+}
+
 }  // namespace
 
 ListenerRequest parseListenerRequest(std::string_view received) {
@@ -66,6 +98,7 @@ ListenerRequest parseListenerRequest(std::string_view received) {
         return request;
     }
     request.headOnly = method == "HEAD";
+    request.target = targetOf(targetPath(requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1)));
     std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 1);
     while (!rest.empty()) {
         const size_t next = rest.find('\n');
@@ -78,8 +111,12 @@ ListenerRequest parseListenerRequest(std::string_view received) {
             request.status = ListenerRequest::Status::Malformed;
             return request;
         }
-        if (lower(trim(line.substr(0, colon))) == "icy-metadata" && trim(line.substr(colon + 1)) == "1")
+        const std::string name = lower(trim(line.substr(0, colon)));
+        const std::string_view value = trim(line.substr(colon + 1));
+        if (name == "icy-metadata" && value == "1")
             request.wantsMetadata = true;
+        else if (name == "host" && plainHost(value))
+            request.host = std::string(value);
     }
     request.status = ListenerRequest::Status::Ok;
     return request;
@@ -112,6 +149,44 @@ std::string errorResponse(int status) {
     return "HTTP/1.0 " + std::to_string(status) + " " + reason + "\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n";
 }
 
+std::string documentResponse(std::string_view contentType, std::string_view body, bool headOnly) {
+    std::string response = "HTTP/1.0 200 OK\r\nConnection: Close\r\nContent-Type: ";
+    response += contentType;
+    response += "\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nCache-Control: no-cache, no-store\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
+    if (!headOnly)
+        response += body;
+    return response;
+}
+
+std::string listenM3u(const std::string& stationName, const std::string& url) {
+    return "#EXTM3U\r\n#EXTINF:-1," + stationName + "\r\n" + url + "\r\n";
+}
+
+std::string listenPls(const std::string& stationName, const std::string& url) {
+    return "[playlist]\r\nNumberOfEntries=1\r\nFile1=" + url + "\r\nTitle1=" + stationName +
+           "\r\nLength1=-1\r\nVersion=2\r\n";
+}
+
+std::string jsonString(std::string_view utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 std::string icyBlock(std::string_view utf8Title) {
     std::string title;
     for (const char c : utf8Title)
@@ -132,20 +207,6 @@ std::string icyBlock(std::string_view utf8Title) {
     block[0] = static_cast<char>(blocks);
     std::memcpy(block.data() + 1, text.data(), text.size());
     return block;
-}
-
-size_t findFrameStart(const uint8_t* bytes, size_t size, size_t from) {
-    for (size_t i = from; i + 4 <= size; ++i) {
-        if (bytes[i] != 0xFF || (bytes[i + 1] & 0xE0) != 0xE0)
-            continue;
-        const int version = (bytes[i + 1] >> 3) & 3;
-        const int layer = (bytes[i + 1] >> 1) & 3;
-        const int bitrate = bytes[i + 2] >> 4;
-        const int rate = (bytes[i + 2] >> 2) & 3;
-        if (version != 1 && layer != 0 && bitrate != 0 && bitrate != 15 && rate != 3)
-            return i;
-    }
-    return size;
 }
 
 }  // namespace engine

@@ -16,9 +16,18 @@ struct ListenerRequest {
         TooLarge,          // 431: request line and headers over the limit
         MethodNotAllowed,  // 405
     };
+    // What is asked for: the stream at any other path, or one of the small documents beside it.
+    enum class Target {
+        Stream,
+        StatusJson,  // "/status.json"
+        ListenM3u,   // "/listen.m3u"
+        ListenPls,   // "/listen.pls"
+    };
     Status status = Status::Incomplete;
+    Target target = Target::Stream;
     bool headOnly = false;       // HEAD: headers, no sound
     bool wantsMetadata = false;  // "Icy-MetaData: 1"
+    std::string host;            // the Host header when it is a plain host name or address with a port; else empty
 };
 
 constexpr size_t kMostRequestBytes = 8192;
@@ -30,11 +39,18 @@ std::string streamHeaders(const std::string& stationName, int bitrateKbps, bool 
 // The answer that refuses a request, then closes.
 std::string errorResponse(int status);
 
+// A small document answered whole: its headers, and its body unless `headOnly`. Any web page may read it.
+std::string documentResponse(std::string_view contentType, std::string_view body, bool headOnly);
+
+// The listen links: a playlist naming the stream at `url`.
+std::string listenM3u(const std::string& stationName, const std::string& url);
+std::string listenPls(const std::string& stationName, const std::string& url);
+
+// A JSON string literal, quotes included, for UTF-8 text.
+std::string jsonString(std::string_view utf8);
+
 // One ICY metadata block: a length byte, then "StreamTitle='…';" padded with NUL to a multiple of 16, at most
 // 255 × 16 bytes. Quotes and semicolons inside the title would end it early, so they are left out.
 std::string icyBlock(std::string_view utf8Title);
-
-// The first MPEG audio frame header at or after `from`, or `size` when there is none.
-size_t findFrameStart(const uint8_t* bytes, size_t size, size_t from);
 
 }  // namespace engine

@@ -3,12 +3,14 @@
 #include <asio.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "audio/engine/frame_chain.h"
 #include "audio/engine/listener_protocol.h"
 
 namespace engine {
@@ -66,8 +68,10 @@ public:
             std::lock_guard lock(m_bufferMutex);
             m_head = 0;
             m_chunks.clear();
+            m_frames.reset();
         }
         m_clients = 0;
+        m_peakClients = 0;
         m_acceptFailing = false;
         m_acceptRetry = std::make_unique<asio::steady_timer>(*m_io);
         accept();
@@ -107,14 +111,21 @@ public:
         auto chunk = std::make_shared<Chunk>(Chunk{m_head, std::vector<uint8_t>(bytes, bytes + count)});
         m_head += count;
         m_chunks.push_back(std::move(chunk));
+        m_frames.feed(bytes, count);
         while (!m_chunks.empty() && m_head - m_chunks.front()->start - m_chunks.front()->bytes.size() > kBufferBytes)
             m_chunks.pop_front();
+        m_frames.forgetBefore(m_chunks.front()->start);
     }
 
     void setTitle(const std::string& title) {
         std::lock_guard lock(m_titleMutex);
         m_title = title;
         ++m_titleVersion;
+    }
+
+    void setStationStatus(const StationStatus& status) {
+        std::lock_guard lock(m_titleMutex);
+        m_status = status;
     }
 
     void kick(const std::string& client) {
@@ -137,8 +148,8 @@ private:
         asio::steady_timer timer;
         std::string name;
         std::string request;
-        bool requested = false;  // answered or being answered: no longer counts as waiting
-        std::array<char, 1024> readBuffer{};
+        bool requested = false;              // answered or being answered: no longer counts as waiting
+        std::array<char, 256> readBuffer{};  // the request as it comes
         bool streaming = false;
         bool writing = false;
         bool closed = false;
@@ -236,6 +247,10 @@ private:
                                                     break;
                                             }
                                             session->timer.cancel();
+                                            if (request.target != ListenerRequest::Target::Stream) {
+                                                answerDocument(session, request);
+                                                return;
+                                            }
                                             if (m_clients >= m_settings.maxClients) {
                                                 m_events({Event::Kind::Refused, session->name});
                                                 refuse(session, 503);
@@ -254,6 +269,54 @@ private:
                           [this, session, text](const asio::error_code&, size_t) { close(session); });
     }
 
+    void answerDocument(const SessionPtr& session, const ListenerRequest& request) {
+        using T = ListenerRequest::Target;
+        std::string text;
+        if (request.target == T::StatusJson) {
+            text = documentResponse("application/json; charset=utf-8", statusJson(), request.headOnly);
+        } else {
+            const std::string url = "http://" + hostAsReached(session, request) + "/";
+            text = request.target == T::ListenM3u
+                       ? documentResponse("audio/x-mpegurl", listenM3u(m_settings.stationName, url), request.headOnly)
+                       : documentResponse("audio/x-scpls", listenPls(m_settings.stationName, url), request.headOnly);
+        }
+        auto shared = std::make_shared<std::string>(std::move(text));
+        session->requested = true;
+        asio::async_write(session->socket, asio::buffer(*shared),
+                          [this, session, shared](const asio::error_code&, size_t) { close(session); });
+    }
+
+    // The address the client used: its Host header, or else the address and port it connected to.
+    static std::string hostAsReached(const SessionPtr& session, const ListenerRequest& request) {
+        if (!request.host.empty())
+            return request.host;
+        asio::error_code ignored;
+        const auto local = session->socket.local_endpoint(ignored);
+        const std::string address = local.address().to_string();
+        return (local.address().is_v6() ? "[" + address + "]" : address) + ":" + std::to_string(local.port());
+    }
+
+    std::string statusJson() {
+        StationStatus status;
+        {
+            std::lock_guard lock(m_titleMutex);
+            status = m_status;
+        }
+        auto number = [](double value) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f", value);
+            return std::string(text);
+        };
+        return "{\"station\":" + jsonString(m_settings.stationName) +
+               ",\"onAir\":" + (status.onAir ? "true" : "false") +
+               ",\"track\":{\"artist\":" + jsonString(status.artist) + ",\"title\":" + jsonString(status.title) +
+               ",\"position\":" + number(status.positionSeconds) + ",\"length\":" + number(status.lengthSeconds) +
+               "},\"next\":{\"artist\":" + jsonString(status.nextArtist) +
+               ",\"title\":" + jsonString(status.nextTitle) + "},\"listeners\":" + std::to_string(m_clients) +
+               ",\"peak\":" + std::to_string(std::max(status.peakListeners, m_peakClients)) +
+               ",\"onAirSeconds\":" + std::to_string(status.onAirSeconds) + "}";
+    }
+
     void begin(const SessionPtr& session, const ListenerRequest& request) {
         auto headers = std::make_shared<std::string>(
             streamHeaders(m_settings.stationName, m_settings.bitrateKbps, request.wantsMetadata, kMetaInterval));
@@ -263,7 +326,12 @@ private:
                               [this, session, headers](const asio::error_code&, size_t) { close(session); });
             return;
         }
+        session->request.clear();
+        session->request.shrink_to_fit();
+        asio::error_code ignored;
+        session->socket.non_blocking(true, ignored);  // for the reads that only look whether it went
         ++m_clients;
+        m_peakClients = std::max(m_peakClients, m_clients);
         session->streaming = true;
         session->wantsMetadata = request.wantsMetadata;
         session->position = burstStart();
@@ -284,28 +352,32 @@ private:
     // sending side alone (a half-close after the request) is not leaving: it still receives, and a listener
     // that is really gone shows at the next write.
     void watchForClose(const SessionPtr& session) {
-        session->socket.async_read_some(asio::buffer(session->readBuffer),
-                                        [this, session](const asio::error_code& error, size_t) {
-                                            if (session->closed || error == asio::error::eof)
-                                                return;
-                                            if (error)
-                                                drop(session);
-                                            else
-                                                watchForClose(session);
-                                        });
+        // Waiting for readiness needs no buffer of the listener's own while it streams.
+        session->socket.async_wait(asio::socket_base::wait_read, [this, session](const asio::error_code& error) {
+            if (session->closed)
+                return;
+            if (error) {
+                drop(session);
+                return;
+            }
+            std::array<char, 256> scratch;
+            asio::error_code readError;
+            session->socket.read_some(asio::buffer(scratch), readError);
+            if (readError == asio::error::eof)
+                return;
+            if (readError && readError != asio::error::would_block)
+                drop(session);
+            else
+                watchForClose(session);
+        });
     }
 
+    // The burst begins at the first whole frame within its size, so a player can decode from the first byte.
     uint64_t burstStart() {
         std::lock_guard lock(m_bufferMutex);
         const uint64_t tail = m_chunks.empty() ? m_head : m_chunks.front()->start;
         const uint64_t start = std::max(m_head > m_settings.burstBytes ? m_head - m_settings.burstBytes : 0, tail);
-        // Find a frame header in the burst so the player can start decoding at once.
-        std::vector<uint8_t> burst;
-        for (const auto& chunk : m_chunks)
-            for (size_t i = 0; i < chunk->bytes.size(); ++i)
-                if (chunk->start + i >= start)
-                    burst.push_back(chunk->bytes[i]);
-        return start + findFrameStart(burst.data(), burst.size(), 0);
+        return m_frames.frameAtOrAfter(start, m_head);
     }
 
     void serveRound() {
@@ -329,19 +401,6 @@ private:
     void pump(const SessionPtr& session) {
         if (session->closed)
             return;
-        bool behind = false;
-        {
-            std::lock_guard lock(m_bufferMutex);
-            behind = m_head - session->position > kMostBehindBytes;
-        }
-        if (behind) {
-            drop(session);  // fell too far behind, even with a write still waiting on it
-            return;
-        }
-        if (session->writing)
-            return;
-        session->out.clear();
-        session->holding.clear();
         size_t limit = kMostWriteBytes;
         if (session->wantsMetadata)
             limit = std::min<size_t>(limit, static_cast<size_t>(kMetaInterval - session->sinceMetadata));
@@ -349,7 +408,15 @@ private:
         bool fellOff = false;
         {
             std::lock_guard lock(m_bufferMutex);
-            fellOff = !m_chunks.empty() && session->position < m_chunks.front()->start;
+            // Fell too far behind, even with a write still waiting on it (whose pieces stay held).
+            fellOff = m_head - session->position > kMostBehindBytes;
+            if (!fellOff) {
+                if (session->writing)
+                    return;
+                session->out.clear();
+                session->holding.clear();
+                fellOff = !m_chunks.empty() && session->position < m_chunks.front()->start;
+            }
             // The first piece that holds the position, by its start.
             auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), session->position,
                                        [](uint64_t at, const auto& chunk) { return at < chunk->start; });
@@ -432,6 +499,7 @@ private:
     std::thread m_thread;
     std::list<SessionPtr> m_sessions;  // server thread
     int m_clients = 0;                 // server thread: listeners being served
+    int m_peakClients = 0;             // server thread: the most served at once since start
 
     std::unique_ptr<asio::steady_timer> m_round;
     std::unique_ptr<asio::steady_timer> m_acceptRetry;
@@ -440,10 +508,12 @@ private:
     std::mutex m_bufferMutex;
     std::deque<std::shared_ptr<const Chunk>> m_chunks;  // the recent stream, oldest first
     uint64_t m_head = 0;                                // bytes ever pushed
+    FrameChain m_frames;                                // where the frames of the recent stream start
 
     std::mutex m_titleMutex;
     std::string m_title;
     uint64_t m_titleVersion = 0;
+    StationStatus m_status;
 };
 
 StreamServer::StreamServer(Events events) : m_impl(std::make_unique<Impl>(std::move(events))) {}
@@ -463,6 +533,10 @@ void StreamServer::push(const uint8_t* bytes, size_t count) {
 
 void StreamServer::setTitle(const std::string& utf8Title) {
     m_impl->setTitle(utf8Title);
+}
+
+void StreamServer::setStationStatus(const StationStatus& status) {
+    m_impl->setStationStatus(status);
 }
 
 void StreamServer::kick(const std::string& client) {

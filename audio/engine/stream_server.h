@@ -11,6 +11,8 @@ namespace engine {
 // The listener server: an HTTP server on its own thread that hands the encoder's MP3 bytes to every listener.
 // One shared buffer of recent bytes, one read position per listener; a new listener starts with a burst of the
 // last bytes from a frame boundary. A listener that falls too far behind is dropped, never waited for. Requests
+// "/status.json", "/listen.m3u" and "/listen.pls" are answered as documents and closed: they are no listeners,
+// raise no events and take no listener's place; any other path is the stream. Requests
 // that are malformed, too large, of another method than GET or HEAD, or not complete in time are answered with
 // an error and closed. A failed accept (no file descriptors left) never stops the server: it tries again shortly.
 //
@@ -40,6 +42,19 @@ public:
         std::chrono::milliseconds requestTime{10000};  // for a complete request
     };
 
+    // What "/status.json" tells of the station beside the server's own listener figures.
+    struct StationStatus {
+        bool onAir = false;
+        std::string artist;
+        std::string title;
+        double positionSeconds = 0;
+        double lengthSeconds = 0;
+        std::string nextArtist;
+        std::string nextTitle;
+        int peakListeners = 0;
+        int64_t onAirSeconds = 0;
+    };
+
     static constexpr size_t kMostBehindBytes = 512 * 1024;
     // Connections that have not sent a whole request yet; beyond it the oldest of them is closed, so a flood of
     // silent connections cannot use up the open files.
@@ -57,6 +72,7 @@ public:
 
     void push(const uint8_t* bytes, size_t count);
     void setTitle(const std::string& utf8Title);
+    void setStationStatus(const StationStatus& status);
     // Drops the listener of that name, or every listener for an empty name.
     void kick(const std::string& client);
 

@@ -71,7 +71,7 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
     m_header->setFont(bold);
     m_pages = named(u"sPageControl1"_s, new QStackedWidget(this));
     for (QWidget* p : {connectionPage(), soundPage(), fileListPage(), genresPage(), playListPage(), viewPage(),
-                       spectrumPage(), sfxPage(), notificationsPage(), integrationPage()})
+                       spectrumPage(), sfxPage(), notificationsPage(), integrationPage(), relayPage()})
         addPage(p);
     fillTree();
 
@@ -114,7 +114,8 @@ void SettingsForm::fillTree() {
     const Node nodes[] = {
         {"Соединение", false},   {"Звук", false},       {"База данных", false},     {"Список файлов", true},
         {"Список жанров", true}, {"Трансляция", false}, {"Настройка списка", true}, {"Вид", false},
-        {"Спектрум", true},      {"SFX", true},         {"Уведомления", false},     {"Интеграция", false}};
+        {"Спектрум", true},      {"SFX", true},         {"Уведомления", false},     {"Интеграция", false},
+        {"Ретрансляция", false}};
     QTreeWidgetItem* parent = nullptr;
     for (const Node& node : nodes) {
         const QStringList text{QString::fromUtf8(node.text)};
@@ -310,6 +311,38 @@ QWidget* SettingsForm::integrationPage() {
     layout->addWidget(named(u"chShowID3InfoOnSite"_s, new QCheckBox(u"Отображать название трека на сайте"_s)));
     layout->addWidget(
         named(u"chShowListenCountOnSite"_s, new QCheckBox(u"Отображать количество слушателей на сайте"_s)));
+    layout->addStretch();
+    return p;
+}
+
+QWidget* SettingsForm::relayPage() {
+    QWidget* p = page(u"tabRelay"_s, u"Ретрансляция"_s);
+    auto* layout = new QVBoxLayout(p);
+    layout->addWidget(named(u"chRelay"_s, new QCheckBox(u"Передавать поток на сервер Icecast"_s)));
+    auto* form = new QFormLayout;
+    auto* password = named(u"eRelayPassword"_s, new QLineEdit);
+    password->setEchoMode(QLineEdit::Password);
+    auto* port = named(u"eRelayPort"_s, new QSpinBox);
+    const struct {
+        const char* caption;
+        QWidget* field;
+    } rows[] = {
+        {"Сервер:", named(u"eRelayHost"_s, new QLineEdit)},
+        {"Порт:", port},
+        {"Точка монтирования:", named(u"eRelayMount"_s, new QLineEdit)},
+        {"Пользователь:", named(u"eRelayUser"_s, new QLineEdit)},
+        {"Пароль:", password},
+        {"Название потока:", named(u"eRelayName"_s, new QLineEdit)},
+        {"Жанр:", named(u"eRelayGenre"_s, new QLineEdit)},
+        {"Описание:", named(u"eRelayDescription"_s, new QLineEdit)},
+    };
+    for (const auto& row : rows) {
+        auto* label = new QLabel(QString::fromUtf8(row.caption));
+        label->setBuddy(row.field);
+        row.field->setAccessibleName(label->text().chopped(1));
+        form->addRow(label, row.field);
+    }
+    layout->addLayout(form);
     layout->addStretch();
     return p;
 }

@@ -34,6 +34,7 @@ private:
     QWidget* sfxPage();
     QWidget* notificationsPage();
     QWidget* integrationPage();
+    QWidget* relayPage();
     QWidget* buttonPanel();
     void addPage(QWidget* page);
     void fillTree();

@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,11 +69,9 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndGroupNodesChangeNothing) {
         const char* node;
         const char* page;
         const char* header;
-    } cases[] = {{"Спектрум", "tabSpectrum", " Спектрум"},
-                 {"База данных", "tabSpectrum", " Спектрум"},
-                 {"Трансляция", "tabSpectrum", " Спектрум"},
-                 {"Список жанров", "tabGenres", " Список жанров"},
-                 {"Интеграция", "tabIntegration", " Интеграция"}};
+    } cases[] = {{"Спектрум", "tabSpectrum", " Спектрум"},        {"База данных", "tabSpectrum", " Спектрум"},
+                 {"Трансляция", "tabSpectrum", " Спектрум"},      {"Список жанров", "tabGenres", " Список жанров"},
+                 {"Интеграция", "tabIntegration", " Интеграция"}, {"Ретрансляция", "tabRelay", " Ретрансляция"}};
     for (const auto& c : cases) {
         const auto items = control<QTreeWidget>("sTreeView1")
                                ->findItems(QString::fromUtf8(c.node), Qt::MatchExactly | Qt::MatchRecursive);
@@ -80,6 +80,26 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndGroupNodesChangeNothing) {
         EXPECT_EQ(pages->currentWidget()->objectName(), QLatin1String(c.page)) << c.node;
         EXPECT_EQ(header->text(), QString::fromUtf8(c.header)) << c.node;
     }
+}
+
+TEST_F(SettingsFormTest, TheRelayPageStartsOffWithIcecastDefaultsAndHidesThePassword) {
+    EXPECT_FALSE(control<QCheckBox>("chRelay")->isChecked());
+    EXPECT_EQ(control<QSpinBox>("eRelayPort")->value(), 8000);
+    EXPECT_EQ(control<QLineEdit>("eRelayMount")->text(), u"/marvolin"_s);
+    EXPECT_EQ(control<QLineEdit>("eRelayUser")->text(), u"source"_s);
+    EXPECT_EQ(control<QLineEdit>("eRelayPassword")->echoMode(), QLineEdit::Password);
+    for (const char* name : {"eRelayHost", "eRelayPassword", "eRelayName", "eRelayGenre", "eRelayDescription"})
+        EXPECT_FALSE(control<QWidget>(name)->accessibleName().isEmpty()) << name;
+    control<QLineEdit>("eRelayPassword")->setText(u"секрет"_s);
+    Q_EMIT control<QLineEdit>("eRelayPassword")->textEdited(u"секрет"_s);
+    click("sButton3");
+    const auto permissions = QFile::permissions(iniPath());
+    EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadOwner));
+    EXPECT_EQ(permissions &
+                  (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions())
+        << "the file that holds the password is its owner's alone";
+    EXPECT_TRUE(readUtf8(iniPath()).contains(u"[tabRelay]\r\nchRelay=0\r\neRelayHost=\r\neRelayPort=8000\r\n"_s));
 }
 
 TEST_F(SettingsFormTest, SpectrumSlidersShowTheirValues) {

@@ -185,3 +185,37 @@ TEST(ServerCommandLine, BitRateFromTheEncoderCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// A relay whose server is not there: told in the log's words, retried with growing pauses, the password never
+// named, and the local listeners served all the while.
+TEST_F(ServerTest, ARelayThatCannotConnectIsLoggedAndRetriedWithoutHarmToListeners) {
+    std::vector<std::pair<QString, bool>> lines;
+    QObject::connect(&server, &TBassSimpleServer::relayLog, &server,
+                     [&lines](const QString& text, bool error) { lines.emplace_back(text, error); });
+    const uint16_t nobody = freePort();
+    server.relaySettings = [nobody] {
+        engine::IcecastRelay::Settings settings;
+        settings.host = "127.0.0.1";
+        settings.port = nobody;
+        settings.password = "Very-Secret-7";
+        return std::optional(settings);
+    };
+    player.Play(tone(u"1k.mp3"_s, 1000));
+    server.Start(&player);
+    ASSERT_TRUE(server.Active());
+    EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
+    ASSERT_TRUE(waitFor([&lines] { return lines.size() >= 4; }));
+    server.Stop();
+    const QString place = u"127.0.0.1:"_s + QString::number(nobody) + u"/marvolin"_s;
+    EXPECT_TRUE(lines[0].second);
+    EXPECT_TRUE(lines[0].first.startsWith(u"Ретрансляция: не удалось подключиться к серверу Icecast "_s + place))
+        << lines[0].first.toStdString();
+    EXPECT_EQ(lines[1], std::pair(u"Ретрансляция: повторное подключение через 1 с"_s, false));
+    EXPECT_EQ(lines[3], std::pair(u"Ретрансляция: повторное подключение через 2 с"_s, false));
+    for (const auto& [text, error] : lines)
+        EXPECT_FALSE(text.contains(u"Very-Secret-7"_s));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // Connects many listeners to a stream on 127.0.0.1 and reads at the stream's pace for a while:
-// listener_load PORT PATH COUNT SECONDS. Prints how many connected, were dropped, or fell behind real time.
+// listener_load PORT PATH COUNT SECONDS. Prints how many connected, were dropped, or fell behind real time, and
+// how many received a first sound byte that starts an MPEG audio frame header.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -7,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -18,7 +20,28 @@ struct Listener {
     int fd = -1;
     size_t bytes = 0;
     bool closed = false;
+    std::string head;     // the response until its headers end
+    int firstFrame = -1;  // whether the first sound bytes were a frame header: -1 not known yet
 };
+
+// The start of an MPEG audio frame header: the sync bits and no reserved version, layer, rate or bit rate.
+bool frameHeader(const unsigned char* h) {
+    return h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && ((h[1] >> 3) & 3) != 1 && ((h[1] >> 1) & 3) != 0 &&
+           (h[2] >> 4) != 15 && ((h[2] >> 2) & 3) != 3;
+}
+
+// Keeps the response's first bytes until the headers and two sound bytes are in, then judges them.
+void look(Listener& l, const char* bytes, size_t count) {
+    if (l.firstFrame >= 0)
+        return;
+    l.head.append(bytes, std::min<size_t>(count, 16384));
+    const size_t end = l.head.find("\r\n\r\n");
+    if (end != std::string::npos && l.head.size() >= end + 4 + 3) {
+        l.firstFrame = frameHeader(reinterpret_cast<const unsigned char*>(l.head.data() + end + 4)) ? 1 : 0;
+        l.head.clear();
+        l.head.shrink_to_fit();
+    }
+}
 
 }  // namespace
 
@@ -63,6 +86,7 @@ int main(int argc, char** argv) {
             for (;;) {
                 const ssize_t got = recv(l.fd, buffer.data(), buffer.size(), 0);
                 if (got > 0) {
+                    look(l, buffer.data(), static_cast<size_t>(got));
                     l.bytes += static_cast<size_t>(got);
                     continue;
                 }
@@ -78,11 +102,13 @@ int main(int argc, char** argv) {
     const size_t expected = static_cast<size_t>(16000) * static_cast<size_t>(seconds - 1);
     int dropped = 0;
     int late = 0;
+    int onFrame = 0;
     for (const Listener& l : listeners) {
+        onFrame += l.firstFrame == 1;
         dropped += l.closed;
         late += !l.closed && l.bytes < expected;
         close(l.fd);
     }
-    std::printf("connected %d dropped %d late %d\n", connected, dropped, late);
+    std::printf("connected %d dropped %d late %d first-byte-frame %d\n", connected, dropped, late, onFrame);
     return 0;
 }

@@ -10,13 +10,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/engine/frame_chain.h"
 #include "audio/engine/listener_protocol.h"
 
 namespace {
@@ -163,8 +167,70 @@ TEST(ListenerProtocol, MetadataBlocksAndFrameStarts) {
     EXPECT_NE(block.find("StreamTitle='Кино - Группа крови';"), std::string::npos);
     EXPECT_EQ(engine::icyBlock("it's; done").substr(1, 23), "StreamTitle='its done';");
     EXPECT_EQ(engine::icyBlock(std::string(5000, 'x')).size(), 1u + 255 * 16);
-    const auto bytes = mp3Bytes(2000);
-    EXPECT_EQ(engine::findFrameStart(bytes.data(), bytes.size(), 1), 417u);
+}
+
+// MPEG-1 layer III frames at 128 kbit/s, 44100 Hz, padded now and then as an encoder pads them. Each frame's data
+// holds its number and the pattern of a header, which a search for headers would take for a frame.
+struct FramedStream {
+    std::vector<uint8_t> bytes;
+    std::vector<size_t> starts;
+};
+
+FramedStream framedStream(size_t frames, unsigned seed) {
+    std::mt19937 random(seed);
+    FramedStream stream;
+    for (size_t i = 0; i < frames; ++i) {
+        const bool padded = random() % 3 == 0;
+        std::vector<uint8_t> frame(padded ? 418 : 417);
+        for (auto& b : frame)
+            b = static_cast<uint8_t>(random());
+        frame[0] = 0xFF;
+        frame[1] = 0xFB;
+        frame[2] = padded ? 0x92 : 0x90;
+        frame[3] = 0x64;
+        for (int k = 0; k < 4; ++k)
+            frame[static_cast<size_t>(4 + k)] = static_cast<uint8_t>(i >> (8 * (3 - k)));
+        const size_t fake = 8 + random() % (frame.size() - 12);
+        const std::array<uint8_t, 4> pattern{0xFF, 0xFB, 0x90, 0x64};
+        std::copy(pattern.begin(), pattern.end(), frame.begin() + static_cast<std::ptrdiff_t>(fake));
+        stream.starts.push_back(stream.bytes.size());
+        stream.bytes.insert(stream.bytes.end(), frame.begin(), frame.end());
+    }
+    return stream;
+}
+
+TEST(FrameChain, FollowsFramesAndIgnoresHeaderPatternsInsideThem) {
+    EXPECT_EQ(engine::mpegFrameLength(std::array<uint8_t, 4>{0xFF, 0xFB, 0x90, 0x64}.data()), 417u);
+    EXPECT_EQ(engine::mpegFrameLength(std::array<uint8_t, 4>{0xFF, 0xFB, 0x92, 0x64}.data()), 418u);
+    EXPECT_EQ(engine::mpegFrameLength(std::array<uint8_t, 4>{0xFF, 0xF3, 0x80, 0x64}.data()),
+              208u);  // MPEG-2, 64 kbit/s, 22050 Hz
+    EXPECT_EQ(engine::mpegFrameLength(std::array<uint8_t, 4>{0xFF, 0xFB, 0xF0, 0x64}.data()), 0u);
+    const FramedStream stream = framedStream(200, 1);
+    // Garbage before the first frame, a break in the middle, all given in uneven pieces.
+    std::vector<uint8_t> bytes = {0x12, 0xFF, 0xFB, 0x90, 0x64, 0x00, 0x34};
+    const size_t lead = bytes.size();
+    bytes.insert(bytes.end(), stream.bytes.begin(), stream.bytes.begin() + 100 * 417);
+    const size_t broken = bytes.size();
+    bytes.insert(bytes.end(), 333, 0x00);
+    const size_t resumed = bytes.size();
+    bytes.insert(bytes.end(), stream.bytes.begin(), stream.bytes.end());
+    engine::FrameChain chain;
+    std::mt19937 random(2);
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = std::min<size_t>(1 + random() % 900, bytes.size() - at);
+        chain.feed(bytes.data() + at, n);
+        at += n;
+    }
+    std::vector<uint64_t> expected;
+    for (const size_t start : stream.starts)
+        if (start < broken - lead)
+            expected.push_back(lead + start);
+    for (const size_t start : stream.starts)
+        expected.push_back(resumed + start);
+    EXPECT_EQ(std::vector<uint64_t>(chain.starts().begin(), chain.starts().end()), expected);
+    EXPECT_EQ(chain.frameAtOrAfter(lead + 1, 0), lead + stream.starts[1]);
+    chain.forgetBefore(resumed);
+    EXPECT_EQ(chain.starts().front(), resumed);
 }
 
 TEST_F(StreamServerTest, ListenersGetHeadersBurstAndLiveBytes) {
@@ -184,6 +250,47 @@ TEST_F(StreamServerTest, ListenersGetHeadersBurstAndLiveBytes) {
     EXPECT_EQ(static_cast<uint8_t>(burst[0]), 0xFF) << "the burst starts at a frame";
     ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
     EXPECT_EQ(seen()[0].client.rfind("127.0.0.1:", 0), 0u);
+}
+
+// Listeners that come at any moment start on a whole frame, with metadata or without.
+TEST(StreamServerBurst, EveryListenerStartsOnAFrame) {
+    StreamServer server([](const StreamServer::Event&) {});
+    StreamServer::Settings settings;
+    settings.port = 0;
+    settings.maxClients = 100;
+    const uint16_t port = server.start(settings);
+    ASSERT_NE(port, 0);
+    const FramedStream stream = framedStream(3000, 3);
+    std::mt19937 random(4);
+    size_t pushed = 0;
+    auto pushSome = [&](size_t most) {
+        const size_t n = std::min<size_t>(1 + random() % most, stream.bytes.size() - pushed);
+        server.push(stream.bytes.data() + pushed, n);
+        pushed += n;
+    };
+    int checked = 0;
+    for (int i = 0; i < 30; ++i) {
+        while (pushed < stream.bytes.size() && pushed < 30000 + static_cast<size_t>(i) * 35000)
+            pushSome(2500);
+        Client listener(port);
+        const bool metadata = i % 2 == 1;
+        listener.send(metadata ? "GET / HTTP/1.0\r\nIcy-MetaData: 1\r\n\r\n" : "GET / HTTP/1.0\r\n\r\n");
+        std::string got = listener.read(1000, 2s);
+        const size_t headerEnd = got.find("\r\n\r\n");
+        ASSERT_NE(headerEnd, std::string::npos);
+        got += listener.read(headerEnd + 4 + 1000 - got.size());
+        ASSERT_GE(got.size(), headerEnd + 4 + 1000);
+        const std::string body = got.substr(headerEnd + 4, 1000);
+        // The frame's number names the offset the listener should have started at.
+        size_t frame = 0;
+        for (int k = 0; k < 4; ++k)
+            frame = frame << 8 | static_cast<uint8_t>(body[static_cast<size_t>(4 + k)]);
+        ASSERT_LT(frame, stream.starts.size()) << "listener " << i;
+        const auto* at = stream.bytes.data() + stream.starts[frame];
+        EXPECT_EQ(body, std::string(reinterpret_cast<const char*>(at), 1000)) << "listener " << i;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 30);
 }
 
 TEST_F(StreamServerTest, MetadataBlocksCarryTheTitle) {
@@ -322,6 +429,70 @@ TEST_F(StreamServerTest, AListenerThatStopsReadingIsDroppedAndOthersGoOn) {
     EXPECT_GE(received.load(), 150u * 16384);
     EXPECT_EQ(departed.size(), 3u);
     EXPECT_EQ(departed.back().kind, StreamServer::Event::Kind::Departed);
+}
+
+}  // namespace
+
+namespace {
+
+// The documents beside the stream: answered whole, with HEAD too, and never taken for listeners.
+TEST_F(StreamServerTest, StatusAndListenLinksAreNoListeners) {
+    Client listener(port);
+    listener.send("GET /live HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    StreamServer::StationStatus status;
+    status.onAir = true;
+    status.artist = "Кино";
+    status.title = "Звезда \"по имени\" Солнце";
+    status.positionSeconds = 12.5;
+    status.lengthSeconds = 225;
+    status.nextArtist = "ДДТ";
+    status.nextTitle = "Осень";
+    status.onAirSeconds = 3600;
+    server.setStationStatus(status);
+    const struct {
+        std::string request;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"GET /status.json HTTP/1.1\r\nHost: 127.0.0.1:8000\r\n\r\n",
+         {"Content-Type: application/json; charset=utf-8", "Access-Control-Allow-Origin: *",
+          R"({"station":"Marvolin","onAir":true,"track":{"artist":"Кино","title":"Звезда \"по имени\" Солнце",)"
+          R"("position":12.5,"length":225.0},"next":{"artist":"ДДТ","title":"Осень"},"listeners":1,"peak":1,)"
+          R"("onAirSeconds":3600})"}},
+        {"GET /listen.m3u HTTP/1.1\r\nHost: radio.example:8123\r\n\r\n",
+         {"Content-Type: audio/x-mpegurl", "#EXTM3U\r\n#EXTINF:-1,Marvolin\r\nhttp://radio.example:8123/\r\n"}},
+        {"GET /listen.pls?x=1 HTTP/1.0\r\n\r\n",
+         {"Content-Type: audio/x-scpls", "File1=http://127.0.0.1:" + std::to_string(port) + "/\r\n"}},
+        {"GET /listen.m3u HTTP/1.1\r\nHost: a/b\r\n\r\n", {"http://127.0.0.1:" + std::to_string(port) + "/"}},
+    };
+    for (const auto& c : cases) {
+        Client client(port);
+        client.send(c.request);
+        const std::string answer = client.read(4000, 3s);
+        EXPECT_TRUE(client.closedByPeer) << c.request;
+        EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+        const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+        EXPECT_NE(answer.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
+        for (const auto& text : c.expected)
+            EXPECT_NE(answer.find(text), std::string::npos) << answer;
+        std::string head = c.request;
+        head.replace(0, 3, "HEAD");
+        Client headClient(port);
+        headClient.send(head);
+        const std::string headAnswer = headClient.read(4000, 3s);
+        EXPECT_EQ(headAnswer, answer.substr(0, answer.find("\r\n\r\n") + 4)) << "HEAD: the headers alone";
+    }
+    // The limit of three is not touched by any of them, and they raised no events.
+    std::vector<std::unique_ptr<Client>> more;
+    for (int i = 0; i < 2; ++i) {
+        more.push_back(std::make_unique<Client>(port));
+        more.back()->send("GET / HTTP/1.0\r\n\r\n");
+    }
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 3));
+    EXPECT_EQ(seen().size(), 3u);
+    Client status2(port);
+    status2.send("GET /status.json HTTP/1.0\r\n\r\n");
+    EXPECT_NE(status2.read(4000, 3s).find(R"("listeners":3,"peak":3)"), std::string::npos);
 }
 
 }  // namespace

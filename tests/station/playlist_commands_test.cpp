@@ -1,11 +1,16 @@
 #include "station/playlist_commands.h"
 
+#include <QDir>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "library/library_import.h"
 #include "library/library_search.h"
 #include "services/options.h"
+#include "station/foreign_playlist.h"
 #include "station/on_air_list.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/scripted_prompt.h"
@@ -303,6 +308,61 @@ TEST_F(PlaylistCommandsTest, DoubleClickAndPreviewCommandsAskForTheRightFile) {
     list.setSelected(0);
     commands.previewSelectedEntry();
     EXPECT_EQ(previewed, QStringList{path(u"Row.mp3"_s)});
+}
+
+// Lists of other players: what goes out comes back, names are relative to the list's folder, and the files the
+// library lacks are added to it.
+TEST_F(PlaylistCommandsTest, M3uM3u8AndPlsRoundTrips) {
+    QDir(dir.path()).mkpath(u"Музыка"_s);
+    fill({u"Музыка/Группа крови"_s, u"Осень"_s});
+    const struct {
+        QString name;
+        QStringList lines;
+    } cases[] = {
+        {u"Списки/эфир.m3u8"_s,
+         {u"#EXTM3U"_s, u"#EXTINF:60,Artist - Музыка/Группа крови"_s, path(u"Музыка/Группа крови.mp3"_s)}},
+        {u"эфир.m3u"_s, {u"#EXTINF:60,Artist - Осень"_s, u"Осень.mp3"_s, u"Музыка/Группа крови.mp3"_s}},
+        {u"эфир.pls"_s,
+         {u"[playlist]"_s, u"File1=Музыка/Группа крови.mp3"_s, u"Title1=Artist - Музыка/Группа крови"_s, u"Length1=60"_s,
+          u"NumberOfEntries=2"_s, u"Version=2"_s}},
+    };
+    QDir(dir.path()).mkpath(u"Списки"_s);
+    const auto saved = list.entries();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(commands.SavePlaylist(path(c.name))) << c.name.toStdString();
+        const QString text = readUtf8(path(c.name));
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(text.contains(line + u"\r\n"_s)) << text.toStdString();
+        const auto read = loadForeignPlaylist(path(c.name));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->entries, saved) << "what the list itself tells: " << c.name.toStdString();
+        list.clear();
+        commands.LoadPlaylist(path(c.name));
+        EXPECT_EQ(list.entries(), saved) << c.name.toStdString();
+    }
+    EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+TEST_F(PlaylistCommandsTest, AForeignListAddsUnknownFilesAndReportsMissingOnesOnce) {
+    LibraryImport import(table, [] { return TagTextCleaner{}; });
+    commands.addToLibrary = [&import](const QString& file) { import.AddFileToLibrary(file); };
+    writeBytes(path(u"Новая.mp3"_s), "audio");
+    const qint64 known = track(u"Известная"_s, 200, u"Кино"_s);
+    writeBytes(path(u"list.m3u"_s), QString(u"#EXTM3U\r\n#EXTINF:123,Чайф - Новая\r\nНовая.mp3\r\nнет1.mp3\r\n"_s
+                                            u"#EXTINF:5,Кто-то - Что-то\r\n"_s +
+                                            QUrl::fromLocalFile(path(u"Известная.mp3"_s)).toString() +
+                                            u"\r\nhttp://radio.example/stream\r\nпапка/нет2.mp3\r\n"_s)
+                                        .toUtf8());
+    const int rows = table.recordCount();
+    commands.LoadPlaylist(path(u"list.m3u"_s));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0).file, path(u"Новая.mp3"_s));
+    EXPECT_EQ(list.at(1), entryFromRecord(*table.record(known))) << "a known file comes from the library";
+    EXPECT_EQ(table.recordCount(), rows + 1) << "the new file went into the library";
+    EXPECT_TRUE(table.LookupTrackID(path(u"Новая.mp3"_s)).has_value());
+    ASSERT_EQ(prompt.shown.size(), 1) << "one message for every missing name";
+    for (const QString& missing : {u"нет1.mp3"_s, u"http://radio.example/stream"_s, u"папка/нет2.mp3"_s})
+        EXPECT_TRUE(prompt.shown.front().contains(missing)) << missing.toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -24,6 +26,7 @@
 #include "station/playlist_commands.h"
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
+#include "station/stream_status_feed.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
@@ -509,6 +512,56 @@ TEST_F(StationTest, AMessageRaisedByAMediaKeyNeverHoldsItsCaller) {
     prompt.whileShown = nullptr;
     player.OnEndPlay = nullptr;
     player.Stop();
+}
+
+// What a web page reads: the status follows the track on air, the listen links name the address used, and
+// neither counts as a listener.
+TEST_F(LiveStationTest, StatusAndListenLinksFollowTheStation) {
+    for (const auto& [artist, title] : {std::pair{u"Кино"_s, u"Группа крови"_s}, {u"ДДТ"_s, u"Осень"_s}}) {
+        const QString file = path(title + u".mp3"_s);
+        makeTone(file, {.seconds = 20, .frequency = 440});
+        TrackRecord row;
+        row.File = file;
+        row.Artist = artist;
+        row.Title = title;
+        table.appendRecord(row);
+        list.append({{file, artist, title, u"0:20"_s, u"20"_s}});
+    }
+    table.refresh();
+    options.setInteger(Opt::ePort, freePort());
+    StreamStatusFeed feed(list, player, server, vars);
+    station.StartStation();
+    ASSERT_TRUE(server.Active());
+    auto get = [](const QString& url, const QStringList& extra = {}) {
+        QProcess curl;
+        curl.start(u"curl"_s, QStringList{u"-s"_s, u"--max-time"_s, u"10"_s} + extra + QStringList{url});
+        curl.waitForFinished(15000);
+        return curl.readAllStandardOutput();
+    };
+    auto status = [&] { return QJsonDocument::fromJson(get(vars.StationURL + u"/status.json"_s)).object(); };
+    feed.publish();  // the second's tick
+    QJsonObject first = status();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first[u"onAir"_s].toBool());
+    EXPECT_EQ(first[u"track"_s].toObject()[u"title"_s].toString(), u"Группа крови"_s);
+    EXPECT_EQ(first[u"track"_s].toObject()[u"artist"_s].toString(), u"Кино"_s);
+    EXPECT_EQ(first[u"next"_s].toObject()[u"title"_s].toString(), u"Осень"_s);
+    EXPECT_GT(first[u"track"_s].toObject()[u"length"_s].toDouble(), 19.0);
+    station.SwitchTrack(1);
+    const QJsonObject second = status();
+    EXPECT_EQ(second[u"track"_s].toObject()[u"title"_s].toString(), u"Осень"_s);
+    EXPECT_EQ(second[u"next"_s].toObject()[u"title"_s].toString(), u"Группа крови"_s);
+    const QString port = vars.StationURL.section(u':', -1);
+    EXPECT_EQ(get(vars.StationURL + u"/listen.m3u"_s),
+              "#EXTM3U\r\n#EXTINF:-1,Marvolin\r\nhttp://127.0.0.1:" + port.toLatin1() + "/\r\n");
+    EXPECT_TRUE(get(vars.StationURL + u"/listen.pls"_s, {u"-H"_s, u"Host: radio.example:9000"_s})
+                    .contains("File1=http://radio.example:9000/\r\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second[u"listeners"_s].toInt(), 0);
+    EXPECT_EQ(status()[u"listeners"_s].toInt(), 0);
+    EXPECT_TRUE(server.IPClients.isEmpty());
+    EXPECT_EQ(vars.PeakListeners, 0);
+    station.StopStation();
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "station/stream_status_feed.h"
+
+#include "audio/bass_simple.h"
+#include "audio/bass_simple_server.h"
+#include "audio/engine/stream_server.h"
+#include "station/on_air_list.h"
+#include "station/playlist_entry.h"
+#include "station/station_vars.h"
+
+StreamStatusFeed::StreamStatusFeed(OnAirList& list, TBassSimple& player, TBassSimpleServer& server, StationVars& vars,
+                                   QObject* parent)
+    : QObject(parent), m_list(list), m_player(player), m_server(server), m_vars(vars) {
+    connect(&m_list, &OnAirList::currentIndexChanged, this, &StreamStatusFeed::publish);
+}
+
+void StreamStatusFeed::publish() {
+    engine::StreamServer::StationStatus status;
+    status.onAir = m_server.FStarted;
+    const auto& entries = m_list.entries();
+    const int current = m_list.currentIndex();
+    if (status.onAir && current >= 0 && current < static_cast<int>(entries.size())) {
+        const PlaylistEntry& entry = entries[static_cast<size_t>(current)];
+        status.artist = entry.artist.toStdString();
+        status.title = entry.title.toStdString();
+        status.positionSeconds = m_player.SecondsPosition();
+        status.lengthSeconds = m_player.SecondsLength();
+        // The list plays round: after the last entry comes the first.
+        const PlaylistEntry& next = entries[static_cast<size_t>(current + 1) % entries.size()];
+        status.nextArtist = next.artist.toStdString();
+        status.nextTitle = next.title.toStdString();
+    }
+    status.peakListeners = m_vars.PeakListeners;
+    status.onAirSeconds = status.onAir ? m_vars.BroadcastSeconds : 0;
+    m_server.setStationStatus(status);
+}
