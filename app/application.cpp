@@ -31,6 +31,7 @@
 #include "station/now_playing.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
+#include "vis/ui/vis_panel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +83,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         m_appPath);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
+    m_visuals = std::make_unique<StationVisuals>(*bassObj);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
@@ -100,6 +102,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     wireMainWindow();
     wireStation();
     wireFilters();
+    wireVisuals();
 }
 
 Application::~Application() {
@@ -113,6 +116,9 @@ Application::~Application() {
     m_settingsF.reset();
     m_importJob.cancel();
     m_mainF.reset();
+    m_visualSettings.reset();
+    m_meters.reset();
+    m_visuals.reset();
     m_library.CloseLibrary();
     bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
     m_mpris.reset();
@@ -198,6 +204,8 @@ void Application::wireStation() {
         m_mainF->statusPanels()->setPanelText(2, u"Слушателей: "_s + QString::number(m_listeners->listeners().size()));
     });
     bassObj->OnPlay = [this](TBassSimple* p) {
+        m_meters->start();
+        m_visuals->menu.playStarted();
         m_nowPlaying->setLength(static_cast<int>(std::lround(p->SecondsLength())));
     };
     bassObj->OnReady = [this](TBassSimple* p) {
@@ -239,6 +247,26 @@ void Application::wireFilters() {
         m_filterF->show();
         m_filterF->raise();
     });
+}
+
+void Application::wireVisuals() {
+    const NowPlayingControls& panel = m_mainF->top().nowPlaying;
+    panel.spectrum->showScreen(m_visuals->spectrumScreen);
+    panel.channels->showScreen(m_visuals->channelsScreen);
+    VisSwitch& menu = m_visuals->menu;
+    for (size_t i = 0; i < panel.visItems.size(); ++i)
+        connect(panel.visItems[i], &QAction::triggered, &menu,
+                [&menu, i] { menu.itemClicked(static_cast<VisSwitch::Item>(i)); });
+    connect(&menu, &VisSwitch::tickChanged, this, [items = panel.visItems](int ticked) {
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->setChecked(static_cast<int>(i) == ticked);
+    });
+    connect(m_station.get(), &StationController::trackStarted, &menu, &VisSwitch::trackSwitched);
+    connect(m_station.get(), &StationController::stopped, &menu, &VisSwitch::stationStopped);
+
+    m_visualSettings = std::make_unique<VisualSettings>(m_options, m_visuals->SPCT, m_visuals->SPCT3d);
+    m_meters = std::make_unique<ChannelMeters>(m_visuals->tap, *m_core->timerChannels());
+    connect(m_meters.get(), &ChannelMeters::levels, m_mainF->areas().volume, &VolumePanel::setMeters);
 }
 
 void Application::showNowPlaying() {

@@ -24,6 +24,9 @@
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
+#include "vis/channel_meters.h"
+#include "vis/station_visuals.h"
+#include "vis/visual_settings.h"
 
 class CoreModule;
 class ClientsForm;
@@ -63,6 +66,7 @@ public:
     StationController& station() { return *m_station; }
     ListenerMonitor& listeners() { return *m_listeners; }
     SiteReporter& site() { return m_site; }
+    StationVisuals& visuals() { return *m_visuals; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -72,6 +76,7 @@ private:
     void wireMainWindow();
     void wireStation();
     void wireFilters();
+    void wireVisuals();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -101,6 +106,9 @@ private:
     std::unique_ptr<StationController> m_station;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
+    std::unique_ptr<StationVisuals> m_visuals;
+    std::unique_ptr<ChannelMeters> m_meters;
+    std::unique_ptr<VisualSettings> m_visualSettings;
     NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

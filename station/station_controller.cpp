@@ -118,6 +118,8 @@ void StationController::SwitchTrack(int index) {
     m_parts.list.setCurrentIndex(index);
     m_lastError.clear();
     m_parts.player.Play(entry.file);
+    if (m_parts.player.Status() > 0)
+        Q_EMIT trackStarted();
     if (m_onAir && m_parts.player.Status() != 1) {
         // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
         const QString why = m_lastError.isEmpty() ? u"Не удалось воспроизвести "_s + entry.file : m_lastError;

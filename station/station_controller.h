@@ -60,6 +60,8 @@ Q_SIGNALS:
     void radioUrlEnabled(bool enabled);
     // The station stopped: the panel shows "STOPPED" and the meters fall to 0.
     void stopped();
+    // A track was handed to the player and it plays or is paused: the level bar draws.
+    void trackStarted();
     // A track could not be played on air (for a tray balloon).
     void trackFailed(const QString& text);
     void clipboardText(const QString& text);
