@@ -31,6 +31,7 @@
 #include "station/now_playing.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
+#include "vis/ui/full_screen_window.h"
 #include "vis/ui/vis_panel.h"
 
 using namespace Qt::StringLiterals;
@@ -83,7 +84,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         m_appPath);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
-    m_visuals = std::make_unique<StationVisuals>(*bassObj);
+    m_visuals = std::make_unique<StationVisuals>(*bassObj, m_appPath);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
@@ -116,6 +117,7 @@ Application::~Application() {
     m_settingsF.reset();
     m_importJob.cancel();
     m_mainF.reset();
+    m_fullScreenF.reset();
     m_visualSettings.reset();
     m_meters.reset();
     m_visuals.reset();
@@ -267,6 +269,25 @@ void Application::wireVisuals() {
     m_visualSettings = std::make_unique<VisualSettings>(m_options, m_visuals->SPCT, m_visuals->SPCT3d);
     m_meters = std::make_unique<ChannelMeters>(m_visuals->tap, *m_core->timerChannels());
     connect(m_meters.get(), &ChannelMeters::levels, m_mainF->areas().volume, &VolumePanel::setMeters);
+
+    TSpectrum& spectrum = m_visuals->SPCT;
+    connect(
+        m_settingsF.get(), &SettingsForm::spectrumBackgroundChosen, &spectrum,
+        [this, &spectrum](const QImage& picture) { spectrum.SetBackGround(m_options.flag(Opt::chSPCTImg), picture); });
+
+    TBassSFX_VIS& host = m_visuals->SFX;
+    m_fullScreenF = std::make_unique<FullScreenWindow>(host);
+    connect(panel.visFullScreen, &QAction::triggered, &host, [&host] { host.setFullscreen(true); });
+    connect(&host, &TBassSFX_VIS::failed, this,
+            [this](const QString& text) { m_prompt.message(u"Marvolin"_s, text, Prompt::Icon::Warning); });
+    connect(m_settingsF.get(), &SettingsForm::pluginChosen, &host, &TBassSFX_VIS::setPlugin);
+    const QString left = pluginFolder(m_appPath, SvpPlugins);
+    const QString right = pluginFolder(m_appPath, BbPlugins);
+    const QStringList rightFiles = pluginFiles(right);
+    m_settingsF->showPluginFiles(left, pluginFiles(left), right, rightFiles);
+    // The first plug-in of the right list is loaded at start, not started.
+    if (!rightFiles.isEmpty())
+        host.setPlugin(right + u'/' + rightFiles.first());
 }
 
 void Application::showNowPlaying() {

@@ -29,6 +29,7 @@
 #include "vis/visual_settings.h"
 
 class CoreModule;
+class FullScreenWindow;
 class ClientsForm;
 class FilterForm;
 class LibraryPanel;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<StationVisuals> m_visuals;
     std::unique_ptr<ChannelMeters> m_meters;
     std::unique_ptr<VisualSettings> m_visualSettings;
+    std::unique_ptr<FullScreenWindow> m_fullScreenF;
     NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

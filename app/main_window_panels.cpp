@@ -61,6 +61,8 @@ NowPlayingControls nowPlayingArea() {
         action->setChecked(name == u"sfxSpectr"_s);
         visGroup->addAction(action);
     }
+    visMenu->addSeparator();
+    c.visFullScreen = menuItem(visMenu, u"sfxFullScreen"_s, u"SFX на весь экран"_s);
     spectrum->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(spectrum, &QWidget::customContextMenuRequested, visMenu,
                      [spectrum, visMenu](const QPoint& at) { visMenu->popup(spectrum->mapToGlobal(at)); });

@@ -19,6 +19,7 @@ struct NowPlayingControls {
     VisPanel* spectrum = nullptr;  // pSPCT
     // The items of its menu `pmVis`: sfxSpectr, sfxSPCT3d, sfxOcillo, sfxAimp, sfxFX.
     std::array<QAction*, 5> visItems{};
+    QAction* visFullScreen = nullptr;      // sfxFullScreen: the plug-in over the whole screen
     VisPanel* channels = nullptr;          // pChannels
     QLabel* currentTrack = nullptr;        // lCurPlayFile
     QProgressBar* gauge = nullptr;         // pbCurFilePosition

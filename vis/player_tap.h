@@ -27,12 +27,16 @@ public:
     // The newest `count` (at most kMostFrames) frames, interleaved stereo; silence without a channel.
     const float* frames(int count);
     // points / 2 magnitudes of the newest `points` (256, 512 or 1024) samples, both sides mixed, as the
-    // engine's analyser gives them (a full-scale sine about 1.0 in its bin). Null for another size.
+    // engine's analyser gives them (a full-scale sine about 1.0 in its bin). Null for another size. Leaves what
+    // frames() gave alone.
     const float* spectrum(int points);
 
 private:
+    void copyNewest(float* out, int count);
+
     TBassSimple& m_player;
     std::vector<float> m_frames;
+    std::vector<float> m_spectrumFrames;
     std::vector<float> m_mono;
     std::vector<float> m_magnitudes;
     std::array<std::unique_ptr<engine::SpectrumAnalyser>, 3> m_analysers;

@@ -7,6 +7,7 @@
 #include "vis/channel_vis.h"
 #include "vis/osc_vis_fx.h"
 #include "vis/player_tap.h"
+#include "vis/sfx_vis.h"
 #include "vis/spectrum3d.h"
 #include "vis/spectrum_vis.h"
 #include "vis/vis_screen.h"
@@ -14,12 +15,17 @@
 
 class TBassSimple;
 
+// The two plug-in folders beside the program: the left and the right list of the settings' "SFX" page.
+enum PluginFolder { SvpPlugins, BbPlugins };
+QString pluginFolder(const QString& appPath, PluginFolder folder);
+
 // The main window's visuals over the station's player: the level bar on `pChannels`, the five visuals of
-// `pSPCT` and the menu that switches them. All are created stopped. GUI thread.
+// `pSPCT`, the menu that switches them, and the plug-in folders. All are created stopped. GUI thread.
 class StationVisuals : public QObject {
     Q_OBJECT
 public:
-    explicit StationVisuals(TBassSimple& player, QObject* parent = nullptr);
+    // Plug-ins are loaded from the folders "SFX_SVPplugins" and "BBplugin" of `appPath` only.
+    StationVisuals(TBassSimple& player, const QString& appPath, QObject* parent = nullptr);
 
     PlayerTap tap;
     VisScreen spectrumScreen{{185, 51}};  // pSPCT
@@ -29,6 +35,6 @@ public:
     TSpectrum3D SPCT3d{tap, spectrumScreen, 10};
     TOcilloScopeFX os{tap, spectrumScreen, 30};
     TAimpVis aimp{tap, spectrumScreen, 30};
-    TBassSimpleVisLite SFX{tap, spectrumScreen, 30};
-    VisSwitch menu{tap, {&SPCT, &SPCT3d, &os, &aimp, &SFX}, ch};
+    TBassSFX_VIS SFX;
+    VisSwitch menu;
 };

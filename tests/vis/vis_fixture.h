@@ -46,7 +46,7 @@ protected:
     AudioLibrary library{engine};
     ScriptedPrompt prompt;
     TBassSimpleFX player{library, prompt};
-    StationVisuals visuals{player};
+    StationVisuals visuals{player, dir.path() + u'/'};
 };
 
 // Pixels of `image` in a column or row that differ from black.

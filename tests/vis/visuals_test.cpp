@@ -3,6 +3,7 @@
 
 #include "services/options.h"
 #include "tests/vis/vis_fixture.h"
+#include "vis/reference_levels.h"
 #include "vis/visual_settings.h"
 
 using namespace Qt::StringLiterals;
@@ -171,6 +172,31 @@ TEST_F(VisualsTest, Spectrum3dPaintsTheTonesRowInTheLoudColour) {
     EXPECT_EQ(frame.pixelColor(1, 5), s.PenColor2) << "the cursor stands at the next column";
     s.tick();
     EXPECT_EQ(s.SpecPos, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReferenceLevels, PassThroughTheMeasuredValuesAlongTheLoudnessCurve) {
+    const auto& table = SpectrumReferenceLevels();
+    const std::pair<int, double> measured[] = {
+        {0, 0.388757},    {1, 0.929645},    {2, 0.681832},    {16, 0.126223},   {32, 0.265131},
+        {48, 0.245758},   {64, 0.0809397},  {96, 0.0521326},  {128, 0.0615014}, {160, 0.0381477},
+        {192, 0.0239688}, {224, 0.0117938}, {240, 0.0051894}, {255, 0.0002506}};
+    for (const auto& [bin, level] : measured)
+        EXPECT_NEAR(table[static_cast<size_t>(bin)], level, level * 1e-5) << bin;
+    EXPECT_EQ(std::max_element(table.begin(), table.end()) - table.begin(), 1) << "the maximum is at bin 1";
+    for (int bin = 21; bin <= 46; ++bin)
+        EXPECT_TRUE(table[static_cast<size_t>(bin)] >= 0.19f && table[static_cast<size_t>(bin)] <= 0.35f) << bin;
+    for (int bin = 248; bin <= 255; ++bin)
+        EXPECT_TRUE(table[static_cast<size_t>(bin)] >= 0.00025f && table[static_cast<size_t>(bin)] <= 0.0004f)
+            << bin;
+    for (size_t bin = 1; bin < 256; ++bin) {
+        EXPECT_GT(table[bin], 0.0f);
+        EXPECT_LT(table[bin] / table[bin - 1], 2.5f) << "no jumps: " << bin;
+        EXPECT_GT(table[bin] / table[bin - 1], 0.4f) << "no drops: " << bin;
+    }
 }
 
 }  // namespace
