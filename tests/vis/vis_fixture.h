@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
 #include "audio/engine/audio_sink.h"
@@ -15,6 +18,17 @@
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/scripted_prompt.h"
 #include "vis/station_visuals.h"
+
+// Keeps what the engine sends to the device; the test drives the engine on its own thread.
+class KeepingSink : public engine::AudioSink {
+public:
+    bool write(const float* frames, int count) override {
+        kept.insert(kept.end(), frames, frames + 2 * count);
+        return true;
+    }
+    bool isDevice() const override { return false; }
+    std::vector<float> kept;
+};
 
 // The station's player on an engine that the test drives itself, block by block, with the visuals over it.
 class VisFixture : public ::testing::Test {
@@ -30,19 +44,23 @@ protected:
         ASSERT_EQ(player.Status(), 1);
         render(frames);
     }
-    void render(int frames) {
+    // Renders `frames`, calling `afterBlock` after each block.
+    void render(int frames, const std::function<void()>& afterBlock = {}) {
         for (int done = 0; done < frames; done += engine::Engine::kBlockFrames) {
             QElapsedTimer waited;
             waited.start();
             while (!engine.ready(player.Stream) && waited.elapsed() < 5000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             engine.render(engine::Engine::kBlockFrames);
+            if (afterBlock)
+                afterBlock();
         }
         QCoreApplication::processEvents();
     }
 
     QTemporaryDir dir;
-    engine::Engine engine{nullptr, engine::makeNullSink()};
+    KeepingSink* sink = new KeepingSink;  // owned by the engine
+    engine::Engine engine{nullptr, std::unique_ptr<engine::AudioSink>(sink)};
     AudioLibrary library{engine};
     ScriptedPrompt prompt;
     TBassSimpleFX player{library, prompt};

@@ -159,6 +159,30 @@ TEST_F(VisualsTest, NeedlesPointAtTheLevel) {
     EXPECT_FLOAT_EQ(meter.max1, 0.96f);
 }
 
+TEST_F(VisualsTest, DrawingLeavesTheSoundAndTheLevelsAlone) {
+    // The same tone twice from its start: once with every visual drawing after each block, once with none.
+    std::vector<float> heard[2];
+    std::vector<double> levels[2];
+    for (int run = 0; run < 2; ++run) {
+        const bool drawing = run == 0;
+        playTone(0.5, 440, 0);
+        sink->kept.clear();
+        render(16 * engine::Engine::kBlockFrames, [&] {
+            if (drawing)
+                for (TBassSimpleVis* v : std::initializer_list<TBassSimpleVis*>{
+                         &visuals.ch, &visuals.SPCT, &visuals.SPCT3d, &visuals.os, &visuals.aimp})
+                    v->DrawFrame();
+            player.ChannelLevel(false);
+            levels[run].push_back(player.Channel.left);
+        });
+        heard[run] = sink->kept;
+        player.Stop();
+    }
+    ASSERT_FALSE(heard[0].empty());
+    EXPECT_EQ(heard[0], heard[1]);
+    EXPECT_EQ(levels[0], levels[1]);
+}
+
 TEST_F(VisualsTest, Spectrum3dPaintsTheTonesRowInTheLoudColour) {
     TSpectrum3D& s = visuals.SPCT3d;
     s.chooseDrawType(TSpectrum3D::Bins128);
@@ -180,18 +204,17 @@ namespace {
 
 TEST(ReferenceLevels, PassThroughTheMeasuredValuesAlongTheLoudnessCurve) {
     const auto& table = SpectrumReferenceLevels();
-    const std::pair<int, double> measured[] = {
-        {0, 0.388757},    {1, 0.929645},    {2, 0.681832},    {16, 0.126223},   {32, 0.265131},
-        {48, 0.245758},   {64, 0.0809397},  {96, 0.0521326},  {128, 0.0615014}, {160, 0.0381477},
-        {192, 0.0239688}, {224, 0.0117938}, {240, 0.0051894}, {255, 0.0002506}};
+    const std::pair<int, double> measured[] = {{0, 0.388757},    {1, 0.929645},    {2, 0.681832},    {16, 0.126223},
+                                               {32, 0.265131},   {48, 0.245758},   {64, 0.0809397},  {96, 0.0521326},
+                                               {128, 0.0615014}, {160, 0.0381477}, {192, 0.0239688}, {224, 0.0117938},
+                                               {240, 0.0051894}, {255, 0.0002506}};
     for (const auto& [bin, level] : measured)
         EXPECT_NEAR(table[static_cast<size_t>(bin)], level, level * 1e-5) << bin;
     EXPECT_EQ(std::max_element(table.begin(), table.end()) - table.begin(), 1) << "the maximum is at bin 1";
     for (int bin = 21; bin <= 46; ++bin)
         EXPECT_TRUE(table[static_cast<size_t>(bin)] >= 0.19f && table[static_cast<size_t>(bin)] <= 0.35f) << bin;
     for (int bin = 248; bin <= 255; ++bin)
-        EXPECT_TRUE(table[static_cast<size_t>(bin)] >= 0.00025f && table[static_cast<size_t>(bin)] <= 0.0004f)
-            << bin;
+        EXPECT_TRUE(table[static_cast<size_t>(bin)] >= 0.00025f && table[static_cast<size_t>(bin)] <= 0.0004f) << bin;
     for (size_t bin = 1; bin < 256; ++bin) {
         EXPECT_GT(table[bin], 0.0f);
         EXPECT_LT(table[bin] / table[bin - 1], 2.5f) << "no jumps: " << bin;
