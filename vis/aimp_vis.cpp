@@ -128,8 +128,8 @@ void TAimpVis::DrawFrame() {
         if (position < 0)
             position = 0;
         const float a = needleAngle(position);
-        painter.drawLine(pivotX, pivotY, rounded(pivotX + std::cos(a) * length),
-                         rounded(pivotY + std::sin(a) * length));
+        painter.drawLine(pivotX, pivotY, rounded(pivotX + std::cos(a) * static_cast<double>(length)),
+                         rounded(pivotY + std::sin(a) * static_cast<double>(length)));
     };
     needle(max1, level.left, x1);
     needle(max2, level.right, w - x1);

@@ -11,8 +11,7 @@
 #include "vis/plugin/marvolin_vis_plugin.h"
 
 struct TBassSFX_VIS::Loaded {
-    Loaded(void* library, const MarvolinVisPlugin* api, void* instance)
-        : library(library), api(api), instance(instance) {}
+    Loaded(void* opened, const MarvolinVisPlugin* entry, void* made) : library(opened), api(entry), instance(made) {}
     ~Loaded() {
         api->destroy(instance);
         dlclose(library);

@@ -24,7 +24,7 @@ void TSpectrum::Resized() {
     const int h = Height();
     BitmapSpectrum = QImage(w, h, QImage::Format_RGB32);
     BitmapSpectrum.fill(PenColor);
-    const int centre = static_cast<int>(std::lrint(h * PenCenter));
+    const int centre = static_cast<int>(std::lrint(static_cast<float>(h) * PenCenter));
     QLinearGradient gradient(0, 0, 0, centre);
     gradient.setColorAt(0, PenColor2);
     gradient.setColorAt(1, PenColor);
@@ -71,7 +71,7 @@ void TSpectrum::DrawTo(int x, int y) {
     const QRect inside = VisBuff.rect();
     for (int r = 0; r < LineCount; ++r) {
         const auto band = static_cast<size_t>(r);
-        const float level = static_cast<float>(std::lrint(h * PickData1[band]));
+        const float level = static_cast<float>(std::lrint(static_cast<float>(h) * PickData1[band]));
         FFTPeacks[band] = level >= FFTPeacks[band] ? level : std::max(FFTPeacks[band] - PeakFall, 0.0f);
         FFTFallOff[band] = level >= FFTFallOff[band] ? level : std::max(FFTFallOff[band] - LineFall, 0.0f);
         const int peakY = y + h - static_cast<int>(std::lrint(FFTPeacks[band]));
