@@ -1,11 +1,12 @@
 // Visual speed: milliseconds per frame of each visual at its size on the main window and at four times as
 // many pixels (twice the width and the height), and the share of one core the program uses on air with the
-// spectrum drawing at its 30 ms tick beside the same run with no visual. Prints figures; asserts nothing.
+// spectrum drawing at its 30 ms tick into a shown panel, beside the same run with no visual. Prints figures;
+// asserts nothing.
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -19,6 +20,7 @@
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/scripted_prompt.h"
 #include "vis/station_visuals.h"
+#include "vis/ui/vis_panel.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ double coreShare(int seconds) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString plugins = QDir(dir.path()).filePath(QStringLiteral("BBplugin"));
     QDir().mkpath(plugins);
@@ -105,6 +107,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%-20s %9.3f %13.3f   (185x51)\n", "sample plug-in", pluginSmall, pluginLarge);
 
+    // On air the panel repaints each frame the spectrum presents; that is part of the cost.
+    VisPanel panel(QStringLiteral("pSPCT"), {185, 51});
+    panel.showScreen(visuals.spectrumScreen);
+    panel.show();
     const double none = coreShare(8);
     visuals.SPCT.StartDraw();
     const double spectrum = coreShare(8);
