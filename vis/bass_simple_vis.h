@@ -26,7 +26,6 @@ public:
     virtual void StopDraw() = 0;
     // Whether its timer runs.
     bool drawing() const { return m_timer.isActive(); }
-    QTimer& timer() { return m_timer; }
 
 protected:
     QTimer m_timer;

@@ -14,6 +14,7 @@ FullScreenWindow::FullScreenWindow(TBassSFX_VIS& host, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_host(host) {
     setObjectName(u"FullScreenForm"_s);
     setWindowTitle(u"SFX"_s);
+    setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
     const QSize size = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(640, 480);
     m_host.FullScreenPanel.resize(size);
     m_panel = new VisPanel(u"FullScreenPanel"_s, size);
