@@ -38,6 +38,8 @@
 #include "station/relay_settings.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
+#include "vis/ui/full_screen_window.h"
+#include "vis/ui/vis_panel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +98,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     });
     m_playlist.addToLibrary = [this](const QString& path) { m_import.AddFileToLibrary(path); };
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
+    m_visuals = std::make_unique<StationVisuals>(*bassObj, m_appPath);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
@@ -122,6 +125,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     wireFilters();
     wireLibraryUpkeep();
     wireHelp();
+    wireVisuals();
 }
 
 Application::~Application() {
@@ -135,6 +139,10 @@ Application::~Application() {
     m_settingsF.reset();
     m_importJob.cancel();
     m_mainF.reset();
+    m_fullScreenF.reset();
+    m_visualSettings.reset();
+    m_meters.reset();
+    m_visuals.reset();
     m_library.CloseLibrary();
     m_preview.ClosePreview();
     WMP.close();
@@ -262,6 +270,8 @@ void Application::wireStation() {
         m_mainF->statusPanels()->setPanelText(2, u"Слушателей: "_s + QString::number(m_listeners->listeners().size()));
     });
     bassObj->OnPlay = [this](TBassSimple* p) {
+        m_meters->start();
+        m_visuals->menu.playStarted();
         m_nowPlaying->setLength(static_cast<int>(std::lround(p->SecondsLength())));
     };
     bassObj->OnReady = [this](TBassSimple* p) {
@@ -341,6 +351,45 @@ void Application::wireHelp() {
             [this] { m_prompt.message(QString::fromLatin1(AppName), aboutText(), Prompt::Icon::None); });
     connect(&m_updates, &UpdateCheck::ShowBalloon, core, &CoreModule::ShowBalloon);
     connect(&m_updates, &UpdateCheck::updateAnnounced, core, &CoreModule::announceUpdate);
+}
+
+void Application::wireVisuals() {
+    const NowPlayingControls& panel = m_mainF->top().nowPlaying;
+    panel.spectrum->showScreen(m_visuals->spectrumScreen);
+    panel.channels->showScreen(m_visuals->channelsScreen);
+    VisSwitch& menu = m_visuals->menu;
+    for (size_t i = 0; i < panel.visItems.size(); ++i)
+        connect(panel.visItems[i], &QAction::triggered, &menu,
+                [&menu, i] { menu.itemClicked(static_cast<VisSwitch::Item>(i)); });
+    connect(&menu, &VisSwitch::tickChanged, this, [items = panel.visItems](int ticked) {
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->setChecked(static_cast<int>(i) == ticked);
+    });
+    connect(m_station.get(), &StationController::trackStarted, &menu, &VisSwitch::trackSwitched);
+    connect(m_station.get(), &StationController::stopped, &menu, &VisSwitch::stationStopped);
+
+    m_visualSettings = std::make_unique<VisualSettings>(m_options, m_visuals->SPCT, m_visuals->SPCT3d);
+    m_meters = std::make_unique<ChannelMeters>(m_visuals->tap, *m_core->timerChannels());
+    connect(m_meters.get(), &ChannelMeters::levels, m_mainF->areas().volume, &VolumePanel::setMeters);
+
+    TSpectrum& spectrum = m_visuals->SPCT;
+    connect(
+        m_settingsF.get(), &SettingsForm::spectrumBackgroundChosen, &spectrum,
+        [this, &spectrum](const QImage& picture) { spectrum.SetBackGround(m_options.flag(Opt::chSPCTImg), picture); });
+
+    TBassSFX_VIS& host = m_visuals->SFX;
+    m_fullScreenF = std::make_unique<FullScreenWindow>(host);
+    connect(panel.visFullScreen, &QAction::triggered, &host, [&host] { host.setFullscreen(true); });
+    connect(&host, &TBassSFX_VIS::failed, this,
+            [this](const QString& text) { m_prompt.message(u"Marvolin"_s, text, Prompt::Icon::Warning); });
+    connect(m_settingsF.get(), &SettingsForm::pluginChosen, &host, &TBassSFX_VIS::setPlugin);
+    const QString left = pluginFolder(m_appPath, SvpPlugins);
+    const QString right = pluginFolder(m_appPath, BbPlugins);
+    const QStringList rightFiles = pluginFiles(right);
+    m_settingsF->showPluginFiles(left, pluginFiles(left), right, rightFiles);
+    // The first plug-in of the right list is loaded at start, not started.
+    if (!rightFiles.isEmpty())
+        host.setPlugin(right + u'/' + rightFiles.first());
 }
 
 void Application::showNowPlaying() {

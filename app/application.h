@@ -32,8 +32,12 @@
 #include "station/station_controller.h"
 #include "station/station_vars.h"
 #include "station/stream_status_feed.h"
+#include "vis/channel_meters.h"
+#include "vis/station_visuals.h"
+#include "vis/visual_settings.h"
 
 class CoreModule;
+class FullScreenWindow;
 class ClientsForm;
 class FilterForm;
 class ID3TagsForm;
@@ -74,6 +78,7 @@ public:
     ListenerMonitor& listeners() { return *m_listeners; }
     SiteReporter& site() { return m_site; }
     UpdateCheck& updates() { return m_updates; }
+    StationVisuals& visuals() { return *m_visuals; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -87,6 +92,7 @@ private:
     void wireFilters();
     void wireLibraryUpkeep();
     void wireHelp();
+    void wireVisuals();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -126,6 +132,10 @@ private:
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
     std::unique_ptr<StreamStatusFeed> m_statusFeed;
+    std::unique_ptr<StationVisuals> m_visuals;
+    std::unique_ptr<ChannelMeters> m_meters;
+    std::unique_ptr<VisualSettings> m_visualSettings;
+    std::unique_ptr<FullScreenWindow> m_fullScreenF;
     NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;

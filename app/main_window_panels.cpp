@@ -15,6 +15,7 @@
 #include "services/ui/clickable_label.h"
 #include "services/ui/elided_label.h"
 #include "services/ui/named_widgets.h"
+#include "vis/ui/vis_panel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,28 +56,29 @@ NowPlayingControls nowPlayingArea() {
     auto* area = named(u"sPanel2"_s, new QSplitter(Qt::Horizontal));
     c.area = area;
 
-    auto* spectrum = c.spectrum = named(u"pSPCT"_s, new QWidget);
-    spectrum->setFixedSize(185, 51);
+    auto* spectrum = c.spectrum = new VisPanel(u"pSPCT"_s, {185, 51});
     spectrum->setAccessibleName(u"Визуализация"_s);
-    spectrum->setAutoFillBackground(true);
-    QPalette black = spectrum->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    spectrum->setPalette(black);
+    // Focus lets the keyboard's menu key open the visual menu.
+    spectrum->setFocusPolicy(Qt::TabFocus);
     auto* visMenu = new QMenu(spectrum);
     visMenu->setObjectName(u"pmVis"_s);
     auto* visGroup = new QActionGroup(visMenu);
+    // A click on the ticked item leaves none ticked.
+    visGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    size_t item = 0;
     for (const auto& [name, caption] : {std::pair{u"sfxSpectr"_s, u"Спектр"_s},
                                         {u"sfxSPCT3d"_s, u"Спектр 3D"_s},
                                         {u"sfxOcillo"_s, u"Осциллограф"_s},
                                         {u"sfxAimp"_s, u"AIMP Analog Meter"_s},
                                         {u"sfxFX"_s, u"SFX"_s}}) {
-        QAction* action = visMenu->addAction(caption);
+        QAction* action = c.visItems[item++] = visMenu->addAction(caption);
         action->setObjectName(name);
         action->setCheckable(true);
         action->setChecked(name == u"sfxSpectr"_s);
-        action->setEnabled(false);
         visGroup->addAction(action);
     }
+    visMenu->addSeparator();
+    c.visFullScreen = menuItem(visMenu, u"sfxFullScreen"_s, u"SFX на весь экран"_s);
     spectrum->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(spectrum, &QWidget::customContextMenuRequested, visMenu,
                      [spectrum, visMenu](const QPoint& at) { visMenu->popup(spectrum->mapToGlobal(at)); });
@@ -106,9 +108,8 @@ NowPlayingControls nowPlayingArea() {
     auto* position = c.position = named(u"pCurFilePosition"_s, new ClickableLabel(u"00:00/00:00"_s));
     position->setCursor(Qt::PointingHandCursor);
     rightLayout->addWidget(position, 0, 0, 1, 3);
-    auto* channels = named(u"pChannels"_s, new QWidget);
-    channels->setMinimumSize(60, 12);
-    rightLayout->addWidget(channels, 1, 0, 1, 3);
+    c.channels = new VisPanel(u"pChannels"_s, {89, 10});
+    rightLayout->addWidget(c.channels, 1, 0, 1, 3);
     c.statusPicture = clickableLabel(u"iRadioStatusPlay"_s, QString());
     c.bitrate = label(u"iCurKbps"_s, QString());
     c.sampleRate = label(u"iCurkHz"_s, QString());

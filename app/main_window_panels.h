@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+
 class ClickableLabel;
+class VisPanel;
+class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -11,8 +15,12 @@ class QWidget;
 
 // The now-playing area `sPanel2`.
 struct NowPlayingControls {
-    QWidget* area = nullptr;                  // sPanel2
-    QWidget* spectrum = nullptr;              // pSPCT
+    QWidget* area = nullptr;       // sPanel2
+    VisPanel* spectrum = nullptr;  // pSPCT
+    // The items of its menu `pmVis`: sfxSpectr, sfxSPCT3d, sfxOcillo, sfxAimp, sfxFX.
+    std::array<QAction*, 5> visItems{};
+    QAction* visFullScreen = nullptr;         // sfxFullScreen: the plug-in over the whole screen
+    VisPanel* channels = nullptr;             // pChannels
     QLabel* currentTrack = nullptr;           // lCurPlayFile
     QProgressBar* gauge = nullptr;            // pbCurFilePosition
     QLabel* seekPreview = nullptr;            // pGetNextPos

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ gcc pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libtag1-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev libkissfft-dev libasio-dev

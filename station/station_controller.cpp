@@ -167,6 +167,9 @@ bool StationController::playEntry(int index) {
     m_parts.list.setCurrentIndex(index);
     m_lastError.clear();
     m_parts.player.Play(entry.file);
+    const PlayerStatus status = m_parts.player.Status();
+    if (status == PlayerStatus::Playing || status == PlayerStatus::Paused)
+        Q_EMIT trackStarted();
     if (m_onAir && m_parts.player.Status() != PlayerStatus::Playing)
         return false;
     m_failuresInRow = 0;

@@ -69,6 +69,8 @@ Q_SIGNALS:
     void alert(const QString& text);
     // The stream went off the air or came back (the encoder died, or was started again).
     void streamStateChanged();
+    // A track was handed to the player and it plays or is paused: the level bar draws.
+    void trackStarted();
     void clipboardText(const QString& text);
     // A double-click asks to hear the selected entry privately.
     void previewRequested(const QString& path);

@@ -41,12 +41,11 @@ VolumePanel::VolumePanel(TBassSimpleFX& player, TBassSimpleUserStream* quiet, QW
     volumeRow->addWidget(m_volumeLabel);
     layout->addLayout(volumeRow);
 
-    auto* meters = new QHBoxLayout;
-    meters->addStretch();
-    m_meters = {new LedBar(u"GLeft"_s), new LedBar(u"GRight"_s)};
+    auto* meters = new QVBoxLayout;
+    meters->setSpacing(1);
+    m_meters = {new LedBar(u"GLeft"_s, u"Левый канал"_s), new LedBar(u"GRight"_s, u"Правый канал"_s)};
     for (LedBar* meter : m_meters)
         meters->addWidget(meter);
-    meters->addStretch();
     layout->addLayout(meters);
 
     layout->addWidget(buildEqualizer());
@@ -149,6 +148,10 @@ void VolumePanel::cbEqNamesChange(int preset) {
 }
 
 void VolumePanel::clearMeters() {
-    for (LedBar* meter : m_meters)
-        meter->setValue(0);
+    setMeters(0, 0);
+}
+
+void VolumePanel::setMeters(int left, int right) {
+    m_meters[0]->setValue(left);
+    m_meters[1]->setValue(right);
 }

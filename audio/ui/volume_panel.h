@@ -31,6 +31,8 @@ public:
     void imgVolumeClick();
     // The level meters `GLeft` and `GRight` fall to zero.
     void clearMeters();
+    // The level meters show a level each, 0 to 100.
+    void setMeters(int left, int right);
 
 private:
     QWidget* buildEqualizer();

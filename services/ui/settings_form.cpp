@@ -5,10 +5,12 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,16 +252,20 @@ QWidget* SettingsForm::spectrumPage() {
 
     auto* image = new QHBoxLayout;
     image->addWidget(named(u"chSPCTImg"_s, new QCheckBox(u"Фоновое изображение:"_s)));
-    auto* picture = named(u"iSPCTBgr"_s, new QLabel);
-    picture->setFixedSize(64, 32);
-    picture->setFrameShape(QFrame::Box);
-    image->addWidget(picture);
-    // Choosing a background picture arrives with the spectrum itself.
-    for (const auto& [name, caption] : {std::pair{u"sButton5"_s, u"Выбрать..."_s}, {u"sButton6"_s, u"Убрать"_s}}) {
-        auto* button = named(name, new QPushButton(caption));
-        button->setEnabled(false);
-        image->addWidget(button);
-    }
+    m_background = named(u"iSPCTBgr"_s, new QLabel);
+    m_background->setFixedSize(64, 32);
+    m_background->setFrameShape(QFrame::Box);
+    m_background->setScaledContents(true);
+    image->addWidget(m_background);
+    auto* choose = named(u"sButton5"_s, new QPushButton(u"Выбрать..."_s));
+    connect(choose, &QPushButton::clicked, this, &SettingsForm::chooseBackground);
+    auto* remove = named(u"sButton6"_s, new QPushButton(u"Убрать"_s));
+    connect(remove, &QPushButton::clicked, this, [this] {
+        m_background->clear();
+        Q_EMIT spectrumBackgroundChosen(QImage());
+    });
+    image->addWidget(choose);
+    image->addWidget(remove);
     form->addRow(image);
 
     auto* group3d = new QGroupBox(u"Спектр 3D"_s);
@@ -277,9 +283,41 @@ QWidget* SettingsForm::spectrumPage() {
 QWidget* SettingsForm::sfxPage() {
     QWidget* p = page(u"tabSFX"_s, u"SFX"_s);
     auto* layout = new QHBoxLayout(p);
-    layout->addWidget(named(u"lbSFXsvp"_s, new QListWidget));
-    layout->addWidget(named(u"lbSFXdll"_s, new QListWidget));
+    m_svpPlugins = named(u"lbSFXsvp"_s, new QListWidget);
+    m_dllPlugins = named(u"lbSFXdll"_s, new QListWidget);
+    for (QListWidget* list : {m_svpPlugins, m_dllPlugins}) {
+        layout->addWidget(list);
+        connect(list, &QListWidget::itemActivated, this, [this, list](QListWidgetItem* item) {
+            Q_EMIT pluginChosen((list == m_svpPlugins ? m_svpFolder : m_dllFolder) + u'/' + item->text());
+        });
+    }
     return p;
+}
+
+void SettingsForm::showPluginFiles(const QString& leftFolder, const QStringList& left, const QString& rightFolder,
+                                   const QStringList& right) {
+    m_svpFolder = leftFolder;
+    m_dllFolder = rightFolder;
+    m_svpPlugins->clear();
+    m_svpPlugins->addItems(left);
+    m_dllPlugins->clear();
+    m_dllPlugins->addItems(right);
+    m_svpPlugins->setCurrentRow(left.isEmpty() ? -1 : 0);
+    m_dllPlugins->setCurrentRow(right.isEmpty() ? -1 : 0);
+}
+
+void SettingsForm::chooseBackground() {
+    const QStringList files =
+        m_prompt.chooseOpenFiles(u"Фоновое изображение"_s, u"Изображения (*.png *.jpg *.jpeg *.bmp)"_s);
+    if (files.isEmpty())
+        return;
+    const QImage picture(files.first());
+    if (picture.isNull()) {
+        m_prompt.message(u"Marvolin"_s, u"Не удалось открыть изображение."_s, Prompt::Icon::Warning);
+        return;
+    }
+    m_background->setPixmap(QPixmap::fromImage(picture));
+    Q_EMIT spectrumBackgroundChosen(picture);
 }
 
 QWidget* SettingsForm::notificationsPage() {

@@ -7,7 +7,9 @@
 class Options;
 class Prompt;
 class SettingsStore;
+class QImage;
 class QLabel;
+class QListWidget;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -22,6 +24,16 @@ public:
 
     // Shows the page whose caption equals the node's text; nodes without a page change nothing.
     void selectNode(const QString& nodeText);
+
+    // The "SFX" page's lists: the plug-in files of the two folders, the first of each selected.
+    void showPluginFiles(const QString& leftFolder, const QStringList& left, const QString& rightFolder,
+                         const QStringList& right);
+
+Q_SIGNALS:
+    // A plug-in of the lists was chosen (double click or Enter): its path.
+    void pluginChosen(const QString& path);
+    // The spectrum's background picture was chosen, or removed (a null picture).
+    void spectrumBackgroundChosen(const QImage& picture);
 
 private:
     QWidget* connectionPage();
@@ -41,6 +53,7 @@ private:
     void save();
     void showAddressChoice();
     void showSpectrumValue(Opt id);
+    void chooseBackground();
 
     Options& m_options;
     SettingsStore& m_store;
@@ -48,4 +61,9 @@ private:
     QTreeWidget* m_tree = nullptr;
     QLabel* m_header = nullptr;
     QStackedWidget* m_pages = nullptr;
+    QListWidget* m_svpPlugins = nullptr;
+    QListWidget* m_dllPlugins = nullptr;
+    QLabel* m_background = nullptr;
+    QString m_svpFolder;
+    QString m_dllFolder;
 };

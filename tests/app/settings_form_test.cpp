@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -164,6 +167,33 @@ TEST_F(SettingsFormTest, ThePreListenDeviceIsChosenByNameAndAGoneOneStaysShown) 
     options.setText(Opt::cbPreviewDevice, u"USB-гарнитура"_s);  // stored, but not on this machine now
     EXPECT_EQ(devices->count(), 4);
     EXPECT_EQ(devices->currentText(), u"USB-гарнитура"_s);
+}
+
+TEST_F(SettingsFormTest, PluginListsHandOverTheChosenFileAndPicturesReachTheSpectrum) {
+    form.showPluginFiles(u"/p/SFX_SVPplugins"_s, {u"a.so"_s, u"b.so"_s}, u"/p/BBplugin"_s, {});
+    auto* left = control<QListWidget>("lbSFXsvp");
+    EXPECT_EQ(left->count(), 2);
+    EXPECT_EQ(left->currentRow(), 0) << "the first entry is selected";
+    EXPECT_EQ(control<QListWidget>("lbSFXdll")->count(), 0);
+    QSignalSpy chosen(&form, &SettingsForm::pluginChosen);
+    Q_EMIT left->itemActivated(left->item(1));
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().toString(), u"/p/SFX_SVPplugins/b.so"_s);
+
+    const QString picture = QDir(dir.path()).filePath(u"bg.png"_s);
+    QImage red(20, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    QSignalSpy background(&form, &SettingsForm::spectrumBackgroundChosen);
+    prompt.fileAnswers.push_back({picture});
+    click("sButton5");
+    prompt.fileAnswers.push_back({QDir(dir.path()).filePath(u"settings.ini"_s)});
+    click("sButton5");
+    EXPECT_EQ(prompt.shown.last(), u"Marvolin|Не удалось открыть изображение."_s) << "not a picture";
+    click("sButton6");
+    ASSERT_EQ(background.size(), 2);
+    EXPECT_EQ(background.at(0).first().value<QImage>().pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_TRUE(background.at(1).first().value<QImage>().isNull()) << "removed";
 }
 
 }  // namespace

@@ -124,7 +124,13 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
     EXPECT_EQ(prompt.shown,
               QStringList{u"Error|Запись остановлена. Звуковой поток не активен\r\nBASS_ERROR_NOPLAY (24)"_s});
 
-    player.Play(track);
+    // Decoded ahead before it starts, so the recording does not begin with the gap of a cold start.
+    player.OpenFile(track);
+    QElapsedTimer warm;
+    warm.start();
+    while (!station.ready(player.Stream) && warm.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    player.Play(QString());
     recorder.StartRecordByBass(&player, file, 1);
     ASSERT_TRUE(recorder.FRecording);
     QElapsedTimer timer;
@@ -141,7 +147,9 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
     for (int n; (n = decoder->read(block.data(), 4096)) > 0;)
         heard.insert(heard.end(), block.begin(), block.begin() + 2 * n);
     EXPECT_NEAR(static_cast<double>(heard.size() / 2), static_cast<double>(recorder.framesRecorded()), 0.05 * 44100);
-    EXPECT_NEAR(dominantFrequency(heard, 0), 660, 10);
+    // The pitch away from the edges, where the encoder starts and stops.
+    const auto quarter = static_cast<std::ptrdiff_t>(heard.size() / 8 * 2);
+    EXPECT_NEAR(dominantFrequency(std::vector<float>(heard.begin() + quarter, heard.end() - quarter), 0), 660, 10);
 }
 
 }  // namespace

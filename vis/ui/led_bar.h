@@ -2,14 +2,21 @@
 
 #include <QWidget>
 
-// A vertical LED meter: lit segments from the bottom up to the value (0 to 100), green, then yellow, then red.
+// An LED meter from 0 to 100 in 48 segments filling to the right: lime below 80, yellow from 80, red from 95.
+// Accessibility tools read its value.
 class LedBar : public QWidget {
     Q_OBJECT
 public:
-    explicit LedBar(const QString& name, QWidget* parent = nullptr);
+    static constexpr int kSegments = 48;
+
+    explicit LedBar(const QString& name, const QString& accessibleName, QWidget* parent = nullptr);
 
     int value() const { return m_value; }
     void setValue(int value);
+    // Segments lit for a value.
+    static int litSegments(int value);
+    // The colour of a lit segment.
+    static QColor segmentColour(int segment);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
