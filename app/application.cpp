@@ -23,6 +23,7 @@
 #include "audio/ui/network_player_panel.h"
 #include "audio/ui/preview_form.h"
 #include "audio/ui/volume_panel.h"
+#include "library/missing_track.h"
 #include "library/show_in_folder.h"
 #include "library/ui/filter_form.h"
 #include "library/ui/id3_tags_form.h"
@@ -196,6 +197,8 @@ void Application::wireMainWindow() {
 void Application::wireListening() {
     connect(m_libraryPanel, &LibraryPanel::previewRequested, &m_playlist, &PlaylistCommands::previewCurrentRecord);
     connect(&m_playlist, &PlaylistCommands::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
+    connect(&m_preview, &PreviewPlayer::missingFile, this,
+            [this](const QString& path) { ConfirmRemoveMissingTrack(m_library, m_prompt, path); });
     connect(m_station.get(), &StationController::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
 
     NetworkPlayerPanel* network = m_mainF->areas().volume->networkPlayer();

@@ -5,7 +5,7 @@ class QMenu;
 class QWidget;
 
 // The main menu `pmMain`, shown by the "Меню" button and the tray icon, with its items; each item carries its
-// name as its objectName. Items whose commands the program does not have yet are disabled.
+// name as its objectName.
 struct MainMenu {
     QMenu* menu = nullptr;
     QAction* startStation = nullptr;        // N20

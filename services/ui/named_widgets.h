@@ -19,5 +19,5 @@ W* named(const QString& name, W* widget, bool enabled = true) {
 // A flat tool button with a standard picture and a hint, which is also its accessible name.
 QToolButton* iconButton(const QString& name, const QString& hint, QStyle::StandardPixmap picture, bool enabled);
 
-// A menu item; items whose command the program does not have yet are created disabled.
+// A menu item, created disabled when its command is not available yet (the radio address before a start).
 QAction* menuItem(QMenu* menu, const QString& name, const QString& caption, bool enabled = true);
