@@ -123,4 +123,5 @@ void NowPlayingDisplay::setFormatPictures(int kbps, int kHz) {
 void NowPlayingDisplay::showStopped() {
     m_c.currentTrack->setText(u"STOPPED"_s);
     m_c.position->setText(u"00:00/00:00"_s);
+    m_c.gauge->setValue(m_c.gauge->minimum());
 }
