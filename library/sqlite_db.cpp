@@ -14,7 +14,7 @@ QString argumentText(sqlite3_value* value) {
     return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
 }
 
-// Lower-case UTF-8 for Latin and Cyrillic, straight on the bytes: the common case of this library needs no
+// Lower-case UTF-8 for Latin and Cyrillic, with ё as е, straight on the bytes: the common case of this library needs no
 // conversion to QString per row. False when the text holds other non-ASCII letters; the caller then folds it
 // the general way.
 bool foldLatinCyrillic(const unsigned char* text, int length, std::string& out) {
@@ -33,6 +33,8 @@ bool foldLatinCyrillic(const unsigned char* text, int length, std::string& out) 
             cp += 0x20;
         else if (cp >= 0x400 && cp <= 0x40F)
             cp += 0x50;
+        if (cp == 0x451)
+            cp = 0x435;  // ё is searched as е, as Russian readers expect
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
         ++i;
@@ -64,7 +66,12 @@ const Needle& needle(sqlite3_context* context, sqlite3_value* value) {
     return fallback;
 }
 
-// Letter case is ignored in every alphabet, the same way for equality and for the search.
+// Ё and ё as Е and е, for the general way.
+QString withoutYo(QString text) {
+    return text.replace(u'ё', u'е').replace(u'Ё', u'Е');
+}
+
+// Letter case is ignored in every alphabet, and ё matches е, the same way for equality and for the search.
 template <typename Simple, typename General>
 void compareIgnoringCase(sqlite3_context* context, sqlite3_value** values, Simple simple, General general) {
     const Needle& n = needle(context, values[1]);
@@ -72,7 +79,7 @@ void compareIgnoringCase(sqlite3_context* context, sqlite3_value** values, Simpl
     if (n.simple && foldLatinCyrillic(sqlite3_value_text(values[0]), sqlite3_value_bytes(values[0]), folded))
         sqlite3_result_int(context, simple(folded, n.folded));
     else
-        sqlite3_result_int(context, general(argumentText(values[0]), n.text));
+        sqlite3_result_int(context, general(withoutYo(argumentText(values[0])), withoutYo(n.text)));
 }
 
 void equalIgnoringCase(sqlite3_context* context, int, sqlite3_value** values) {
@@ -238,9 +245,7 @@ bool SqliteDatabase::inTransaction() const {
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase& db)
-    : m_db(db),
-      m_nested(db.inTransaction()),
-      m_open(db.exec(m_nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE")) {}
+    : m_db(db), m_nested(db.inTransaction()), m_open(db.exec(m_nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE")) {}
 
 SqliteTransaction::~SqliteTransaction() {
     if (!m_open)

@@ -83,12 +83,25 @@ protected:
 };
 
 TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally) {
-    search.column = LibraryField::Artist;
     const struct {
+        LibraryField column;
         const char* typed;
         int found;
-    } cases[] = {{"кино", 2}, {"КиНо", 2}, {"ЁЛ", 1}, {"DDT", 1}, {"o'b", 1}, {"%", 0}, {"_", 0}, {"", 5}};
+    } cases[] = {{LibraryField::Artist, "кино", 2},
+                 {LibraryField::Artist, "КиНо", 2},
+                 {LibraryField::Artist, "ЁЛ", 1},
+                 {LibraryField::Artist, "DDT", 1},
+                 {LibraryField::Artist, "o'b", 1},
+                 {LibraryField::Artist, "%", 0},
+                 {LibraryField::Artist, "_", 0},
+                 {LibraryField::Artist, "", 5},
+                 // е and ё find each other, in both cases.
+                 {LibraryField::Artist, "елка", 1},
+                 {LibraryField::Artist, "ЕЛКА", 1},
+                 {LibraryField::Title, "осёнь", 1},
+                 {LibraryField::Title, "ОСЁНЬ", 1}};
     for (const auto& c : cases) {
+        search.column = c.column;
         search.quickSearch(QString::fromUtf8(c.typed));
         EXPECT_EQ(table.recordCount(), c.found) << c.typed;
     }
@@ -97,6 +110,8 @@ TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally
     EXPECT_EQ(table.recordCount(), 1);
     EXPECT_EQ(search.filterText(), u"Title LIKE '%_off%'"_s);
     EXPECT_EQ(status, u"Файлов: 1"_s);
+    ASSERT_TRUE(search.choosePreset(u"Artist='елка'"_s));
+    EXPECT_EQ(table.recordCount(), 1) << "filters too";
 }
 
 TEST_F(SearchTest, APresetCombinesWithTheSearchAndStaysWhenTheBoxEmpties) {
