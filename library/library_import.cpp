@@ -54,6 +54,11 @@ LibraryImport::Outcome LibraryImport::AddFileToLibrary(const QString& path, QStr
 LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagReadResult& read, QString* error) {
     if (!m_table.isOpen() || !QFileInfo(path).isFile())
         return Outcome::NotAFile;
+    // Importing a folder again must not add rows of placeholders beside the ones it has.
+    if (const auto id = m_table.LookupTrackID(path)) {
+        m_lastLocated = id;
+        return fillRow(*id, read, error) ? Outcome::Refreshed : Outcome::TagsFailed;
+    }
     TrackRecord placeholders;
     placeholders.File = path;
     placeholders.Artist = u"-"_s;

@@ -23,6 +23,7 @@ public:
 
     enum class Outcome {
         Added,
+        Refreshed,  // the path was in the library already: its row took the tags again
         NotAFile,
         TagsFailed,
     };

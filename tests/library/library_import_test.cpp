@@ -66,18 +66,17 @@ TEST_F(LibraryImportTest, AFileGetsPlaceholdersThenItsTags) {
     EXPECT_EQ(rows().size(), 1u);
 }
 
-TEST_F(LibraryImportTest, ASecondRowOfTheSamePathKeepsItsPlaceholders) {
-    const QString file = tagged(u"a.mp3"_s, u"Title"_s);
-    import.AddFileToLibrary(file);
-    import.AddFileToLibrary(file);
-    const auto all = rows();
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(all[0].Title, u"Title"_s);
-    EXPECT_EQ(all[1].Artist, u"-"_s);
-    EXPECT_EQ(all[1].Title, u"-"_s);
-    EXPECT_EQ(all[1].Album, u"-"_s);
-    EXPECT_EQ(all[1].Genre, u"N/A"_s);
-    EXPECT_EQ(all[1].Duration, 0);
+TEST_F(LibraryImportTest, ImportingAFolderAgainRefreshesItsRowsInsteadOfAddingPlaceholders) {
+    const QString file = tagged(u"music/a.mp3"_s, u"Title"_s);
+    runJob({path(u"music"_s)});
+    tagged(u"music/a.mp3"_s, u"New title"_s);  // the operator fixed the tag meanwhile
+    runJob({path(u"music"_s)});
+    EXPECT_TRUE(failures.isEmpty());
+    auto all = rows();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].Title, u"New title"_s);
+    EXPECT_EQ(import.AddFileToLibrary(file), LibraryImport::Outcome::Refreshed);
+    EXPECT_EQ(rows().size(), 1u);
 
     table.setFilter(FilterCondition::compare(LibraryField::Artist, FilterCondition::Op::Equal, u"Кино"_s));
     table.setFiltered(true);
@@ -108,11 +107,11 @@ TEST_F(LibraryImportTest, UnreadableFilesKeepPlaceholdersAndTheImportGoesOn) {
 
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].path, path(u"music/broken.mp3"_s));
-    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(rows().size(), 3u) << "a.mp3 named twice is one row";
     int placeholders = 0;
     for (const auto& r : rows())
         placeholders += r.Title == u"-"_s;
-    EXPECT_EQ(placeholders, 2) << "the broken file, and the second row of a.mp3";
+    EXPECT_EQ(placeholders, 1) << "the broken file";
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toInt(), 4);
     EXPECT_EQ(progress.last().at(1).toInt(), 4);
