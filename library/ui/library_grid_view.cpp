@@ -36,8 +36,9 @@ LibraryGridView::LibraryGridView(QWidget* parent) : QTableView(parent) {
     viewport()->setAcceptDrops(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed);
+    // A double-click runs its action and never edits: typing after it must not overwrite a tag. Editing takes
+    // F2 or a deliberate second click on the current cell.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setWordWrap(true);
     setTextElideMode(Qt::ElideRight);
     verticalHeader()->hide();

@@ -1,6 +1,7 @@
 #include "library/ui/library_panel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
@@ -93,7 +95,7 @@ TEST_F(LibraryPanelTest, FilesFromTheDialogAndTheDesktopAreImported) {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(panel.grid()->viewport(), &drop);
     waitForImport();
-    EXPECT_EQ(statusText(), u"Файлов: 5"_s);
+    EXPECT_EQ(statusText(), u"Файлов: 3"_s) << "files dropped again refresh their rows";
 
     const QModelIndex genre = model()->index(0, LibraryModel::columnOfField(LibraryField::Genre));
     EXPECT_EQ(genre.data().toString(), u"Rock\nPop"_s) << "one genre per line";
@@ -118,6 +120,53 @@ TEST_F(LibraryPanelTest, EditingACellStoresItAndWritesOnlyThatFieldToTheTag) {
     const QModelIndex album = model()->index(0, LibraryModel::columnOfField(LibraryField::Album));
     ASSERT_TRUE(model()->setData(album, u"Без файла"_s)) << "a failed write-back never stops the change";
     EXPECT_EQ(album.data().toString(), u"Без файла"_s);
+}
+
+TEST_F(LibraryPanelTest, ADoubleClickNeverEditsAndF2EditsUntilEnterOrEscape) {
+    const QString file = song(u"a.mp3"_s, u"Old"_s);
+    import.AddFileToLibrary(file);
+    table.refresh();
+    panel.resize(900, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    LibraryGridView* grid = panel.grid();
+    const QModelIndex title = model()->index(0, LibraryModel::columnOfField(LibraryField::Title));
+    grid->setCurrentIndex(title);
+    const QPoint at = grid->visualRect(title).center();
+    // The newest open editor of the grid, if any.
+    auto editor = [grid]() -> QLineEdit* {
+        QLineEdit* open = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                open = e;
+        return open;
+    };
+
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::keyClicks(grid, u"xyz"_s);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(title.data().toString(), u"Old"_s);
+    EXPECT_EQ(frameValues(file, "TIT2"), QStringList{u"Old"_s});
+
+    const struct {
+        Qt::Key ending;
+        QString stored;
+    } cases[] = {{Qt::Key_Escape, u"Old"_s}, {Qt::Key_Return, u"New"_s}};
+    for (const auto& c : cases) {
+        grid->setFocus();
+        grid->setCurrentIndex(title);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* open = editor();
+        ASSERT_NE(open, nullptr);
+        open->selectAll();
+        QTest::keyClicks(open, u"New"_s);
+        QTest::keyClick(open, c.ending);
+        QCoreApplication::processEvents();  // the view commits after the key
+        EXPECT_EQ(title.data().toString(), c.stored) << c.ending;
+        EXPECT_EQ(frameValues(file, "TIT2"), QStringList{c.stored}) << c.ending;
+    }
 }
 
 TEST_F(LibraryPanelTest, TheFindDialogMovesToTheNextMatchingCell) {
