@@ -124,7 +124,7 @@ std::string Channel::metadata() const {
 
 bool Channel::ready(int count) const {
     const uint64_t generation = m_generation.load();
-    if (m_endedGeneration.load() == generation || m_stopThread || m_ring.writable() == 0)
+    if (m_endedGeneration.load() == generation || m_stopThread)
         return true;
     const uint64_t decoded = m_decodedTo.load();
     return decoded >> 48 == (generation & 0xFFFF) && positionOf(decoded) - position() >= count;
@@ -135,6 +135,18 @@ int64_t Channel::buffered() const {
     if (decoded >> 48 != (m_generation.load() & 0xFFFF))
         return 0;
     return std::max<int64_t>(0, positionOf(decoded) - position());
+}
+
+void Channel::dropStale() {
+    const uint64_t generation = m_generation.load(std::memory_order_acquire);
+    bool dropped = false;
+    for (Chunk* chunk = m_ring.readSlot(); chunk && chunk->generation != generation; chunk = m_ring.readSlot()) {
+        m_chunkOffset = 0;
+        m_ring.commitRead();
+        dropped = true;
+    }
+    if (dropped)
+        wakeDecoder();
 }
 
 Channel::Rendered Channel::render(float* mix, int count) {

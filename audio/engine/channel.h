@@ -84,6 +84,9 @@ public:
         bool ended = false;  // the source has ended and everything was played
     };
     Rendered render(float* mix, int count);
+    // Output thread: lets go of sound decoded before the latest seek, so that a ring full of it does not keep the
+    // decoder from the new position.
+    void dropStale();
     const float* lastBlock() const { return m_block.data(); }
 
 private:

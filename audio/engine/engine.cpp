@@ -62,7 +62,12 @@ bool Engine::exists(ChannelId id) const {
 
 bool Engine::ready(ChannelId id) const {
     const auto channel = find(id);
-    return !channel || channel->ready(kBlockFrames);
+    if (!channel)
+        return true;
+    // Without a clock the owner renders, so it may also take the output's side here.
+    if (!m_clock)
+        channel->dropStale();
+    return channel->ready(kBlockFrames);
 }
 
 int64_t Engine::bufferedFrames(ChannelId id) const {
@@ -362,9 +367,13 @@ void Engine::renderBlock() {
 }
 
 bool Engine::sourcesReady() const {
-    for (const auto& [id, channel] : *m_playing.load())
-        if (channel->state() == ChannelState::Playing && !channel->ready(kBlockFrames))
+    for (const auto& [id, channel] : *m_playing.load()) {
+        if (channel->state() != ChannelState::Playing)
+            continue;
+        channel->dropStale();
+        if (!channel->ready(kBlockFrames))
             return false;
+    }
     return true;
 }
 

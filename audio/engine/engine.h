@@ -77,7 +77,8 @@ public:
     uint32_t level(ChannelId id) const;
     // The last `count` processed frames of a channel, interleaved stereo: a snapshot of what the output played.
     bool recentFrames(ChannelId id, float* frames, int count) const;
-    // Whether a channel has a block decoded ahead, or nothing more to give (any thread).
+    // Whether a channel has a block decoded ahead, or nothing more to give (any thread; without a clock, the
+    // owner's, which renders).
     bool ready(ChannelId id) const;
     // Frames a channel has decoded ahead of its position (any thread).
     int64_t bufferedFrames(ChannelId id) const;
