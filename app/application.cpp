@@ -268,6 +268,8 @@ void Application::wireStation() {
     connect(station, &StationController::stopped, areas.volume, &VolumePanel::clearMeters);
     connect(station, &StationController::alert, this,
             [this](const QString& text) { m_core->ShowBalloon(u"Marvolin"_s, text, BalloonKind::Error, 6000); });
+    connect(station, &StationController::notice, this,
+            [this](const QString& text) { m_core->ShowBalloon(u"Marvolin"_s, text, BalloonKind::Information, 6000); });
     connect(&m_playlist, &PlaylistCommands::refreshed, station, &StationController::reportOnAir);
     connect(m_listeners.get(), &ListenerMonitor::updated, this, [this] {
         m_mainF->statusPanels()->setPanelText(2, u"Слушателей: "_s + QString::number(m_listeners->listeners().size()));

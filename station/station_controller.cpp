@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QHostAddress>
 
 #include "audio/bass_simple.h"
 #include "audio/bass_simple_server.h"
@@ -73,6 +74,13 @@ void StationController::StartStation() {
         server.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
         server.MaxUserCount = m_parts.listeners.maxUsers;
         server.Start(&m_parts.player);
+        // The safe default reaches no one else: say so once per start.
+        if (server.Active() && QHostAddress(server.IPADDR.trimmed()).isLoopback()) {
+            const QString text =
+                u"Радио доступно только на этом компьютере. Чтобы вас слышали другие, выберите адрес в настройках."_s;
+            m_parts.log.LogEvent(text);
+            Q_EMIT notice(text);
+        }
     }
 
     Q_EMIT ShowNowPlaying();

@@ -67,6 +67,8 @@ Q_SIGNALS:
     // Something the operator should see at once (a tray balloon): a track that could not be played on air, a
     // stream that went off the air.
     void alert(const QString& text);
+    // Something the operator should know, in a tray balloon where balloons are on.
+    void notice(const QString& text);
     // The stream went off the air or came back (the encoder died, or was started again).
     void streamStateChanged();
     // A track was handed to the player and it plays or is paused: the level bar draws.

@@ -565,3 +565,25 @@ TEST_F(LiveStationTest, StatusAndListenLinksFollowTheStation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StationTest, AStationOnlyThisComputerCanHearSaysSoOnce) {
+    track(u"A"_s, 440, 5);
+    options.setInteger(Opt::ePort, freePort());
+    QStringList notices;
+    QObject::connect(&station, &StationController::notice, &station,
+                     [&notices](const QString& text) { notices << text; });
+    station.StartStation();
+    ASSERT_TRUE(server.Active());
+    station.PauseStation();
+    station.StartStation();  // a resume keeps the stream: nothing new to say
+    const QString text =
+        u"Радио доступно только на этом компьютере. Чтобы вас слышали другие, выберите адрес в настройках."_s;
+    EXPECT_EQ(notices, QStringList{text});
+    EXPECT_EQ(readUtf8(path(u"Log.txt"_s)).count(text), 1);
+    options.setFlag(Opt::chNotifyStopStation, false);
+    station.StopStation();
+}
+
+}  // namespace
