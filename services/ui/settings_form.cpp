@@ -98,9 +98,9 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
     showSpectrumValue(Opt::tbSPCTCount);
     showSpectrumValue(Opt::tbSPCTWidth);
     // The fall speed shows its raw position until the first change.
-    findChild<QLabel*>(u"lSPCTSpeed"_s)->setText(QString::number(m_options.integer(Opt::tbSPCTSpeed)));
+    m_spectrumValues.at(Opt::tbSPCTSpeed)->setText(QString::number(m_options.integer(Opt::tbSPCTSpeed)));
 
-    m_pages->setCurrentWidget(findChild<QWidget*>(u"tabConnection"_s));
+    m_pages->setCurrentIndex(0);
     m_store.LoadSettings();
 }
 
@@ -148,9 +148,11 @@ QWidget* SettingsForm::connectionPage() {
     auto* layout = new QVBoxLayout(p);
     layout->addWidget(new QLabel(u"IP адрес:"_s));
     layout->addWidget(named(u"rbSelectIP"_s, new QRadioButton(u"Из списка:"_s)));
-    layout->addWidget(named(u"cbMyIPAdress"_s, new QComboBox));
+    m_addressList = named(u"cbMyIPAdress"_s, new QComboBox);
+    layout->addWidget(m_addressList);
     layout->addWidget(named(u"rbIPCustom"_s, new QRadioButton(u"Вручную:"_s)));
-    layout->addWidget(named(u"eMyCustomIP"_s, new QLineEdit));
+    m_customAddress = named(u"eMyCustomIP"_s, new QLineEdit);
+    layout->addWidget(m_customAddress);
     auto* port = new QHBoxLayout;
     port->addWidget(new QLabel(u"Порт: "_s));
     port->addWidget(named(u"ePort"_s, new QSpinBox));
@@ -232,17 +234,18 @@ QWidget* SettingsForm::spectrumPage() {
     form->addRow(named(u"chPeakShow"_s, new QCheckBox(u"Отображать пики"_s)));
     form->addRow(u"Стиль:"_s, named(u"cbSPCTDrawType"_s, new QComboBox));
     const struct {
-        const char* slider;
+        Opt option;
         const char* label;
         const char* caption;
-    } sliders[] = {{"tbSPCTCount", "lSPCTCount", "Количество полос:"},
-                   {"tbSPCTWidth", "lSPCTWidth", "Ширина полос:"},
-                   {"tbSPCTSpeed", "lSPCTSpeed", "Скорость падения:"}};
+    } sliders[] = {{Opt::tbSPCTCount, "lSPCTCount", "Количество полос:"},
+                   {Opt::tbSPCTWidth, "lSPCTWidth", "Ширина полос:"},
+                   {Opt::tbSPCTSpeed, "lSPCTSpeed", "Скорость падения:"}};
     for (const auto& s : sliders) {
         auto* row = new QHBoxLayout;
-        row->addWidget(named(QString::fromLatin1(s.slider), new QSlider(Qt::Horizontal)), 1);
+        row->addWidget(named(QString::fromLatin1(optionRow(s.option).key), new QSlider(Qt::Horizontal)), 1);
         auto* value = named(QString::fromLatin1(s.label), new QLabel);
         value->setMinimumWidth(32);
+        m_spectrumValues[s.option] = value;
         row->addWidget(value);
         form->addRow(QString::fromUtf8(s.caption), row);
     }
@@ -415,16 +418,13 @@ void SettingsForm::save() {
 }
 
 void SettingsForm::showAddressChoice() {
-    findChild<QWidget*>(u"cbMyIPAdress"_s)->setEnabled(m_options.flag(Opt::rbSelectIP));
-    findChild<QWidget*>(u"eMyCustomIP"_s)->setEnabled(m_options.flag(Opt::rbIPCustom));
+    m_addressList->setEnabled(m_options.flag(Opt::rbSelectIP));
+    m_customAddress->setEnabled(m_options.flag(Opt::rbIPCustom));
 }
 
 void SettingsForm::showSpectrumValue(Opt id) {
     const int value = m_options.integer(id);
-    const QString key = QString::fromLatin1(optionRow(id).key);
-    QString label = key;
-    label.replace(0, 2, u"l"_s);
     const QString text =
         id == Opt::tbSPCTSpeed ? QLocale::system().toString(value / 10.0, 'f', 2) : QString::number(value);
-    findChild<QLabel*>(label)->setText(text);
+    m_spectrumValues.at(id)->setText(text);
 }

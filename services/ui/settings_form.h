@@ -2,12 +2,16 @@
 
 #include <QDialog>
 
+#include <map>
+
 #include "services/options_table.h"
 
 class Options;
 class Prompt;
 class SettingsStore;
+class QComboBox;
 class QImage;
+class QLineEdit;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -64,6 +68,9 @@ private:
     QListWidget* m_svpPlugins = nullptr;
     QListWidget* m_dllPlugins = nullptr;
     QLabel* m_background = nullptr;
+    QComboBox* m_addressList = nullptr;
+    QLineEdit* m_customAddress = nullptr;
+    std::map<Opt, QLabel*> m_spectrumValues;  // the value shown beside each spectrum slider
     QString m_svpFolder;
     QString m_dllFolder;
 };
