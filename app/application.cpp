@@ -49,7 +49,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_appPath(appPath),
       m_log(appPath),
       m_prompt(prompt),
-      m_store(appPath, m_options, m_log, &FillAddressList, [this] { return bassServer->IPADDR; }),
+      m_store(appPath, m_options, m_log, &FillAddressList, [this] { return bassServer->settings().IPADDR; }),
       m_engine(std::make_unique<engine::Engine>(engine::makeRealClock(), engine::openDefaultSink())),
       m_audio(*m_engine),
       m_audioHealth(*m_engine, m_log),
@@ -76,8 +76,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     connect(libraryPanel, &LibraryPanel::addAllToAirRequested, &m_playlist, &PlaylistCommands::addAllToAir);
     // The main window's creation: the library opens, then the player and its equalizer come into being.
     m_library.OpenLibrary();
-    bassObj = std::make_unique<TBassSimpleFX>(m_audio, m_prompt);
-    bassServer = std::make_unique<TBassSimpleServer>(m_audio, m_prompt);
+    bassObj = std::make_unique<TBassSimpleFX>(m_audio);
+    bassServer = std::make_unique<TBassSimpleServer>(m_audio);
     m_listeners = std::make_unique<ListenerMonitor>(*bassServer, m_vars, m_log, m_site);
     bassServer->OnUpdate = [this](TBassSimpleServer*) { m_listeners->serverUpdate(); };
     m_station = std::make_unique<StationController>(
@@ -100,7 +100,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_playlist.addToLibrary = [this](const QString& path) { m_import.AddFileToLibrary(path); };
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
     m_visuals = std::make_unique<StationVisuals>(*bassObj, m_appPath);
-    m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, bassServer->SilentStream.get()),
+    m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, &bassServer->silentStream()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
     m_mainF->setWindowIcon(appIcon());
     QStringList devices{ListenOutput::defaultDeviceName()};
@@ -111,7 +111,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     applyOption(Opt::chUseSkin);
     applyOption(Opt::chVPanelAddFiles);
 
-    m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, bassServer->Port.toInt(), m_mainF.get());
+    m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, bassServer->settings().Port.toInt(),
+                                                 m_mainF.get());
     m_clientsF = std::make_unique<ClientsForm>(*m_listeners, m_vars, m_prompt);
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = std::make_unique<PreviewForm>(m_preview);
@@ -214,7 +215,7 @@ void Application::wireListening() {
 
 void Application::wireRecorder() {
     onBackgroundClick(m_mainF->areas().volume, [this] {
-        bassRec = std::make_unique<TBassSimpleRec>(m_audio, m_prompt);
+        bassRec = std::make_unique<TBassSimpleRec>(m_prompt);
         bassRec->Device = 0;
     });
     onBackgroundClick(m_mainF->top().panel, [this] {
@@ -222,8 +223,9 @@ void Application::wireRecorder() {
             return;
         // Each click records from the next capture device, into the same file beside the program.
         ++bassRec->Device;
-        bassRec->StartRecordByDevice(m_appPath + u"rec.mp3"_s, 0);
-        bassServer->RecStream = bassRec->RecStream;
+        // The click shows no message: a failure only goes to the error log.
+        if (const AudioResult started = bassRec->StartRecordByDevice(m_appPath + u"rec.mp3"_s, 0); !started.ok())
+            m_log.LogError(started.text().simplified());
     });
 }
 

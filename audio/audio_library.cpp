@@ -22,14 +22,6 @@ void AudioLibrary::LoadAudioPlugins() {
     PluginExtensions = QString::fromStdString(engine::Decoder::extraExtensions());
 }
 
-QString audioErrorText(int code) {
-    return QString::fromStdString(engine::errorName(code)) + u" ("_s + QString::number(code) + u')';
-}
-
-QString AudioLibrary::AudioErrorName() const {
-    return audioErrorText(m_lastError);
-}
-
 QString FormatPlayTime(double seconds) {
     const auto s = static_cast<long long>(std::nearbyint(seconds));  // halves to even
     if (s / 60 >= 60)

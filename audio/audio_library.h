@@ -4,14 +4,12 @@
 
 #include <memory>
 
-#include "audio/engine/audio_error.h"
-
 namespace engine {
 class Engine;
 }
 
-// The program's one audio engine and what belongs to it process-wide: the creation flags of new channels, the
-// extra formats the decoder plays, and the last error, which AudioErrorName prints. GUI thread.
+// The program's one audio engine and what belongs to it process-wide: the creation flags of new channels and the
+// extra formats the decoder plays. GUI thread.
 class AudioLibrary {
 public:
     static constexpr quint32 kFloatFlag = 256;
@@ -29,21 +27,12 @@ public:
     // ";*.flac;*.m4a…": the formats the decoder plays beyond the built-in list.
     QString PluginExtensions;
 
-    void setLastError(engine::ErrorCode code) { m_lastError = static_cast<int>(code); }
-    int lastError() const { return m_lastError; }
-    // The last error's published name and its code: "BASS_ERROR_FILEOPEN (2)".
-    QString AudioErrorName() const;
-
 private:
     void LoadAudioPlugins();
 
     engine::Engine& m_engine;
     bool m_started = false;
-    int m_lastError = 0;
 };
 
 // Minutes and seconds, with hours when needed: 59.5 gives "01:00", 3599.5 gives "1:00:00".
 QString FormatPlayTime(double seconds);
-
-// The text AudioErrorName prints for a code.
-QString audioErrorText(int code);

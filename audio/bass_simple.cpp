@@ -10,7 +10,6 @@
 #include "audio/engine/engine.h"
 #include "services/eight_bit_text.h"
 #include "services/gui_post.h"
-#include "services/prompt.h"
 
 using namespace Qt::StringLiterals;
 
@@ -27,8 +26,8 @@ struct TBassSimple::NoticeRelay {
     TBassSimple* player = nullptr;
 };
 
-TBassSimple::TBassSimple(AudioLibrary& library, Prompt& prompt, QObject* parent)
-    : QObject(parent), m_library(library), m_prompt(prompt), m_relay(std::make_shared<NoticeRelay>()) {
+TBassSimple::TBassSimple(AudioLibrary& library, QObject* parent)
+    : QObject(parent), m_library(library), m_relay(std::make_shared<NoticeRelay>()) {
     m_relay->player = this;
     m_library.InitAudioLibrary();
     Reset();
@@ -43,130 +42,124 @@ TBassSimple::~TBassSimple() {
 }
 
 PlayerStatus TBassSimple::Status() const {
-    return playerStatus(Loaded, Paused, Played);
+    return playerStatus(m_loaded, m_paused, m_played);
 }
 
-void TBassSimple::message(const QString& caption, const QString& text) {
-    if (OnError)
-        OnError(caption, text);
-    else
-        m_prompt.message(caption, text, Prompt::Icon::Warning);
-}
-
-void TBassSimple::Play(const QString& filename) {
-    OpenFile(filename);
-    if (!Loaded)
-        return;
+AudioResult TBassSimple::Play(const QString& filename) {
+    if (AudioResult opened = OpenFile(filename); !opened.ok())
+        return opened;
+    if (!m_loaded)
+        return {};
     engine::ErrorCode error = engine::ErrorCode::Ok;
-    if (!m_library.engine().play(Stream, !Paused, &error)) {
-        m_library.setLastError(error);
-        message(u"Error Play"_s, u"Не удалось запустить воспроизведение\r\n\r\n"_s + m_library.AudioErrorName());
-        return;
-    }
-    Paused = false;
-    Played = true;
+    if (!m_library.engine().play(m_stream, !m_paused, &error))
+        return AudioResult::failure(u"Error Play"_s,
+                                    u"Не удалось запустить воспроизведение\r\n\r\n"_s + AudioErrorName(error));
+    m_paused = false;
+    m_played = true;
     raise(OnPlay);
     raise(OnServerPlay);
+    return {};
 }
 
-void TBassSimple::Play(std::shared_ptr<const std::vector<uint8_t>> stream) {
-    OpenStream(std::move(stream));
-    Play(QString());
+AudioResult TBassSimple::Play(std::shared_ptr<const std::vector<uint8_t>> stream) {
+    if (AudioResult opened = OpenStream(std::move(stream)); !opened.ok())
+        return opened;
+    return Play(QString());
 }
 
-void TBassSimple::OpenFile(const QString& filename) {
+AudioResult TBassSimple::OpenFile(const QString& filename) {
     if (!filename.isEmpty())
-        bassMemory = false;
-    if (bassMemory)
-        return;
+        m_memory = false;
+    if (m_memory)
+        return {};
     if (filename.size() >= 3) {
-        if (!Loaded || filename != Rfilename) {
-            Rfilename = filename;
-            LoadChannel();
+        if (!m_loaded || filename != m_fileName) {
+            m_fileName = filename;
+            return LoadChannel();
         }
-    } else if (!Loaded && Rfilename.size() > 3) {
-        LoadChannel();
+    } else if (!m_loaded && m_fileName.size() > 3) {
+        return LoadChannel();
     }
+    return {};
 }
 
-void TBassSimple::OpenStream(std::shared_ptr<const std::vector<uint8_t>> stream) {
-    MemoryPointer = std::move(stream);
-    bassMemory = true;
-    LoadChannel();
+AudioResult TBassSimple::OpenStream(std::shared_ptr<const std::vector<uint8_t>> stream) {
+    m_memoryStream = std::move(stream);
+    m_memory = true;
+    return LoadChannel();
 }
 
-void TBassSimple::Pause() {
-    if (!Loaded)
-        return;
-    if (Paused) {
-        Play(QString());
-        return;
-    }
+AudioResult TBassSimple::Pause() {
+    if (!m_loaded)
+        return {};
+    if (m_paused)
+        return Play(QString());
     raise(OnServerStop);
-    m_library.engine().pause(Stream);
-    Paused = true;
-    Played = false;
+    m_library.engine().pause(m_stream);
+    m_paused = true;
+    m_played = false;
+    return {};
 }
 
 void TBassSimple::Stop() {
-    if (!Loaded)
+    if (!m_loaded)
         return;
-    bassRadio = false;
-    m_library.engine().stop(Stream);
+    m_radio = false;
+    m_library.engine().stop(m_stream);
     setSecondsPosition(0);
-    Paused = false;
-    Played = false;
+    m_paused = false;
+    m_played = false;
     raise(OnStop);
     if (FreeOnStop)
         FreeStream();
 }
 
 void TBassSimple::FreeStream() {
-    if (Busy)
+    if (m_busy)
         return;
     raise(OnServerStop);
-    Loaded = false;
-    if (Stream != 0) {
-        Played = false;
-        Paused = false;
-        const engine::ChannelId stream = Stream;
-        Stream = 0;
+    m_loaded = false;
+    if (m_stream != 0) {
+        m_played = false;
+        m_paused = false;
+        const engine::ChannelId stream = m_stream;
+        m_stream = 0;
         m_library.engine().free(stream);
     }
 }
 
 void TBassSimple::Reset() {
-    Loaded = false;
-    Played = false;
-    Paused = false;
-    Rfilename.clear();
+    m_loaded = false;
+    m_played = false;
+    m_paused = false;
+    m_fileName.clear();
     FreeStream();
 }
 
 void TBassSimple::setVolume(int volume) {
-    Rvolume = static_cast<quint8>(std::clamp(volume, 0, 100));
-    if (Loaded)
-        m_library.engine().setVolume(Stream, Rvolume / 100.0f);
+    m_volume = static_cast<quint8>(std::clamp(volume, 0, 100));
+    if (m_loaded)
+        m_library.engine().setVolume(m_stream, m_volume / 100.0f);
 }
 
 double TBassSimple::SecondsPosition() const {
-    return Stream ? static_cast<double>(m_library.engine().positionFrames(Stream)) / engine::kSampleRate : 0;
+    return m_stream ? static_cast<double>(m_library.engine().positionFrames(m_stream)) / engine::kSampleRate : 0;
 }
 
 void TBassSimple::setSecondsPosition(double seconds) {
-    if (Loaded)
-        m_library.engine().seekFrames(Stream, llround(seconds * engine::kSampleRate));
+    if (m_loaded)
+        m_library.engine().seekFrames(m_stream, llround(seconds * engine::kSampleRate));
 }
 
 double TBassSimple::SecondsLength() const {
-    if (!Stream)
+    if (!m_stream)
         return 0;
-    const int64_t frames = m_library.engine().lengthFrames(Stream);
+    const int64_t frames = m_library.engine().lengthFrames(m_stream);
     return frames > 0 ? static_cast<double>(frames) / engine::kSampleRate : 0;
 }
 
 qint64 TBassSimple::SecondsToBytes(double seconds) const {
-    return Stream ? llround(seconds * engine::kSampleRate) * 4 : 0;
+    return m_stream ? llround(seconds * engine::kSampleRate) * 4 : 0;
 }
 
 QString TBassSimple::TimePosition() const {
@@ -178,10 +171,10 @@ QString TBassSimple::TimeLength() const {
 }
 
 int TBassSimple::kbps() const {
-    if (!Stream || m_module)
+    if (!m_stream || m_module)
         return 0;
     // The frames' own rate: a large tag must not make a 128 kbit/s file read as 129.
-    const engine::SourceInfo info = m_library.engine().info(Stream);
+    const engine::SourceInfo info = m_library.engine().info(m_stream);
     if (info.bitRate > 0)
         return static_cast<int>(std::lround(static_cast<double>(info.bitRate) / 1000));
     const double length = SecondsLength();
@@ -191,11 +184,11 @@ int TBassSimple::kbps() const {
 }
 
 int TBassSimple::kHz() const {
-    return Stream ? m_library.engine().info(Stream).sampleRate : 0;
+    return m_stream ? m_library.engine().info(m_stream).sampleRate : 0;
 }
 
 int TBassSimple::Channels() const {
-    return Status() != PlayerStatus::NoChannel ? m_library.engine().info(Stream).channels : 0;
+    return Status() != PlayerStatus::NoChannel ? m_library.engine().info(m_stream).channels : 0;
 }
 
 QString TBassSimple::ChannelsText() const {
@@ -203,44 +196,46 @@ QString TBassSimple::ChannelsText() const {
 }
 
 void TBassSimple::ChannelLevel(bool volumeCalc) {
-    Channel = {};
-    if (!Played)
+    m_level = {};
+    if (!m_played)
         return;
-    const uint32_t level = m_library.engine().level(Stream);
-    const double f = volumeCalc ? Rvolume / 100.0 : 1.0;
-    Channel.left = (level & 0xFFFF) * f / 32768;
-    Channel.right = (level >> 16) * f / 32768;
+    const uint32_t level = m_library.engine().level(m_stream);
+    const double f = volumeCalc ? m_volume / 100.0 : 1.0;
+    m_level.left = (level & 0xFFFF) * f / 32768;
+    m_level.right = (level >> 16) * f / 32768;
 }
 
 void TBassSimple::ProcessPause() {
-    if (!Stream || bassRadio) {
-        ProcessPosition = -1;
+    if (!m_stream || m_radio) {
+        m_processPosition = -1;
     } else {
-        ProcessPosition = SecondsPosition();
-        ProcessState = Status();
+        m_processPosition = SecondsPosition();
+        m_processState = Status();
     }
     FreeStream();
 }
 
-void TBassSimple::ProcessContinue() {
-    if (Loaded || ProcessPosition < 0)
-        return;
-    LoadChannel();
-    if (!Loaded || bassRadio)
-        return;
-    setSecondsPosition(ProcessPosition);
-    Paused = true;
-    if (ProcessState == PlayerStatus::Playing)
-        Play(QString());
+AudioResult TBassSimple::ProcessContinue() {
+    if (m_loaded || m_processPosition < 0)
+        return {};
+    if (AudioResult loaded = LoadChannel(); !loaded.ok())
+        return loaded;
+    if (!m_loaded || m_radio)
+        return {};
+    setSecondsPosition(m_processPosition);
+    m_paused = true;
+    if (m_processState == PlayerStatus::Playing)
+        return Play(QString());
+    return {};
 }
 
-void TBassSimple::LoadChannel() {
-    if (Busy)
-        return;
+AudioResult TBassSimple::LoadChannel() {
+    if (m_busy)
+        return {};
     FreeStream();
-    Busy = true;
-    Loaded = false;
-    bassRadio = false;
+    m_busy = true;
+    m_loaded = false;
+    m_radio = false;
     m_module = false;
 
     std::weak_ptr<NoticeRelay> relay = m_relay;
@@ -255,70 +250,68 @@ void TBassSimple::LoadChannel() {
     engine::ErrorCode error = engine::ErrorCode::Ok;
     engine::Engine& audio = m_library.engine();
     engine::ChannelId handle = 0;
-    if (bassMemory) {
-        handle = audio.openMemory(MemoryPointer, notices, &error);
-    } else if (Rfilename.size() < 4) {
-        Busy = false;
-        return;
-    } else if (Rfilename.left(4).toLower() == u"http"_s) {
-        title = u"Loading ..."_s;
-        bassRadio = true;
+    if (m_memory) {
+        handle = audio.openMemory(m_memoryStream, notices, &error);
+    } else if (m_fileName.size() < 4) {
+        m_busy = false;
+        return {};
+    } else if (m_fileName.left(4).toLower() == u"http"_s) {
+        m_title = u"Loading ..."_s;
+        m_radio = true;
         raise(OnTitleChange);
-        handle = audio.openUrl(Rfilename.toStdString(), notices, &error);
-        Stream = handle;
+        handle = audio.openUrl(m_fileName.toStdString(), notices, &error);
+        m_stream = handle;
         metadataStep();
     } else {
-        if (!QFileInfo(Rfilename).isFile()) {
-            message(u"Error"_s, u"Файл не найден\r\n"_s + Rfilename);
-            Busy = false;
-            return;
+        if (!QFileInfo(m_fileName).isFile()) {
+            m_busy = false;
+            return AudioResult::failure(u"Error"_s, u"Файл не найден\r\n"_s + m_fileName);
         }
-        const QString suffix = QFileInfo(Rfilename).suffix().toLower();
+        const QString suffix = QFileInfo(m_fileName).suffix().toLower();
         const QString extension = suffix.isEmpty() ? QString() : u'.' + suffix;
         const bool module = !extension.isEmpty() && kModuleExtensions.contains(extension);
         const bool stream =
             !extension.isEmpty() && (kStreamExtensions + m_library.PluginExtensions).contains(extension);
         if (!module && !stream) {
-            message(u"Error"_s, u"Неизвестный формат файла\r\n"_s + Rfilename);
-            Busy = false;
-            return;
+            m_busy = false;
+            return AudioResult::failure(u"Error"_s, u"Неизвестный формат файла\r\n"_s + m_fileName);
         }
         m_module = module;
-        handle = audio.openFile(QFile::encodeName(Rfilename).toStdString(), notices, &error);
+        handle = audio.openFile(QFile::encodeName(m_fileName).toStdString(), notices, &error);
     }
     if (handle == 0) {
-        Stream = 0;
-        m_library.setLastError(error);
-        message(u"Error BASS_StreamCreateFile"_s, u"Не удалось создать поток\r\n"_s + m_library.AudioErrorName());
-        Busy = false;
-        return;
+        m_stream = 0;
+        m_busy = false;
+        return AudioResult::failure(u"Error BASS_StreamCreateFile"_s,
+                                    u"Не удалось создать поток\r\n"_s + AudioErrorName(error));
     }
-    Stream = handle;
-    Busy = false;
-    Loaded = true;
-    setVolume(Rvolume);
-    if (!bassMemory)
+    m_stream = handle;
+    m_busy = false;
+    m_loaded = true;
+    setVolume(m_volume);
+    if (!m_memory)
         ReadTags();
     raise(OnReady);
-    if (!bassMemory && OnTitleChange)
+    if (!m_memory && OnTitleChange)
         raise(OnTitleChange);
+    return {};
 }
 
 void TBassSimple::ReadTags() {
-    IDv1Tag = {};
-    if (bassRadio)
+    m_id3v1 = {};
+    if (m_radio)
         return;
     QByteArray block;
-    QFile file(Rfilename);
+    QFile file(m_fileName);
     if (file.open(QIODevice::ReadOnly) && file.size() >= 128 && file.seek(file.size() - 128))
         block = file.read(128);
-    const QString name = QFileInfo(Rfilename).fileName();
+    const QString name = QFileInfo(m_fileName).fileName();
     if (block.size() != 128 || !block.startsWith("TAG")) {
-        IDv1Tag.id = "non";
-        title = name;
+        m_id3v1.id = "non";
+        m_title = name;
         return;
     }
-    IDv1Tag = {block.left(3),
+    m_id3v1 = {block.left(3),
                block.mid(3, 30),
                block.mid(33, 30),
                block.mid(63, 30),
@@ -329,9 +322,9 @@ void TBassSimple::ReadTags() {
         const qsizetype nul = field.indexOf('\0');
         return decodeEightBitText(nul >= 0 ? field.left(nul) : field).trimmed();
     };
-    const QString artist = text(IDv1Tag.artist);
-    const QString song = text(IDv1Tag.title);
-    title = artist.size() >= 2 && song.size() >= 2 ? artist + u" - "_s + song : name;
+    const QString artist = text(m_id3v1.artist);
+    const QString song = text(m_id3v1.title);
+    m_title = artist.size() >= 2 && song.size() >= 2 ? artist + u" - "_s + song : name;
 }
 
 std::optional<QString> streamTitle(const QString& metadata, const QString& address) {
@@ -347,29 +340,29 @@ std::optional<QString> streamTitle(const QString& metadata, const QString& addre
 }
 
 void TBassSimple::metadataStep() {
-    title = Rfilename;
-    const std::string raw = Stream ? m_library.engine().metadata(Stream) : std::string();
+    m_title = m_fileName;
+    const std::string raw = m_stream ? m_library.engine().metadata(m_stream) : std::string();
     const QString text =
         RadioTitleUnicode ? QString::fromStdString(raw) : decodeEightBitText(QByteArray::fromStdString(raw));
-    const auto newTitle = streamTitle(text, Rfilename);
+    const auto newTitle = streamTitle(text, m_fileName);
     if (!newTitle)
         return;
-    title = *newTitle;
+    m_title = *newTitle;
     raise(OnTitleChange);
 }
 
 void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
     if (notice == engine::Notice::Free) {
         // A channel this player let go of earlier has gone too; only the current one changes the state.
-        if (id == Stream) {
+        if (id == m_stream) {
             raise(OnServerStop);
-            Loaded = false;
-            Stream = 0;
+            m_loaded = false;
+            m_stream = 0;
         }
         raise(OnFree);
         return;
     }
-    if (id != Stream)
+    if (id != m_stream)
         return;
     switch (notice) {
         case engine::Notice::End:
@@ -379,7 +372,7 @@ void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
             break;
         case engine::Notice::Seek:
             raise(OnChangePosition);
-            setVolume(Rvolume);
+            setVolume(m_volume);
             break;
         case engine::Notice::Meta:
             metadataStep();

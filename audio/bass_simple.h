@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
+#include "audio/audio_result.h"
 #include "audio/engine/channel.h"
 #include "audio/player_status.h"
 
 class AudioLibrary;
-class Prompt;
 
 // The display title a live stream's metadata text gives: the quoted text of "StreamTitle='…';", or the address
 // when that is shorter than 2 characters or there is no text. Empty when the text has no StreamTitle at all
@@ -41,48 +41,42 @@ struct TBassLevel {
 // One playback channel of the engine: a local file, a module, a memory stream or a web address. It keeps the
 // play state, volume, display title and level, and raises its events, always on the GUI thread: notices of the
 // engine are brought there before any event runs, and notices of a channel that is no longer this player's are
-// dropped. Messages go through the prompt. GUI thread.
+// dropped. Calls that can fail return their message; the player shows none itself. GUI thread.
 class TBassSimple : public QObject {
     Q_OBJECT
 public:
     using Event = std::function<void(TBassSimple* sender)>;
 
-    TBassSimple(AudioLibrary& library, Prompt& prompt, QObject* parent = nullptr);
+    explicit TBassSimple(AudioLibrary& library, QObject* parent = nullptr);
     ~TBassSimple() override;
 
-    quint8 Rvolume = 100;
-    bool Loaded = false;
-    bool bassMemory = false;
-    std::shared_ptr<const std::vector<uint8_t>> MemoryPointer;
-    bool Played = false;
-    bool Paused = false;
-    bool Busy = false;
-    bool bassRadio = false;
-    QString Rfilename;
-    double ProcessPosition = -1;
-    PlayerStatus ProcessState = PlayerStatus::NoChannel;
     bool RadioTitleUnicode = true;
     bool FreeOnStop = true;
-    engine::ChannelId Stream = 0;
     Event OnEndPlay, OnStop, OnPlay, OnFree, OnReady, OnChangePosition, OnTitleChange, OnServerPlay, OnServerStop;
-    // When set, failures go here instead of a message box (the station on air must not wait for a click).
-    std::function<void(const QString& caption, const QString& text)> OnError;
-    TBassLevel Channel;
-    TAG_ID3 IDv1Tag;
-    QString title;
 
     PlayerStatus Status() const;
+    bool Loaded() const { return m_loaded; }
+    bool Played() const { return m_played; }
+    bool Paused() const { return m_paused; }
+    // The engine's channel, 0 when none is loaded.
+    engine::ChannelId Stream() const { return m_stream; }
+    // The display title: "artist - title" of the ID3v1 tag, the file name, or a stream's title.
+    const QString& title() const { return m_title; }
+    const TAG_ID3& IDv1Tag() const { return m_id3v1; }
+    // The level ChannelLevel measured last.
+    const TBassLevel& Channel() const { return m_level; }
 
-    void Play(const QString& filename);
-    void Play(std::shared_ptr<const std::vector<uint8_t>> stream);
-    void OpenFile(const QString& filename);
-    void OpenStream(std::shared_ptr<const std::vector<uint8_t>> stream);
-    void Pause();
+    AudioResult Play(const QString& filename);
+    AudioResult Play(std::shared_ptr<const std::vector<uint8_t>> stream);
+    AudioResult OpenFile(const QString& filename);
+    AudioResult OpenStream(std::shared_ptr<const std::vector<uint8_t>> stream);
+    // Pauses, or resumes a paused channel.
+    AudioResult Pause();
     void Stop();
     void FreeStream();
     void Reset();
 
-    quint8 Volume() const { return Rvolume; }
+    quint8 Volume() const { return m_volume; }
     void setVolume(int volume);
     double SecondsPosition() const;
     void setSecondsPosition(double seconds);
@@ -90,9 +84,9 @@ public:
     qint64 SecondsToBytes(double seconds) const;
     QString TimePosition() const;
     QString TimeLength() const;
-    QString filename() const { return Rfilename; }
-    bool Radio() const { return bassRadio; }
-    bool Memory() const { return bassMemory; }
+    QString filename() const { return m_fileName; }
+    bool Radio() const { return m_radio; }
+    bool Memory() const { return m_memory; }
 
     int kbps() const;
     int kHz() const;
@@ -100,17 +94,18 @@ public:
     QString ChannelsText() const;
     void ChannelLevel(bool volumeCalc);
 
+    // Lets the channel go, keeping where it was and whether it played, so ProcessContinue can make it again
+    // (after the channel format changes).
     void ProcessPause();
-    void ProcessContinue();
+    AudioResult ProcessContinue();
 
     AudioLibrary& library() const { return m_library; }
 
 protected:
-    virtual void LoadChannel();
+    virtual AudioResult LoadChannel();
     void ReadTags();
 
 private:
-    void message(const QString& caption, const QString& text);
     void raise(const Event& event) {
         if (event)
             event(this);
@@ -120,8 +115,22 @@ private:
     bool isModuleChannel() const { return m_module; }
 
     AudioLibrary& m_library;
-    Prompt& m_prompt;
+    quint8 m_volume = 100;
+    bool m_loaded = false;
+    bool m_played = false;
+    bool m_paused = false;
+    bool m_busy = false;  // a channel is being made
+    bool m_memory = false;
+    bool m_radio = false;
     bool m_module = false;
+    std::shared_ptr<const std::vector<uint8_t>> m_memoryStream;
+    QString m_fileName;
+    engine::ChannelId m_stream = 0;
+    double m_processPosition = -1;
+    PlayerStatus m_processState = PlayerStatus::NoChannel;
+    TBassLevel m_level;
+    TAG_ID3 m_id3v1;
+    QString m_title;
     // Engine notices reach the player through this relay, which the player cuts when it goes, so a notice that
     // arrives on the engine's thread never touches a player that no longer exists.
     struct NoticeRelay;

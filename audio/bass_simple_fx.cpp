@@ -48,7 +48,7 @@ void TBassEqalizer::HzAdd(int hz) {
     if (find(hz) != m_bands.end())
         return;
     // A channel carries a fixed set of bands: the player lets its channel go.
-    if (m_player.Loaded)
+    if (m_player.Loaded())
         m_player.Reset();
     m_bands.push_back({hz, 0});
 }
@@ -57,7 +57,7 @@ void TBassEqalizer::HzRemove(int hz) {
     const auto band = find(hz);
     if (band == m_bands.end())
         return;
-    if (m_player.Loaded)
+    if (m_player.Loaded())
         m_player.Reset();
     m_bands.erase(band);
 }
@@ -76,18 +76,18 @@ void TBassEqalizer::setHzLevel(int hz, int gain) {
     if (band == m_bands.end())
         return;
     band->gain = gain;
-    if (m_player.Loaded)
+    if (m_player.Loaded())
         sendBands();
 }
 
 void TBassEqalizer::setBalance(int value) {
     Rbalance = std::clamp(value, -100, 100);
     if (m_player.Status() != PlayerStatus::NoChannel)
-        m_player.library().engine().setPan(m_player.Stream, static_cast<float>(Rbalance) / 100.0f);
+        m_player.library().engine().setPan(m_player.Stream(), static_cast<float>(Rbalance) / 100.0f);
 }
 
 void TBassEqalizer::Reset() {
-    if (m_player.Loaded)
+    if (m_player.Loaded())
         m_player.FreeStream();
     m_bands.clear();
     setBalance(0);
@@ -98,7 +98,7 @@ void TBassEqalizer::sendBands() {
     peaking.reserve(m_bands.size());
     for (const Band& band : m_bands)
         peaking.push_back({static_cast<float>(band.hz), BandWidth, static_cast<float>(band.gain)});
-    m_player.library().engine().setEqBands(m_player.Stream, peaking);
+    m_player.library().engine().setEqBands(m_player.Stream(), peaking);
 }
 
 void TBassEqalizer::ApplyToChannel() {
@@ -109,8 +109,8 @@ void TBassEqalizer::ApplyToChannel() {
     setBalance(Rbalance);
 }
 
-TBassSimpleFX::TBassSimpleFX(AudioLibrary& library, Prompt& prompt, QObject* parent)
-    : TBassSimple(library, prompt, parent), Eqalizer(std::make_unique<TBassEqalizer>(*this)) {
+TBassSimpleFX::TBassSimpleFX(AudioLibrary& library, QObject* parent)
+    : TBassSimple(library, parent), Eqalizer(std::make_unique<TBassEqalizer>(*this)) {
     library.StreamFlags = AudioLibrary::kFloatFlag;
 }
 
@@ -118,13 +118,14 @@ bool TBassSimpleFX::FloatDSP() const {
     return library().StreamFlags == AudioLibrary::kFloatFlag;
 }
 
-void TBassSimpleFX::setFloatDSP(bool on) {
+AudioResult TBassSimpleFX::setFloatDSP(bool on) {
     ProcessPause();
     library().StreamFlags = on ? AudioLibrary::kFloatFlag : 0;
-    ProcessContinue();
+    return ProcessContinue();
 }
 
-void TBassSimpleFX::LoadChannel() {
-    TBassSimple::LoadChannel();
+AudioResult TBassSimpleFX::LoadChannel() {
+    AudioResult loaded = TBassSimple::LoadChannel();
     Eqalizer->ApplyToChannel();
+    return loaded;
 }

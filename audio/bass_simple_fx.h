@@ -52,16 +52,17 @@ private:
 class TBassSimpleFX : public TBassSimple {
     Q_OBJECT
 public:
-    TBassSimpleFX(AudioLibrary& library, Prompt& prompt, QObject* parent = nullptr);
+    explicit TBassSimpleFX(AudioLibrary& library, QObject* parent = nullptr);
 
     std::unique_ptr<TBassEqalizer> Eqalizer;
 
     // Floating-point channels: the engine always works in floating point, so this only records the choice.
     bool FloatDSP() const;
-    void setFloatDSP(bool on);
+    // Makes the channel again in the chosen format, where it was.
+    AudioResult setFloatDSP(bool on);
 
 protected:
-    void LoadChannel() override;
+    AudioResult LoadChannel() override;
 };
 
 extern const std::array<int, 10> DefaultEqBands;

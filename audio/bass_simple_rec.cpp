@@ -17,9 +17,13 @@ const auto kRawInput = u"lame -r -s 44100 --bitwidth 16 --signed --little-endian
 // How long lame gets to finish the file after its input ends.
 constexpr int kFinishMs = 10000;
 
+AudioResult failure(const QString& text, engine::ErrorCode code) {
+    return AudioResult::failure(u"Error"_s, text + AudioErrorName(code));
+}
+
 }  // namespace
 
-TBassSimpleRec::TBassSimpleRec(AudioLibrary& library, Prompt& prompt) : m_library(library), m_prompt(prompt) {
+TBassSimpleRec::TBassSimpleRec(Prompt& prompt) : m_prompt(prompt) {
     InitRecording();
 }
 
@@ -33,20 +37,13 @@ void TBassSimpleRec::InitRecording() {
         RecordDevices << QString::fromStdString(name);
 }
 
-void TBassSimpleRec::fail(const QString& text) {
-    m_prompt.message(u"Error"_s, text + m_library.AudioErrorName(), Prompt::Icon::Warning);
-}
-
-void TBassSimpleRec::StartRecordByDevice(const QString& filename, int typeenc) {
+AudioResult TBassSimpleRec::StartRecordByDevice(const QString& filename, int typeenc) {
     StopRecord();
     InitRecording();
-    if (RecordDevices.isEmpty()) {
-        m_library.setLastError(engine::ErrorCode::Device);
-        fail(u"Устройства записи отсутствуют\r\n"_s);
-        return;
-    }
-    if (!StartEncoder(filename, typeenc))
-        return;
+    if (RecordDevices.isEmpty())
+        return failure(u"Устройства записи отсутствуют\r\n"_s, engine::ErrorCode::Device);
+    if (AudioResult started = StartEncoder(filename, typeenc); !started.ok() || !m_encoder)
+        return started;
     const int index = static_cast<int>(std::max(Device, 0) % RecordDevices.size());
     m_frames = 0;
     engine::EncoderProcess* encoder = m_encoder.get();
@@ -56,26 +53,22 @@ void TBassSimpleRec::StartRecordByDevice(const QString& filename, int typeenc) {
     });
     if (!m_capture) {
         StopRecord();
-        m_library.setLastError(engine::ErrorCode::Device);
-        fail(u"Устройства записи отсутствуют\r\n"_s);
-        return;
+        return failure(u"Устройства записи отсутствуют\r\n"_s, engine::ErrorCode::Device);
     }
     FRecording = true;
+    return {};
 }
 
-void TBassSimpleRec::StartRecordByBass(TBassSimple* player, const QString& filename, int typeenc) {
+AudioResult TBassSimpleRec::StartRecordByBass(TBassSimple* player, const QString& filename, int typeenc) {
     StopRecord();
-    if (!player || player->Status() != PlayerStatus::Playing) {
-        m_library.setLastError(engine::ErrorCode::NotPlaying);
-        fail(u"Запись остановлена. Звуковой поток не активен\r\n"_s);
-        return;
-    }
-    if (!StartEncoder(filename, typeenc))
-        return;
+    if (!player || player->Status() != PlayerStatus::Playing)
+        return failure(u"Запись остановлена. Звуковой поток не активен\r\n"_s, engine::ErrorCode::NotPlaying);
+    if (AudioResult started = StartEncoder(filename, typeenc); !started.ok() || !m_encoder)
+        return started;
     m_frames = 0;
     engine::EncoderProcess* encoder = m_encoder.get();
     m_tapped = &player->library().engine();
-    m_tapped->setRecorderFeed(player->Stream, [this, encoder](const int16_t* frames, int count) {
+    m_tapped->setRecorderFeed(player->Stream(), [this, encoder](const int16_t* frames, int count) {
         if (!encoder->write(frames, count))
             return false;
         m_frames += count;
@@ -83,35 +76,31 @@ void TBassSimpleRec::StartRecordByBass(TBassSimple* player, const QString& filen
     });
     FBassSimple = player;
     FRecording = true;
+    return {};
 }
 
-bool TBassSimpleRec::StartEncoder(const QString& filename, int typeenc) {
+// Without an encoder afterwards and no failure, the operator cancelled the question.
+AudioResult TBassSimpleRec::StartEncoder(const QString& filename, int typeenc) {
     QString options = u"--alt-preset standard"_s;
     if (typeenc == 0) {
         // In place of the system's codec dialog: the bit rate of the MP3.
         const auto answer = m_prompt.inputText(u"Запись"_s, u"Битрейт MP3, кбит/с (8–320):"_s, u"128"_s);
         if (!answer)
-            return false;
+            return {};
         bool ok = false;
         const int kbps = answer->trimmed().toInt(&ok);
-        if (!ok || kbps < 8 || kbps > 320) {
-            m_library.setLastError(engine::ErrorCode::IllegalParameter);
-            fail(u"Ошибка инициализации записи\r\nMP3 "_s);
-            return false;
-        }
+        if (!ok || kbps < 8 || kbps > 320)
+            return failure(u"Ошибка инициализации записи\r\nMP3 "_s, engine::ErrorCode::IllegalParameter);
         options = u"--cbr -b "_s + QString::number(kbps);
     }
     FTypeRec = typeenc;
     const QString commandLine = kRawInput + options + u" - \""_s + filename + u'"';
     m_encoder = engine::EncoderProcess::start(
         commandLine.toStdString(), [](const uint8_t*, size_t) {}, nullptr);
-    if (!m_encoder) {
-        m_library.setLastError(engine::ErrorCode::Create);
-        fail(u"Ошибка инициализации записи\r\nMP3 "_s);
-        return false;
-    }
+    if (!m_encoder)
+        return failure(u"Ошибка инициализации записи\r\nMP3 "_s, engine::ErrorCode::Create);
     RecStream = 1;
-    return true;
+    return {};
 }
 
 void TBassSimpleRec::StopRecord() {

@@ -6,7 +6,8 @@
 #include <atomic>
 #include <memory>
 
-class AudioLibrary;
+#include "audio/audio_result.h"
+
 class Prompt;
 class TBassSimple;
 
@@ -18,11 +19,11 @@ class Engine;
 
 // The recorder: what a capture device hears, or what a playing player plays, encoded to an MP3 file by the
 // external lame. Type 1 encodes with
-// lame's standard preset; type 0 first asks for the bit rate (cancelling starts nothing). Failures are shown as
-// messages. GUI thread.
+// lame's standard preset; type 0 first asks for the bit rate (cancelling starts nothing). A start that fails says
+// why. GUI thread.
 class TBassSimpleRec {
 public:
-    TBassSimpleRec(AudioLibrary& library, Prompt& prompt);
+    explicit TBassSimpleRec(Prompt& prompt);
     ~TBassSimpleRec();
     TBassSimpleRec(const TBassSimpleRec&) = delete;
     TBassSimpleRec& operator=(const TBassSimpleRec&) = delete;
@@ -37,19 +38,17 @@ public:
     // The names of the capture devices, in device order, as found by the last start.
     QStringList RecordDevices;
 
-    void StartRecordByDevice(const QString& filename, int typeenc);
+    AudioResult StartRecordByDevice(const QString& filename, int typeenc);
     // Records the player's channel, which must be playing; after it ends, silence follows until StopRecord.
-    void StartRecordByBass(TBassSimple* player, const QString& filename, int typeenc);
+    AudioResult StartRecordByBass(TBassSimple* player, const QString& filename, int typeenc);
     void StopRecord();
     // Frames captured since the recording started (any thread).
     qint64 framesRecorded() const { return m_frames.load(); }
 
 private:
     void InitRecording();
-    bool StartEncoder(const QString& filename, int typeenc);
-    void fail(const QString& text);
+    AudioResult StartEncoder(const QString& filename, int typeenc);
 
-    AudioLibrary& m_library;
     Prompt& m_prompt;
     std::unique_ptr<engine::EncoderProcess> m_encoder;
     std::unique_ptr<engine::CaptureDevice> m_capture;

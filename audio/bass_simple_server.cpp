@@ -8,7 +8,6 @@
 #include "audio/engine/stream_server.h"
 #include "audio/stream_server_defaults.h"
 #include "services/gui_post.h"
-#include "services/prompt.h"
 
 using namespace Qt::StringLiterals;
 
@@ -35,8 +34,8 @@ QString relayText(const engine::IcecastRelay::Event& event, const QString& place
 
 }  // namespace
 
-TBassSimpleUserStream::TBassSimpleUserStream(AudioLibrary& library, Prompt& prompt)
-    : m_library(library), m_prompt(prompt), m_tone(std::make_shared<engine::ToneSettings>()) {
+TBassSimpleUserStream::TBassSimpleUserStream(AudioLibrary& library)
+    : m_library(library), m_tone(std::make_shared<engine::ToneSettings>()) {
     m_library.InitAudioLibrary();
 }
 
@@ -45,80 +44,75 @@ TBassSimpleUserStream::~TBassSimpleUserStream() {
 }
 
 void TBassSimpleUserStream::setFrequencyHz(int hz) {
-    FRHz = hz;
+    m_frequencyHz = hz;
     m_tone->frequencyHz = hz;
 }
 
 void TBassSimpleUserStream::setAmplitude(int amplitude) {
-    FAmp = amplitude;
+    m_amplitude = amplitude;
     m_tone->amplitude = amplitude;
 }
 
 void TBassSimpleUserStream::setVolume(int volume) {
-    Rvolume = static_cast<quint8>(std::clamp(volume, 0, 100));
-    if (Loaded)
-        m_library.engine().setVolume(stream, Rvolume / 100.0f);
+    m_volume = static_cast<quint8>(std::clamp(volume, 0, 100));
+    if (m_loaded)
+        m_library.engine().setVolume(m_stream, m_volume / 100.0f);
 }
 
-void TBassSimpleUserStream::LoadStream() {
-    Loaded = false;
+AudioResult TBassSimpleUserStream::LoadStream() {
+    m_loaded = false;
     FreeStream();
-    m_tone->frequencyHz = FRHz;
-    m_tone->amplitude = FAmp;
-    stream = m_library.engine().openSource(std::make_unique<engine::SineSource>(m_tone), nullptr);
-    if (!stream) {
-        m_prompt.message(u"Error"_s, u"TBassSimpleUserStream: Could not create user stream"_s, Prompt::Icon::Warning);
-        return;
-    }
-    Loaded = true;
-    setVolume(Rvolume);
-    Played = false;
+    m_tone->frequencyHz = m_frequencyHz;
+    m_tone->amplitude = m_amplitude;
+    m_stream = m_library.engine().openSource(std::make_unique<engine::SineSource>(m_tone), nullptr);
+    if (!m_stream)
+        return AudioResult::failure(u"Error"_s, u"TBassSimpleUserStream: Could not create user stream"_s);
+    m_loaded = true;
+    setVolume(m_volume);
+    m_played = false;
+    return {};
 }
 
-void TBassSimpleUserStream::Play() {
-    if (!Loaded || Played)
-        return;
+AudioResult TBassSimpleUserStream::Play() {
+    if (!m_loaded || m_played)
+        return {};
     engine::ErrorCode error{};
-    if (!m_library.engine().play(stream, !Paused, &error)) {
-        m_library.setLastError(error);
-        m_prompt.message(u"Error Play"_s,
-                         u"Не удалось запустить воспроизведение\r\n\r\n"_s + m_library.AudioErrorName(),
-                         Prompt::Icon::Warning);
-        return;
-    }
-    Played = true;
-    Paused = false;
+    if (!m_library.engine().play(m_stream, !m_paused, &error))
+        return AudioResult::failure(u"Error Play"_s,
+                                    u"Не удалось запустить воспроизведение\r\n\r\n"_s + AudioErrorName(error));
+    m_played = true;
+    m_paused = false;
+    return {};
 }
 
-void TBassSimpleUserStream::Pause() {
-    if (!Loaded)
-        return;
-    if (Paused) {
-        Play();
-        return;
-    }
-    m_library.engine().pause(stream);
-    Paused = true;
-    Played = false;
+AudioResult TBassSimpleUserStream::Pause() {
+    if (!m_loaded)
+        return {};
+    if (m_paused)
+        return Play();
+    m_library.engine().pause(m_stream);
+    m_paused = true;
+    m_played = false;
+    return {};
 }
 
 void TBassSimpleUserStream::Stop() {
-    if (!Loaded)
+    if (!m_loaded)
         return;
-    m_library.engine().stop(stream);
-    Played = false;
-    Paused = false;
+    m_library.engine().stop(m_stream);
+    m_played = false;
+    m_paused = false;
 }
 
 void TBassSimpleUserStream::FreeStream() {
-    Loaded = Played = Paused = false;
-    if (stream)
-        m_library.engine().free(stream);
-    stream = 0;
+    m_loaded = m_played = m_paused = false;
+    if (m_stream)
+        m_library.engine().free(m_stream);
+    m_stream = 0;
 }
 
 PlayerStatus TBassSimpleUserStream::Status() const {
-    return playerStatus(Loaded, Paused, Played);
+    return playerStatus(m_loaded, m_paused, m_played);
 }
 
 int bitrateOfCommandLine(const QString& commandLine) {
@@ -129,16 +123,11 @@ int bitrateOfCommandLine(const QString& commandLine) {
     return ok && kbps > 0 ? kbps : 128;
 }
 
-TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObject* parent)
-    : QObject(parent),
-      SilentStream(std::make_unique<TBassSimpleUserStream>(library, prompt)),
-      IPADDR(QString::fromLatin1(kDefaultServerAddress)),
-      Port(QString::fromLatin1(kDefaultServerPort)),
-      m_library(library),
-      m_prompt(prompt) {
+TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, QObject* parent)
+    : QObject(parent), m_library(library), m_silent(std::make_unique<TBassSimpleUserStream>(library)) {
     m_restartTimer.setSingleShot(true);
     connect(&m_restartTimer, &QTimer::timeout, this, &TBassSimpleServer::restartEncoder);
-    SilentStream->setVolume(0);
+    m_silent->setVolume(0);
     // The encoder reads 16-bit samples: channels are made that way from here on.
     m_library.StreamFlags = 0;
     m_server = std::make_unique<engine::StreamServer>([this](const engine::StreamServer::Event& event) {
@@ -164,13 +153,12 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObj
     });
 }
 
-
 TBassSimpleServer::~TBassSimpleServer() {
     OnUpdate = nullptr;
     // The player may outlive the server: its events must not reach it any more.
-    if (bassObj) {
-        bassObj->OnServerPlay = nullptr;
-        bassObj->OnServerStop = nullptr;
+    if (m_player) {
+        m_player->OnServerPlay = nullptr;
+        m_player->OnServerStop = nullptr;
     }
     Stop();
 }
@@ -180,59 +168,57 @@ void TBassSimpleServer::raiseUpdate() {
         OnUpdate(this);
 }
 
-void TBassSimpleServer::fail(const QString& text) {
+AudioResult TBassSimpleServer::fail(const QString& text) {
     Stop();
-    m_prompt.message(u"Error"_s, text, Prompt::Icon::Warning);
+    return AudioResult::failure(u"Error"_s, text);
 }
 
-void TBassSimpleServer::Start(TBassSimple* player) {
+AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* player) {
     Stop();
+    m_settings = settings;
     if (player) {
-        if (bassObj) {
-            bassObj->OnServerPlay = nullptr;
-            bassObj->OnServerStop = nullptr;
+        if (m_player) {
+            m_player->OnServerPlay = nullptr;
+            m_player->OnServerStop = nullptr;
         }
-        bassObj = player;
+        m_player = player;
         player->OnServerPlay = [this](TBassSimple* p) { AttachPlayer(p); };
         player->OnServerStop = [this](TBassSimple* p) { AttachSilence(p); };
     }
-    if (!bassObj)
-        return;
-    if (m_library.StreamFlags != 0) {
-        fail(u"TBassSimpleServer cannot init with 32bit streams (BassSimpleFX)\r\nSet b_32bitfloat to FALSE"_s);
-        return;
-    }
-    SilentStream->LoadStream();
-    SilentStream->Play();
+    if (!m_player)
+        return {};
+    if (m_library.StreamFlags != 0)
+        return fail(u"TBassSimpleServer cannot init with 32bit streams (BassSimpleFX)\r\nSet b_32bitfloat to FALSE"_s);
+    if (AudioResult silence = m_silent->LoadStream(); !silence.ok())
+        return fail(silence.text());
+    if (AudioResult silence = m_silent->Play(); !silence.ok())
+        return fail(silence.text());
 
-    m_library.engine().setEncoderSource(SilentStream->stream);
-    if (!startEncoder()) {
-        m_library.setLastError(engine::ErrorCode::Create);
-        fail(u"TBassSimpleServer.Start: cannot init RecStream\r\n"_s + m_library.AudioErrorName());
-        return;
-    }
+    m_library.engine().setEncoderSource(m_silent->stream());
+    if (!startEncoder())
+        return fail(u"TBassSimpleServer.Start: cannot init RecStream\r\n"_s +
+                    AudioErrorName(engine::ErrorCode::Create));
     m_restartDelayMs = kFirstRestartDelayMs;
 
     bool portIsNumber = false;
-    const int port = Port.trimmed().toInt(&portIsNumber);
-    engine::StreamServer::Settings settings;
-    settings.address = IPADDR.trimmed().toStdString();
-    settings.port = static_cast<uint16_t>(portIsNumber && port > 0 && port < 65536 ? port : 0);
-    settings.burstBytes = static_cast<size_t>(std::max(BufferSize, 0));
-    settings.maxClients = MaxUserCount;
-    settings.bitrateKbps = bitrateOfCommandLine(BitRateLame);
-    ServerPortReal = m_server->start(settings);
-    if (ServerPortReal == 0 || !portIsNumber || static_cast<int>(ServerPortReal) != port) {
-        m_library.setLastError(engine::ErrorCode::Init);
-        fail(u"TBassSimpleServer.Start: cannot init ServerStream\r\n"_s + m_library.AudioErrorName());
-        return;
-    }
-    FStarted = true;
-    startRelay(settings.bitrateKbps);
-    if (bassObj->Status() == PlayerStatus::Playing)
-        AttachPlayer(bassObj);
+    const int port = settings.Port.trimmed().toInt(&portIsNumber);
+    engine::StreamServer::Settings listening;
+    listening.address = settings.IPADDR.trimmed().toStdString();
+    listening.port = static_cast<uint16_t>(portIsNumber && port > 0 && port < 65536 ? port : 0);
+    listening.burstBytes = static_cast<size_t>(std::max(settings.BufferSize, 0));
+    listening.maxClients = settings.MaxUserCount;
+    listening.bitrateKbps = bitrateOfCommandLine(settings.BitRateLame);
+    m_serverPort = m_server->start(listening);
+    if (m_serverPort == 0 || !portIsNumber || static_cast<int>(m_serverPort) != port)
+        return fail(u"TBassSimpleServer.Start: cannot init ServerStream\r\n"_s +
+                    AudioErrorName(engine::ErrorCode::Init));
+    m_started = true;
+    startRelay(listening.bitrateKbps);
+    if (m_player->Status() == PlayerStatus::Playing)
+        AttachPlayer(m_player);
     else
-        AttachSilence(bassObj);
+        AttachSilence(m_player);
+    return {};
 }
 
 bool TBassSimpleServer::startEncoder() {
@@ -240,7 +226,7 @@ bool TBassSimpleServer::startEncoder() {
     engine::IcecastRelay* relay = m_relay.get();
     const quint64 generation = ++m_encoderGeneration;
     m_encoder = engine::EncoderProcess::start(
-        BitRateLame.toStdString(),
+        m_settings.BitRateLame.toStdString(),
         [server, relay](const uint8_t* bytes, size_t count) {
             server->push(bytes, count);
             relay->push(bytes, count);
@@ -251,7 +237,6 @@ bool TBassSimpleServer::startEncoder() {
         m_encoder.reset();
         return false;
     }
-    RecStream = 1;
     m_encoderStarted.start();
     engine::EncoderProcess* encoder = m_encoder.get();
     m_library.engine().setEncoderFeed(
@@ -260,13 +245,12 @@ bool TBassSimpleServer::startEncoder() {
 }
 
 void TBassSimpleServer::encoderExited(quint64 generation) {
-    if (!FStarted || generation != m_encoderGeneration)
+    if (!m_started || generation != m_encoderGeneration)
         return;
     // The stream must not go quiet for good: the listener server stays up at its address while the encoder is
     // started again, after a pause that grows while it keeps failing.
     m_library.engine().setEncoderFeed(nullptr);
     m_encoder.reset();
-    RecStream = 0;
     if (m_encoderStarted.isValid() && m_encoderStarted.elapsed() > kStableRunMs)
         m_restartDelayMs = kFirstRestartDelayMs;
     Q_EMIT encoderDied(m_restartDelayMs / 1000);
@@ -275,7 +259,7 @@ void TBassSimpleServer::encoderExited(quint64 generation) {
 }
 
 void TBassSimpleServer::restartEncoder() {
-    if (!FStarted || m_encoder)
+    if (!m_started || m_encoder)
         return;
     if (startEncoder())
         Q_EMIT encoderRestarted();
@@ -288,22 +272,21 @@ bool TBassSimpleServer::encoderRunning() const {
 }
 
 void TBassSimpleServer::Stop() {
-    FStarted = false;
+    m_started = false;
     m_restartTimer.stop();
     m_library.engine().setEncoderFeed(nullptr);
     m_library.engine().setEncoderSource(0);
     m_encoder.reset();
     m_relay->stop();
     m_server->stop();
-    SilentStream->FreeStream();
-    RecStream = 0;
-    ServerPortReal = 0;
+    m_silent->FreeStream();
+    m_serverPort = 0;
     IPClients.clear();
     raiseUpdate();
 }
 
 bool TBassSimpleServer::Active() const {
-    return FStarted;
+    return m_started;
 }
 
 void TBassSimpleServer::Kick(const QString& clientIp) {
@@ -345,8 +328,8 @@ void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
     if (!Active())
         return;
     if (player->Status() == PlayerStatus::Playing) {
-        m_library.engine().setEncoderSource(player->Stream);
-        SilentStream->Stop();
+        m_library.engine().setEncoderSource(player->Stream());
+        m_silent->Stop();
     }
     raiseUpdate();
 }
@@ -354,7 +337,8 @@ void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
 void TBassSimpleServer::AttachSilence(TBassSimple*) {
     if (!Active())
         return;
-    SilentStream->Play();
-    m_library.engine().setEncoderSource(SilentStream->stream);
+    // The tone only keeps the stream alive between tracks: one that will not play is no reason to stop it.
+    (void)m_silent->Play();
+    m_library.engine().setEncoderSource(m_silent->stream());
     raiseUpdate();
 }

@@ -10,13 +10,14 @@
 #include <memory>
 #include <optional>
 
+#include "audio/audio_result.h"
 #include "audio/engine/channel.h"
-#include "audio/player_status.h"
 #include "audio/engine/icecast_relay.h"
 #include "audio/engine/stream_server.h"
+#include "audio/player_status.h"
+#include "audio/stream_server_defaults.h"
 
 class AudioLibrary;
-class Prompt;
 class TBassSimple;
 
 namespace engine {
@@ -28,32 +29,38 @@ struct ToneSettings;
 // amplitude FAmp (of 32767). Its volume acts on the local output only. GUI thread.
 class TBassSimpleUserStream {
 public:
-    TBassSimpleUserStream(AudioLibrary& library, Prompt& prompt);
+    explicit TBassSimpleUserStream(AudioLibrary& library);
     ~TBassSimpleUserStream();
+    TBassSimpleUserStream(const TBassSimpleUserStream&) = delete;
+    TBassSimpleUserStream& operator=(const TBassSimpleUserStream&) = delete;
 
-    bool Loaded = false;
-    bool Played = false;
-    bool Paused = false;
-    int FAmp = 200;
-    int FRHz = 250;
-    quint8 Rvolume = 100;
-    engine::ChannelId stream = 0;
-
+    int FrequencyHz() const { return m_frequencyHz; }
     void setFrequencyHz(int hz);
+    int Amplitude() const { return m_amplitude; }
     void setAmplitude(int amplitude);
+    quint8 Volume() const { return m_volume; }
     void setVolume(int volume);
 
-    void LoadStream();
-    void Play();
-    void Pause();
+    AudioResult LoadStream();
+    AudioResult Play();
+    // Pauses, or resumes a paused channel.
+    AudioResult Pause();
     void Stop();
     void FreeStream();
     PlayerStatus Status() const;
+    // The engine's channel, 0 when none is loaded.
+    engine::ChannelId stream() const { return m_stream; }
 
 private:
     AudioLibrary& m_library;
-    Prompt& m_prompt;
     std::shared_ptr<engine::ToneSettings> m_tone;
+    bool m_loaded = false;
+    bool m_played = false;
+    bool m_paused = false;
+    int m_amplitude = 200;
+    int m_frequencyHz = 250;
+    quint8 m_volume = 100;
+    engine::ChannelId m_stream = 0;
 };
 
 // The stream server: an external encoder fed with the station's sound, and the listener server that hands its
@@ -65,27 +72,36 @@ class TBassSimpleServer : public QObject {
 public:
     using Event = std::function<void(TBassSimpleServer* sender)>;
 
-    TBassSimpleServer(AudioLibrary& library, Prompt& prompt, QObject* parent = nullptr);
+    // What a start serves: the address and the port as the settings give them (text), the encoder's command
+    // line, the listener limit and the bytes of stream a new listener gets at once.
+    struct Settings {
+        QString IPADDR = QString::fromLatin1(kDefaultServerAddress);
+        QString Port = QString::fromLatin1(kDefaultServerPort);
+        QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
+        int MaxUserCount = 15;
+        int BufferSize = 32000;
+    };
+
+    explicit TBassSimpleServer(AudioLibrary& library, QObject* parent = nullptr);
     ~TBassSimpleServer() override;
 
-    bool FStarted = false;
-    std::unique_ptr<TBassSimpleUserStream> SilentStream;
-    int BufferSize = 32000;
-    quint32 RecStream = 0;  // non-zero while the encoder runs
-    quint32 ServerPortReal = 0;
-    TBassSimple* bassObj = nullptr;
+    // The listeners, "address:port" each, in order of arrival.
     QStringList IPClients;
-    QString IPADDR;
-    QString Port;
-    QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
-    int MaxUserCount = 15;
     Event OnUpdate;
     // The Icecast mount the stream also goes to while the station is on air, asked at each start; none when
     // empty or unset.
     std::function<std::optional<engine::IcecastRelay::Settings>()> relaySettings;
 
-    void Start(TBassSimple* player);
+    // Starts the encoder on the player's sound and the listener server; a failure stops both and says why.
+    AudioResult Start(const Settings& settings, TBassSimple* player);
     void Stop();
+    // The settings of the last start; the defaults before the first.
+    const Settings& settings() const { return m_settings; }
+    // The port the listener server listens on; 0 while it is stopped.
+    quint32 ServerPortReal() const { return m_serverPort; }
+    // The player whose sound the stream carries, once a start has named one.
+    TBassSimple* player() const { return m_player; }
+    TBassSimpleUserStream& silentStream() { return *m_silent; }
     // Whether the stream is on. An encoder that dies meanwhile is started again (encoderDied, encoderRestarted);
     // the listener server keeps its address and listeners all the while.
     bool Active() const;
@@ -117,14 +133,18 @@ private:
     static constexpr qint64 kStableRunMs = 60000;  // a run this long starts the pauses afresh
 
     void raiseUpdate();
-    void fail(const QString& text);
+    AudioResult fail(const QString& text);
     bool startEncoder();
     void encoderExited(quint64 generation);
     void restartEncoder();
     void startRelay(int bitrateKbps);
 
     AudioLibrary& m_library;
-    Prompt& m_prompt;
+    std::unique_ptr<TBassSimpleUserStream> m_silent;
+    TBassSimple* m_player = nullptr;
+    bool m_started = false;
+    Settings m_settings;
+    quint32 m_serverPort = 0;
     std::unique_ptr<engine::StreamServer> m_server;
     std::unique_ptr<engine::EncoderProcess> m_encoder;
     quint64 m_encoderGeneration = 0;  // notices of an encoder already replaced are dropped

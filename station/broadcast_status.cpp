@@ -23,7 +23,7 @@ void BroadcastStatus::showPosition() {
 }
 
 void BroadcastStatus::tick() {
-    Q_EMIT seekPreviewAllowed(m_server.FStarted);
+    Q_EMIT seekPreviewAllowed(m_server.Active());
     if (!m_server.Active())
         return;
     showPosition();

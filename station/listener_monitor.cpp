@@ -44,11 +44,11 @@ void ListenerMonitor::serverUpdate() {
     m_vars.PeakListeners = std::max(m_vars.PeakListeners, static_cast<int>(m_listeners.size()));
     m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + virtualCount);
     // A listener coming or going changes nothing of a pause.
-    const bool paused = m_server.bassObj && m_server.bassObj->Status() == PlayerStatus::Paused;
+    const bool paused = m_server.player() && m_server.player()->Status() == PlayerStatus::Paused;
     Q_EMIT statusPicture(!m_server.Active() ? StationPicture::Stopped
                          : paused           ? StationPicture::Paused
                                             : StationPicture::OnAir);
-    m_vars.StationURL = u"http://"_s + m_server.IPADDR + u':' + QString::number(m_server.ServerPortReal);
+    m_vars.StationURL = u"http://"_s + m_server.settings().IPADDR + u':' + QString::number(m_server.ServerPortReal());
     Q_EMIT updated();
 }
 

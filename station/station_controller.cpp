@@ -55,10 +55,10 @@ void StationController::StartStation() {
     const bool resuming = m_onAir && m_parts.player.Status() == PlayerStatus::Paused;
     m_onAir = true;
     m_failuresInRow = 0;
-    m_parts.player.OnError = [this](const QString&, const QString& text) { m_lastError = text; };
     if (resuming) {
         // A paused track goes on where it stopped: no new airing, no report.
-        m_parts.player.Pause();
+        if (const AudioResult resumed = m_parts.player.Pause(); !resumed.ok())
+            m_parts.log.LogError(resumed.text().simplified());
         Q_EMIT statusPicture(StationPicture::OnAir);
     } else {
         const int index = m_parts.list.currentIndex();
@@ -68,14 +68,15 @@ void StationController::StartStation() {
     // A running stream keeps its listeners through a resume.
     TBassSimpleServer& server = m_parts.server;
     if (!resuming || !server.Active()) {
-        server.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
-                                                              : m_parts.options.text(Opt::eMyCustomIP);
-        server.Port = QString::number(m_parts.options.integer(Opt::ePort));
-        server.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
-        server.MaxUserCount = m_parts.listeners.maxUsers;
-        server.Start(&m_parts.player);
+        TBassSimpleServer::Settings settings = server.settings();
+        settings.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
+                                                                : m_parts.options.text(Opt::eMyCustomIP);
+        settings.Port = QString::number(m_parts.options.integer(Opt::ePort));
+        settings.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
+        settings.MaxUserCount = m_parts.listeners.maxUsers;
+        showFailure(m_parts.prompt, server.Start(settings, &m_parts.player));
         // The safe default reaches no one else: say so once per start.
-        if (server.Active() && QHostAddress(server.IPADDR.trimmed()).isLoopback()) {
+        if (server.Active() && QHostAddress(settings.IPADDR.trimmed()).isLoopback()) {
             const QString text =
                 u"Радио доступно только на этом компьютере. Чтобы вас слышали другие, выберите адрес в настройках."_s;
             m_parts.log.LogEvent(text);
@@ -92,7 +93,8 @@ void StationController::StartStation() {
 }
 
 void StationController::PauseStation() {
-    m_parts.player.Pause();
+    if (const AudioResult paused = m_parts.player.Pause(); !paused.ok())
+        m_parts.log.LogError(paused.text().simplified());
     const PlayerStatus status = m_parts.player.Status();
     if (status == PlayerStatus::Paused) {
         Q_EMIT statusPicture(StationPicture::Paused);
@@ -108,7 +110,6 @@ void StationController::StopStation() {
         !m_parts.prompt.askYesNo(u"Marvolin"_s, u"Вы действительно хотите остановить радиоэфир?"_s))
         return;
     m_onAir = false;
-    m_parts.player.OnError = nullptr;
     m_parts.server.Stop();
     m_parts.player.Stop();
     Q_EMIT stopped();
@@ -151,10 +152,14 @@ void StationController::SwitchTrack(int index) {
             index = 0;
         if (removePreviousMode())
             moveToTopAndRecord(index);
-        if (playEntry(index) || !m_onAir)
+        const AudioResult played = playEntry(index);
+        if (played.ok() || !m_onAir) {
+            // Off air the operator asked for this very entry: a message box is the answer.
+            showFailure(m_parts.prompt, played);
             break;
+        }
         // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
-        const QString why = m_lastError.isEmpty() ? u"Не удалось воспроизвести "_s + list.at(index).file : m_lastError;
+        const QString why = played.text();
         m_parts.log.LogError(why.simplified());
         if (firstFailure)
             Q_EMIT alert(why);
@@ -169,17 +174,18 @@ void StationController::SwitchTrack(int index) {
     Q_EMIT ShowNowPlaying();
 }
 
-bool StationController::playEntry(int index) {
+AudioResult StationController::playEntry(int index) {
     const PlaylistEntry entry = m_parts.list.at(index);
     m_parts.vars.CurrentTrackFile = entry.file;
     m_parts.list.setCurrentIndex(index);
-    m_lastError.clear();
-    m_parts.player.Play(entry.file);
+    const AudioResult played = m_parts.player.Play(entry.file);
     const PlayerStatus status = m_parts.player.Status();
     if (status == PlayerStatus::Playing || status == PlayerStatus::Paused)
         Q_EMIT trackStarted();
-    if (m_onAir && m_parts.player.Status() != PlayerStatus::Playing)
-        return false;
+    if (!played.ok())
+        return played;
+    if (m_onAir && status != PlayerStatus::Playing)
+        return AudioResult::failure(u"Marvolin"_s, u"Не удалось воспроизвести "_s + entry.file);
     m_failuresInRow = 0;
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
     m_parts.site.SendTrackInfo(entry.artist, entry.title);
@@ -189,7 +195,7 @@ bool StationController::playEntry(int index) {
     if (const auto id = library.LookupTrackID(entry.file))
         if (const auto row = library.record(*id))
             library.updateFields(*id, {{LibraryField::RCount, row->RCount + 1}});
-    return true;
+    return {};
 }
 
 void StationController::NextTrack(bool force) {

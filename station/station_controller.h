@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "audio/audio_result.h"
 #include "station/station_picture.h"
 
 class EventLog;
@@ -79,13 +80,12 @@ Q_SIGNALS:
 
 private:
     bool removePreviousMode() const;
-    // Puts one entry on air; false when it cannot be played on air.
-    bool playEntry(int index);
+    // Puts one entry on air; a failure says why it cannot be heard.
+    AudioResult playEntry(int index);
     void moveToTopAndRecord(int& index);
 
     Parts m_parts;
     QString m_translationList;
     bool m_onAir = false;
     int m_failuresInRow = 0;
-    QString m_lastError;
 };

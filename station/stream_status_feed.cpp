@@ -15,7 +15,7 @@ StreamStatusFeed::StreamStatusFeed(OnAirList& list, TBassSimple& player, TBassSi
 
 void StreamStatusFeed::publish() {
     engine::StreamServer::StationStatus status;
-    status.onAir = m_server.FStarted;
+    status.onAir = m_server.Active();
     const auto& entries = m_list.entries();
     const int current = m_list.currentIndex();
     if (status.onAir && current >= 0 && current < static_cast<int>(entries.size())) {

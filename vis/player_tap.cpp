@@ -16,15 +16,15 @@ PlayerTap::PlayerTap(TBassSimple& player)
 
 TBassLevel PlayerTap::ChannelLevel(bool volumeCalc) {
     m_player.ChannelLevel(volumeCalc);
-    return m_player.Channel;
+    return m_player.Channel();
 }
 
 int PlayerTap::Channels() const {
-    return m_player.Stream && m_player.Channels() == 1 ? 1 : 2;
+    return m_player.Stream() && m_player.Channels() == 1 ? 1 : 2;
 }
 
 void PlayerTap::copyNewest(float* out, int count) {
-    if (!m_player.Stream || !m_player.library().engine().recentFrames(m_player.Stream, out, count))
+    if (!m_player.Stream() || !m_player.library().engine().recentFrames(m_player.Stream(), out, count))
         std::fill_n(out, 2 * count, 0.0f);
 }
 

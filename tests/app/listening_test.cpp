@@ -41,14 +41,14 @@ namespace {
 // device is a capturing sink.
 class ListeningTest : public ::testing::Test {
 protected:
-    ListeningTest() { server.Port = QString::number(freePort()); }
+    ListeningTest() { settings.Port = QString::number(freePort()); }
     ~ListeningTest() override {
         for (auto& p : clients)
             p->kill();
     }
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-    QString stationUrl() const { return u"http://127.0.0.1:"_s + server.Port + u'/'; }
+    QString stationUrl() const { return u"http://127.0.0.1:"_s + settings.Port + u'/'; }
     QString tone(const QString& name, double frequency, double seconds = 30) {
         makeTone(path(name), {.seconds = seconds, .frequency = frequency});
         return path(name);
@@ -88,8 +88,9 @@ protected:
     engine::Engine station{engine::makeRealClock(), engine::makeNullSink()};
     AudioLibrary library{station};
     ScriptedPrompt prompt;
-    TBassSimpleFX player{library, prompt};
-    TBassSimpleServer server{library, prompt};
+    TBassSimpleFX player{library};
+    TBassSimpleServer server{library};
+    TBassSimpleServer::Settings settings;
     EventLog log{dir.path()};
     CapturingSink* device = nullptr;
     ListenOutput output{log, [this](const std::string&, bool*) {
@@ -101,8 +102,8 @@ protected:
 };
 
 TEST_F(ListeningTest, PreListeningPlaysApartFromTheBroadcast) {
-    player.Play(tone(u"station.mp3"_s, 1000, 60));
-    server.Start(&player);
+    ASSERT_TRUE(player.Play(tone(u"station.mp3"_s, 1000, 60)).ok());
+    ASSERT_TRUE(server.Start(settings, &player).ok());
     ASSERT_TRUE(server.Active());
 
     PreviewPlayer preview{output};
@@ -174,8 +175,8 @@ TEST_F(ListeningTest, AMissingFileOpensNoWindow) {
 }
 
 TEST_F(ListeningTest, TheStreamPlayerReachesPlayingOnTheStationsStream) {
-    player.Play(tone(u"station.mp3"_s, 1000, 60));
-    server.Start(&player);
+    ASSERT_TRUE(player.Play(tone(u"station.mp3"_s, 1000, 60)).ok());
+    ASSERT_TRUE(server.Start(settings, &player).ok());
     MediaPlayer wmp{output};
     NetworkPlayerPanel panel;
     wmp.setURL(stationUrl());

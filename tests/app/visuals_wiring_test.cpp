@@ -56,7 +56,7 @@ TEST_F(VisualsWiringTest, TheMenuAndThePlayerStartOnlyTheChosenVisual) {
     const QString file = QDir(dir.path()).filePath(u"tone.mp3"_s);
     makeTone(file, {.seconds = 30});
     QTimer* meters = app->core().timerChannels();
-    app->player().Play(file);
+    ASSERT_TRUE(app->player().Play(file).ok());
     ASSERT_TRUE(QTest::qWaitFor([&] { return meters->isActive(); }, 5000)) << "the meters start with playback";
     EXPECT_EQ(running(), (V{false, false, true, false, false}));
 

@@ -18,8 +18,8 @@ class VolumePanelTest : public AudioFixture {
 protected:
     QSlider* slider(const QString& name) { return panel.findChild<QSlider*>(name); }
 
-    TBassSimpleFX player{library, prompt};
-    TBassSimpleUserStream quiet{library, prompt};
+    TBassSimpleFX player{library};
+    TBassSimpleUserStream quiet{library};
     VolumePanel panel{player, &quiet};
 };
 
@@ -31,7 +31,7 @@ TEST_F(VolumePanelTest, VolumeBarLabelAndMuteIcon) {
     for (const auto& c : cases) {
         slider(u"tbVolumeMusic"_s)->setValue(c.position);
         EXPECT_EQ(player.Volume(), c.position);
-        EXPECT_EQ(quiet.Rvolume, c.position);
+        EXPECT_EQ(quiet.Volume(), c.position);
         EXPECT_EQ(panel.volumeIcon(), c.icon) << c.position;
         EXPECT_EQ(panel.findChild<QLabel*>(u"sLabel3"_s)->text(), QString::number(c.position) + u'%');
     }

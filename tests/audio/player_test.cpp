@@ -29,12 +29,12 @@ protected:
     // Plays a file to its end and returns what the local output heard, interleaved stereo, without the silence of
     // the blocks around it.
     std::vector<float> playThrough(const QString& file) {
-        player.OpenFile(file);
-        EXPECT_TRUE(player.Loaded);
+        EXPECT_TRUE(player.OpenFile(file).ok());
+        EXPECT_TRUE(player.Loaded());
         int ends = 0;
         player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
         output->capture(true);
-        player.Play(QString());
+        EXPECT_TRUE(player.Play(QString()).ok());
         EXPECT_TRUE(waitFor([&] { return ends > 0; }));
         output->capture(false);
         player.OnEndPlay = nullptr;
@@ -51,7 +51,7 @@ protected:
     }
 
     QStringList events;  // outlives the player, whose events may still fire as it goes
-    TBassSimpleFX player{library, prompt};
+    TBassSimpleFX player{library};
 };
 
 TEST(PlayTime, FormatsMinutesSecondsAndHours) {
@@ -74,7 +74,7 @@ TEST(PlayTime, ErrorNamesCarryTheirCodes) {
                  {-1, "BASS_ERROR_UNKNOWN (-1)"},
                  {26, " (26)"}};
     for (const auto& c : cases)
-        EXPECT_EQ(audioErrorText(c.code), QLatin1String(c.text)) << c.code;
+        EXPECT_EQ(AudioErrorName(c.code), QLatin1String(c.text)) << c.code;
 }
 
 TEST(PlayTime, StreamTitlesFromMetadata) {
@@ -103,7 +103,7 @@ TEST_F(PlayerTest, APlayedFileEndsOnceWithNoChannelLeft) {
         events << u"end"_s;
         statusAtEnd = p->Status();
     };
-    player.Play(file);
+    ASSERT_TRUE(player.Play(file).ok());
     EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     ASSERT_TRUE(waitFor([&] { return events.contains(u"end"_s); }));
     EXPECT_EQ(statusAtEnd, PlayerStatus::NoChannel);
@@ -112,27 +112,27 @@ TEST_F(PlayerTest, APlayedFileEndsOnceWithNoChannelLeft) {
     // Loading lets go of any earlier channel (serverStop); the end moves the server off before OnEndPlay.
     EXPECT_EQ(events,
               (QStringList{u"serverStop"_s, u"play"_s, u"serverPlay"_s, u"serverStop"_s, u"serverStop"_s, u"end"_s}));
-    EXPECT_EQ(player.title, u"a.mp3"_s) << "no ID3v1 block: the file name";
+    EXPECT_EQ(player.title(), u"a.mp3"_s) << "no ID3v1 block: the file name";
 }
 
 TEST_F(PlayerTest, PauseKeepsThePlaceAndTheSamePathDoesNotReload) {
     const QString file = tone(u"long.mp3"_s, {.seconds = 20});
-    player.Play(file);
-    const auto stream = player.Stream;
+    ASSERT_TRUE(player.Play(file).ok());
+    const auto stream = player.Stream();
     ASSERT_TRUE(waitFor([&] { return player.SecondsPosition() > 1; }));
-    player.Pause();
+    ASSERT_TRUE(player.Pause().ok());
     EXPECT_EQ(player.Status(), PlayerStatus::Paused);
     const double paused = player.SecondsPosition();
     QTest::qWait(50);
     EXPECT_EQ(player.SecondsPosition(), paused);
     player.ChannelLevel(true);
-    EXPECT_EQ(player.Channel.left, 0);
-    EXPECT_EQ(player.Channel.right, 0);
-    player.Play(file);
-    EXPECT_EQ(player.Stream, stream) << "the same path plays on";
+    EXPECT_EQ(player.Channel().left, 0);
+    EXPECT_EQ(player.Channel().right, 0);
+    ASSERT_TRUE(player.Play(file).ok());
+    EXPECT_EQ(player.Stream(), stream) << "the same path plays on";
     EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     EXPECT_GE(player.SecondsPosition(), paused);
-    player.Pause();  // on the fast clock a playing track moves on at once
+    ASSERT_TRUE(player.Pause().ok());  // on the fast clock a playing track moves on at once
     player.setSecondsPosition(10);
     EXPECT_NEAR(player.SecondsPosition(), 10, 0.05);
     EXPECT_NEAR(player.SecondsLength(), 20, 0.1);
@@ -160,20 +160,20 @@ TEST_F(PlayerTest, BitRateOfAConstantRateFileIsItsFramesRate) {
         tag->addFrame(comment);
     });
     for (const QString& file : {plain, tagged}) {
-        player.OpenFile(file);
+        ASSERT_TRUE(player.OpenFile(file).ok());
         EXPECT_EQ(player.kbps(), 128) << file.toStdString();
         EXPECT_EQ(player.kHz(), 44100);
         EXPECT_EQ(player.ChannelsText(), u"stereo"_s);
     }
 }
 
-TEST_F(PlayerTest, SourcesThatCannotPlayGiveTheirMessages) {
+TEST_F(PlayerTest, SourcesThatCannotPlaySayWhyAndShowNothing) {
     writeBytes(path(u"notes.txt"_s), "text");
     writeBytes(path(u"noextension"_s), "text");
     writeBytes(path(u"broken.mp3"_s), QByteArray(4096, '\x01'));
     const struct {
         QString file;
-        QString shown;
+        QString failure;  // caption|text
     } cases[] = {
         {path(u"missing.mp3"_s), u"Error|Файл не найден\r\n"_s + path(u"missing.mp3"_s)},
         {path(u"notes.txt"_s), u"Error|Неизвестный формат файла\r\n"_s + path(u"notes.txt"_s)},
@@ -181,15 +181,15 @@ TEST_F(PlayerTest, SourcesThatCannotPlayGiveTheirMessages) {
         {path(u"broken.mp3"_s), u"Error BASS_StreamCreateFile|Не удалось создать поток\r\nBASS_ERROR_FILEFORM (41)"_s},
     };
     for (const auto& c : cases) {
-        prompt.shown.clear();
-        player.Play(c.file);
+        const AudioResult played = player.Play(c.file);
+        EXPECT_FALSE(played.ok());
+        EXPECT_EQ(played.caption() + u'|' + played.text(), c.failure);
         EXPECT_EQ(player.Status(), PlayerStatus::NoChannel) << c.file.toStdString();
-        EXPECT_EQ(prompt.shown, QStringList{c.shown});
     }
-    prompt.shown.clear();
     player.Reset();
-    player.Play(u"ab"_s);
-    EXPECT_TRUE(prompt.shown.isEmpty()) << "a name shorter than 4 characters is ignored";
+    EXPECT_TRUE(player.Play(u"ab"_s).ok()) << "a name shorter than 4 characters is ignored";
+    EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
+    EXPECT_TRUE(prompt.shown.isEmpty()) << "the player never shows a message itself";
 }
 
 TEST_F(PlayerTest, EqualizerRaisesItsBandAndBalanceMutesASide) {
@@ -215,13 +215,13 @@ TEST_F(PlayerTest, EqualizerRaisesItsBandAndBalanceMutesASide) {
 
 TEST_F(PlayerTest, AddingABandResetsAPlayingTrack) {
     player.Eqalizer->AutoLoad();
-    player.Play(tone(u"a.mp3"_s));
+    ASSERT_TRUE(player.Play(tone(u"a.mp3"_s)).ok());
     ASSERT_EQ(player.Status(), PlayerStatus::Playing);
     player.Eqalizer->HzAdd(1000);
     EXPECT_EQ(player.Status(), PlayerStatus::Playing) << "an existing band changes nothing";
     player.Eqalizer->HzAdd(20000);
     EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
-    EXPECT_TRUE(player.Rfilename.isEmpty());
+    EXPECT_TRUE(player.filename().isEmpty());
 }
 
 }  // namespace
@@ -236,13 +236,13 @@ TEST_F(PlayerTest, MemoryStreamsPlayWithoutTags) {
     auto memory = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
     int ends = 0;
     player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
-    player.title = u"unchanged"_s;
-    player.Play(memory);
+    ASSERT_TRUE(player.OpenFile(path(u"m.mp3"_s)).ok());
+    ASSERT_TRUE(player.Play(memory).ok());
     EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     EXPECT_TRUE(player.Memory());
     ASSERT_TRUE(waitFor([&] { return ends == 1; }));
     player.OnEndPlay = nullptr;
-    EXPECT_EQ(player.title, u"unchanged"_s);
+    EXPECT_EQ(player.title(), u"m.mp3"_s) << "a memory stream keeps the title it found";
 }
 
 TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {
@@ -253,8 +253,8 @@ TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {
     const QString address = u"http://127.0.0.1:"_s + QString::fromLatin1(server.readLine()).trimmed() + u"/live"_s;
 
     QStringList titles;
-    player.OnTitleChange = [this, &titles](TBassSimple*) { titles << player.title; };
-    player.Play(address);
+    player.OnTitleChange = [this, &titles](TBassSimple*) { titles << player.title(); };
+    ASSERT_TRUE(player.Play(address).ok());
     EXPECT_TRUE(player.Radio());
     ASSERT_TRUE(waitFor([&] { return titles.contains(u"Кино - Звезда"_s); })) << titles.join(u'|').toStdString();
     EXPECT_EQ(titles.first(), u"Loading ..."_s);

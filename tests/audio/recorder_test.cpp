@@ -64,13 +64,14 @@ TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
     for (const auto& c : cases) {
         const QString file = path(u"rec.mp3"_s);
         QFile::remove(file);
-        TBassSimpleRec recorder{library, prompt};
+        TBassSimpleRec recorder{prompt};
         ASSERT_FALSE(recorder.RecordDevices.isEmpty());
         recorder.Device = 0;
         if (c.bitrate)
             prompt.textAnswers.push_back(c.bitrate);
-        recorder.StartRecordByDevice(file, c.type);
-        ASSERT_TRUE(recorder.FRecording) << prompt.shown.join(u'\n').toStdString();
+        const AudioResult started = recorder.StartRecordByDevice(file, c.type);
+        ASSERT_TRUE(started.ok()) << started.text().toStdString();
+        ASSERT_TRUE(recorder.FRecording);
         EXPECT_NE(recorder.RecStream, 0u);
         EXPECT_TRUE(waitFor([&] { return recorder.framesRecorded() >= 2 * 44100; }));
         recorder.StopRecord();
@@ -90,18 +91,20 @@ TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
 }
 
 TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndNoDeviceSaysSo) {
-    TBassSimpleRec recorder{library, prompt};
+    TBassSimpleRec recorder{prompt};
     prompt.textAnswers.push_back(std::nullopt);
-    recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0);
+    EXPECT_TRUE(recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0).ok()) << "a cancel is no failure";
     EXPECT_FALSE(recorder.FRecording);
     EXPECT_FALSE(QFile::exists(path(u"rec.mp3"_s)));
     EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion});
     prompt.shown.clear();
 
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // a machine without any capture device
-    recorder.StartRecordByDevice(path(u"rec.mp3"_s), 1);
+    const AudioResult started = recorder.StartRecordByDevice(path(u"rec.mp3"_s), 1);
     EXPECT_FALSE(recorder.FRecording);
-    EXPECT_EQ(prompt.shown, QStringList{u"Error|Устройства записи отсутствуют\r\nBASS_ERROR_DEVICE (23)"_s});
+    EXPECT_EQ(started.caption() + u'|' + started.text(),
+              u"Error|Устройства записи отсутствуют\r\nBASS_ERROR_DEVICE (23)"_s);
+    EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
 }  // namespace
@@ -116,22 +119,21 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
     engine::Engine station{engine::makeRealClock(), engine::makeNullSink()};
     AudioLibrary library{station};
     ScriptedPrompt prompt;
-    TBassSimple player{library, prompt};
-    TBassSimpleRec recorder{library, prompt};
+    TBassSimple player{library};
+    TBassSimpleRec recorder{prompt};
 
-    recorder.StartRecordByBass(&player, file, 1);
+    const AudioResult idle = recorder.StartRecordByBass(&player, file, 1);
     EXPECT_FALSE(recorder.FRecording);
-    EXPECT_EQ(prompt.shown,
-              QStringList{u"Error|Запись остановлена. Звуковой поток не активен\r\nBASS_ERROR_NOPLAY (24)"_s});
+    EXPECT_EQ(idle.text(), u"Запись остановлена. Звуковой поток не активен\r\nBASS_ERROR_NOPLAY (24)"_s);
 
     // Decoded ahead before it starts, so the recording does not begin with the gap of a cold start.
-    player.OpenFile(track);
+    ASSERT_TRUE(player.OpenFile(track).ok());
     QElapsedTimer warm;
     warm.start();
-    while (!station.ready(player.Stream) && warm.elapsed() < 10000)
+    while (!station.ready(player.Stream()) && warm.elapsed() < 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    player.Play(QString());
-    recorder.StartRecordByBass(&player, file, 1);
+    ASSERT_TRUE(player.Play(QString()).ok());
+    ASSERT_TRUE(recorder.StartRecordByBass(&player, file, 1).ok());
     ASSERT_TRUE(recorder.FRecording);
     QElapsedTimer timer;
     timer.start();

@@ -22,7 +22,7 @@ namespace {
 class ServerTest : public ::testing::Test {
 protected:
     ServerTest() {
-        server.Port = QString::number(freePort());
+        settings.Port = QString::number(freePort());
         server.OnUpdate = [this](TBassSimpleServer*) { ++updates; };
     }
     ~ServerTest() override {
@@ -32,7 +32,8 @@ protected:
     }
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-    QString url() const { return u"http://127.0.0.1:"_s + server.Port + u'/'; }
+    QString url() const { return u"http://127.0.0.1:"_s + settings.Port + u'/'; }
+    AudioResult start() { return server.Start(settings, &player); }
     QString tone(const QString& name, double frequency) {
         makeTone(path(name), {.seconds = 60, .frequency = frequency});
         return path(name);
@@ -74,46 +75,45 @@ protected:
     QTemporaryDir dir;
     engine::Engine engine{engine::makeRealClock(), engine::makeNullSink()};
     AudioLibrary library{engine};
-    ScriptedPrompt prompt;
-    TBassSimpleFX player{library, prompt};
-    TBassSimpleServer server{library, prompt};
+    TBassSimpleFX player{library};
+    TBassSimpleServer server{library};
+    TBassSimpleServer::Settings settings;
     int updates = 0;
     std::vector<std::unique_ptr<QProcess>> clients;
 };
 
 TEST_F(ServerTest, ListenersHearTheTrackAndTheQuietToneBetween) {
-    player.Play(tone(u"1k.mp3"_s, 1000));
-    server.Start(&player);
+    ASSERT_TRUE(player.Play(tone(u"1k.mp3"_s, 1000)).ok());
+    ASSERT_TRUE(start().ok());
     ASSERT_TRUE(server.Active());
-    EXPECT_EQ(static_cast<int>(server.ServerPortReal), server.Port.toInt());
+    EXPECT_EQ(static_cast<int>(server.ServerPortReal()), settings.Port.toInt());
     EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
 
-    player.Pause();
+    ASSERT_TRUE(player.Pause().ok());
     pause(2500);  // the burst a new listener gets is the last two seconds
     EXPECT_NEAR(dominantFrequency(listen(1), 0), 250, 15);
-    EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
 TEST_F(ServerTest, AListenerStaysThroughPausesAndTrackChanges) {
-    player.Play(tone(u"a.mp3"_s, 440));
-    server.Start(&player);
+    ASSERT_TRUE(player.Play(tone(u"a.mp3"_s, 440)).ok());
+    ASSERT_TRUE(start().ok());
     QProcess* curl = client(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"6"_s, u"-o"_s, path(u"got.mp3"_s), url()});
     ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 1; }));
     EXPECT_TRUE(server.IPClients[0].startsWith(u"127.0.0.1:"_s));
     pause(1000);
-    player.Pause();
+    ASSERT_TRUE(player.Pause().ok());
     pause(1000);
-    player.Pause();  // resumes
+    ASSERT_TRUE(player.Pause().ok());  // resumes
     pause(1000);
-    player.Play(tone(u"b.mp3"_s, 880));
+    ASSERT_TRUE(player.Play(tone(u"b.mp3"_s, 880)).ok());
     ASSERT_TRUE(waitFor([curl] { return curl->state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(curl->exitCode(), 28) << "cut by its own time limit, not by the server";
     EXPECT_GT(QFile(path(u"got.mp3"_s)).size(), 5 * 16000);
 }
 
 TEST_F(ServerTest, TheListenerLimitRefusesTheNextUntilOneLeaves) {
-    server.MaxUserCount = 16;
-    server.Start(&player);
+    settings.MaxUserCount = 16;
+    ASSERT_TRUE(start().ok());
     for (int i = 0; i < 16; ++i)
         client(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"30"_s, u"-o"_s, u"/dev/null"_s, url()});
     ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 16; }));
@@ -132,38 +132,37 @@ TEST_F(ServerTest, TheListenerLimitRefusesTheNextUntilOneLeaves) {
     const int beforeKick = updates;
     server.Kick(u"10.9.9.9:1"_s);
     EXPECT_EQ(updates, beforeKick + 1) << "an unknown address still updates";
-    server.Start(&player);
+    ASSERT_TRUE(start().ok());
     EXPECT_TRUE(server.IPClients.isEmpty()) << "a restart drops everyone";
 }
 
-TEST_F(ServerTest, StartFailuresGiveTheirMessages) {
-    server.Port = u"0"_s;
-    server.Start(&player);
+TEST_F(ServerTest, StartFailuresSayWhy) {
+    const auto failure = [this] {
+        const AudioResult started = start();
+        return started.caption() + u'|' + started.text();
+    };
+    settings.Port = u"0"_s;
+    EXPECT_EQ(failure(), u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s);
     EXPECT_FALSE(server.Active());
-    EXPECT_EQ(prompt.shown,
-              QStringList{u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s});
 
     // An encoder that cannot be started, and one that ends at once (here: lame given an option it lacks).
     for (const QString& encoder : {u"no-such-encoder-here -r -"_s, u"lame --no-such-option -r - -"_s}) {
-        prompt.shown.clear();
-        server.Port = QString::number(freePort());
-        server.BitRateLame = encoder;
-        server.Start(&player);
+        settings.Port = QString::number(freePort());
+        settings.BitRateLame = encoder;
+        EXPECT_EQ(failure(), u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s);
         EXPECT_FALSE(server.Active()) << encoder.toStdString();
-        EXPECT_EQ(prompt.shown,
-                  QStringList{u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s});
     }
 }
 
 TEST_F(ServerTest, AnEncoderThatDiesOnAirComesBackAndListenersHearMusicAgain) {
     const QString pidFile = path(u"encoder.pid"_s);
-    server.BitRateLame = u"sh -c 'echo $$ > "_s + pidFile + u"; exec lame -r -s 44100 -b 128 - -'"_s;
+    settings.BitRateLame = u"sh -c 'echo $$ > "_s + pidFile + u"; exec lame -r -s 44100 -b 128 - -'"_s;
     int died = 0;
     int restarted = 0;
     QObject::connect(&server, &TBassSimpleServer::encoderDied, &server, [&died] { ++died; });
     QObject::connect(&server, &TBassSimpleServer::encoderRestarted, &server, [&restarted] { ++restarted; });
-    player.Play(tone(u"k.mp3"_s, 1000));
-    server.Start(&player);
+    ASSERT_TRUE(player.Play(tone(u"k.mp3"_s, 1000)).ok());
+    ASSERT_TRUE(start().ok());
     ASSERT_TRUE(server.Active());
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; }));
     QFile file(pidFile);
@@ -196,14 +195,14 @@ TEST_F(ServerTest, ARelayThatCannotConnectIsLoggedAndRetriedWithoutHarmToListene
                      [&lines](const QString& text, bool error) { lines.emplace_back(text, error); });
     const uint16_t nobody = freePort();
     server.relaySettings = [nobody] {
-        engine::IcecastRelay::Settings settings;
-        settings.host = "127.0.0.1";
-        settings.port = nobody;
-        settings.password = "Very-Secret-7";
-        return std::optional(settings);
+        engine::IcecastRelay::Settings relay;
+        relay.host = "127.0.0.1";
+        relay.port = nobody;
+        relay.password = "Very-Secret-7";
+        return std::optional(relay);
     };
-    player.Play(tone(u"1k.mp3"_s, 1000));
-    server.Start(&player);
+    ASSERT_TRUE(player.Play(tone(u"1k.mp3"_s, 1000)).ok());
+    ASSERT_TRUE(start().ok());
     ASSERT_TRUE(server.Active());
     EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
     ASSERT_TRUE(waitFor([&lines] { return lines.size() >= 4; }));

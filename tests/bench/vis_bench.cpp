@@ -18,7 +18,6 @@
 #include "audio/bass_simple_fx.h"
 #include "audio/engine/engine.h"
 #include "tests/support/mp3_fixture.h"
-#include "tests/support/scripted_prompt.h"
 #include "vis/station_visuals.h"
 #include "vis/ui/vis_panel.h"
 
@@ -66,10 +65,10 @@ int main(int argc, char** argv) {
 
     engine::Engine engine(engine::makeRealClock(), engine::makeNullSink());
     AudioLibrary library(engine);
-    ScriptedPrompt prompt;
-    TBassSimpleFX player(library, prompt);
+    TBassSimpleFX player(library);
     StationVisuals visuals(player, dir.path() + QLatin1Char('/'));
-    player.Play(file);
+    if (!player.Play(file).ok())
+        return 1;
     coreShare(1);  // decode-ahead settles
 
     const struct {

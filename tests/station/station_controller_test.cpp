@@ -59,8 +59,8 @@ protected:
     Options options;
     StationVars vars;
     OnAirList list;
-    TBassSimpleFX player{audio, prompt};
-    TBassSimpleServer server{audio, prompt};
+    TBassSimpleFX player{audio};
+    TBassSimpleServer server{audio};
     SiteReporter site{options};
     ListenerMonitor listeners{server, vars, log, site};
     StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
@@ -159,7 +159,6 @@ TEST_F(StationTest, OnAirAnUnplayableTrackIsSkippedWithoutAMessageBox) {
     list.append({{path(u"missing.mp3"_s), u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s}});
     track(u"C"_s, 880);
     list.setCurrentIndex(1);
-    server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
     options.setInteger(Opt::ePort, 0);  // the server fails to listen; the station plays on
     station.StartStation();
     prompt.shown.clear();
@@ -221,7 +220,6 @@ namespace {
 TEST_F(StationTest, ListenersAreCountedLoggedAndReported) {
     startSite();
     listeners.virtualCount = 5;
-    server.Port = u"0"_s;
     // The monitor works from the server's list; three listeners arrive, then one leaves.
     server.IPClients = {u"127.0.0.1:1001"_s};
     listeners.serverUpdate();
@@ -445,7 +443,6 @@ TEST_F(StationTest, ALongRunOfUnplayableEntriesIsSkippedWithOneMessage) {
                      [&balloons](const QString& text) { balloons << text; });
     int refreshes = 0;
     QObject::connect(&station, &StationController::ShowNowPlaying, &station, [&refreshes] { ++refreshes; });
-    server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
     station.StartStation();
     EXPECT_TRUE(prompt.shown.isEmpty());
     ASSERT_EQ(balloons.size(), 2) << "the first failure and the end of the run";
@@ -460,7 +457,6 @@ TEST_F(StationTest, StartingWhilePausedResumesTheSameAiring) {
     track(u"A"_s, 440, 5);
     track(u"B"_s, 660);
     list.setCurrentIndex(0);
-    server.BitRateLame = u"lame -r -s 44100 -b 128 -"_s;
     station.StartStation();
     ASSERT_EQ(player.Status(), PlayerStatus::Playing);
     station.PauseStation();

@@ -16,7 +16,6 @@
 #include "audio/engine/audio_sink.h"
 #include "audio/engine/engine.h"
 #include "tests/support/mp3_fixture.h"
-#include "tests/support/scripted_prompt.h"
 #include "vis/station_visuals.h"
 
 // Keeps what the engine sends to the device; the test drives the engine on its own thread.
@@ -40,7 +39,7 @@ protected:
         const QString file =
             path(QString::number(amplitude) + u'_' + QString::number(frequency) + QStringLiteral(".mp3"));
         makeTone(file, {.seconds = 4, .frequency = frequency, .amplitude = amplitude});
-        player.Play(file);
+        ASSERT_TRUE(player.Play(file).ok());
         ASSERT_EQ(player.Status(), PlayerStatus::Playing);
         render(frames);
     }
@@ -49,7 +48,7 @@ protected:
         for (int done = 0; done < frames; done += engine::Engine::kBlockFrames) {
             QElapsedTimer waited;
             waited.start();
-            while (!engine.ready(player.Stream) && waited.elapsed() < 5000)
+            while (!engine.ready(player.Stream()) && waited.elapsed() < 5000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             engine.render(engine::Engine::kBlockFrames);
             if (afterBlock)
@@ -62,8 +61,7 @@ protected:
     KeepingSink* sink = new KeepingSink;  // owned by the engine
     engine::Engine engine{nullptr, std::unique_ptr<engine::AudioSink>(sink)};
     AudioLibrary library{engine};
-    ScriptedPrompt prompt;
-    TBassSimpleFX player{library, prompt};
+    TBassSimpleFX player{library};
     StationVisuals visuals{player, dir.path() + u'/'};
 };
 

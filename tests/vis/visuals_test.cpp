@@ -173,7 +173,7 @@ TEST_F(VisualsTest, DrawingLeavesTheSoundAndTheLevelsAlone) {
                          &visuals.ch, &visuals.SPCT, &visuals.SPCT3d, &visuals.os, &visuals.aimp})
                     v->DrawFrame();
             player.ChannelLevel(false);
-            levels[run].push_back(player.Channel.left);
+            levels[run].push_back(player.Channel().left);
         });
         heard[run] = sink->kept;
         player.Stop();
