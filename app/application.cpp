@@ -310,7 +310,7 @@ void Application::wireFilters() {
         const auto preset = m_presets.LoadFilterPreset(name);
         if (preset && preset->state)
             m_filterF->setState(*preset->state);
-        if (!preset || !m_search.choosePreset(preset->expression))
+        if (!preset || !m_search.choosePreset(*preset))
             m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
     });
     connect(m_libraryPanel, &LibraryPanel::filterByCell, this, [this](LibraryField field, const QString& value) {
