@@ -220,6 +220,7 @@ void FilterForm::apply() {
         return;
     }
     m_table.applyFilter(*condition, true);
+    Q_EMIT statusText(u"Файлов подобрано: "_s + QString::number(m_table.recordCount()));
     hide();
 }
 
