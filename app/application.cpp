@@ -312,15 +312,20 @@ void Application::wireFilters() {
         const auto preset = m_presets.LoadFilterPreset(name);
         if (preset && preset->state)
             m_filterF->setState(*preset->state);
-        if (!preset || !m_search.choosePreset(preset->expression))
+        if (!preset || !m_search.choosePreset(*preset))
             m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
     });
-    connect(m_libraryPanel, &LibraryPanel::filterByCell, this, [this](LibraryField field, const QString& value) {
-        if (const auto key = filterKeyOfField(field))
-            m_filterF->setValue(*key, value);
+    const auto showFilterForm = [this] {
         m_filterF->show();
         m_filterF->raise();
-    });
+    };
+    connect(m_libraryPanel, &LibraryPanel::filterByCell, this,
+            [this, showFilterForm](LibraryField field, const QString& value) {
+                if (const auto key = filterKeyOfField(field))
+                    m_filterF->setValue(*key, value);
+                showFilterForm();
+            });
+    connect(m_libraryPanel, &LibraryPanel::filterDialogRequested, this, showFilterForm);
 }
 
 void Application::wireLibraryUpkeep() {

@@ -18,8 +18,10 @@ FilterCondition FilterCondition::allOf(std::vector<FilterCondition> parts) {
 QString FilterCondition::sql() const {
     QStringList parts;
     for (const Term& term : m_terms) {
-        const QString column = u'"' + QLatin1String(columnName(term.field)) + u'"';
         const bool text = term.value.typeId() == QMetaType::QString;
+        // A number never stored reads 0, as the grid shows it, so that its own cell finds it.
+        const QString name = u'"' + QLatin1String(columnName(term.field)) + u'"';
+        const QString column = text ? name : u"IFNULL("_s + name + u", 0)"_s;
         switch (term.op) {
             case Op::Equal:
                 parts << (text ? u"marvolin_equal("_s + column + u", ?)"_s : column + u" = ?"_s);

@@ -1,5 +1,6 @@
 #include "library/filter_expression.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,29 @@ qsizetype valueEnd(const QString& text, qsizetype from, const QString& closing) 
 
 }  // namespace
 
+std::optional<FilterCondition> filterTerm(LibraryField field, const QString& op, const QString& value) {
+    static const std::pair<const char*, Op> operators[] = {{"=", Op::Equal},   {"<>", Op::NotEqual},
+                                                           {"<", Op::Less},    {"<=", Op::LessOrEqual},
+                                                           {">", Op::Greater}, {">=", Op::GreaterOrEqual}};
+    const auto* found = std::find_if(std::begin(operators), std::end(operators),
+                                     [&](const auto& o) { return op == QLatin1String(o.first); });
+    const auto* f = std::find_if(kFields.begin(), kFields.end(), [&](const FieldName& n) { return n.field == field; });
+    if (found == std::end(operators) || f == kFields.end())
+        return std::nullopt;
+    const bool comparison = found->second != Op::Equal && found->second != Op::NotEqual;
+    if (f->text)
+        return comparison ? std::nullopt : std::optional(FilterCondition::compare(field, found->second, value));
+    if (comparison && field == LibraryField::Bitrate)
+        return std::nullopt;
+    // A number is digits with an optional minus, nothing around them.
+    const QStringView digits = QStringView(value).mid(value.startsWith(u'-') ? 1 : 0);
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        return std::nullopt;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? std::optional(FilterCondition::compare(field, found->second, number)) : std::nullopt;
+}
+
 std::optional<FilterCondition> parseFilterExpression(const QString& expression) {
     QString text = expression;
     if (text.startsWith(u' '))
@@ -68,39 +92,33 @@ std::optional<FilterCondition> parseFilterExpression(const QString& expression) 
             parts.push_back(FilterCondition::compare(f->field, Op::Contains, text.mid(start, end - start)));
             at = end + 2;
         } else {
-            static const std::pair<const char*, Op> operators[] = {{"<>", Op::NotEqual},    {">=", Op::GreaterOrEqual},
-                                                                   {"<=", Op::LessOrEqual}, {"=", Op::Equal},
-                                                                   {">", Op::Greater},      {"<", Op::Less}};
-            const auto* op = std::find_if(std::begin(operators), std::end(operators), [&](const auto& o) {
-                return QStringView(text).mid(at).startsWith(QLatin1String(o.first));
+            static const char* const operators[] = {"<>", ">=", "<=", "=", ">", "<"};
+            const auto* op = std::find_if(std::begin(operators), std::end(operators), [&](const char* o) {
+                return QStringView(text).mid(at).startsWith(QLatin1String(o));
             });
             if (op == std::end(operators))
                 return std::nullopt;
-            at += static_cast<qsizetype>(qstrlen(op->first));
-            const bool comparison = op->second != Op::Equal && op->second != Op::NotEqual;
+            at += static_cast<qsizetype>(qstrlen(*op));
+            qsizetype end = at;
+            qsizetype valueAt = at;
             if (f->text) {
-                if (comparison || text.mid(at, 1) != u"'"_s)
+                if (text.mid(at, 1) != u"'"_s)
                     return std::nullopt;
-                const qsizetype end = valueEnd(text, at + 1, u"'"_s);
+                valueAt = at + 1;
+                end = valueEnd(text, valueAt, u"'"_s);
                 if (end < 0)
                     return std::nullopt;
-                parts.push_back(FilterCondition::compare(f->field, op->second, text.mid(at + 1, end - at - 1)));
-                at = end + 1;
             } else {
-                if (comparison && f->field == LibraryField::Bitrate)
-                    return std::nullopt;
-                qsizetype end = at;
                 if (end < text.size() && text[end] == u'-')
                     ++end;
                 while (end < text.size() && text[end].isDigit())
                     ++end;
-                bool ok = false;
-                const int number = text.mid(at, end - at).toInt(&ok);
-                if (!ok)
-                    return std::nullopt;
-                parts.push_back(FilterCondition::compare(f->field, op->second, number));
-                at = end;
             }
+            const auto term = filterTerm(f->field, QLatin1String(*op), text.mid(valueAt, end - valueAt));
+            if (!term)
+                return std::nullopt;
+            parts.push_back(*term);
+            at = f->text ? end + 1 : end;
         }
         if (at == text.size())
             break;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "library/filter_expression.h"
 #include "services/event_log.h"
 #include "services/text_files.h"
 
@@ -12,6 +13,88 @@ namespace {
 
 constexpr const char* kKeyNames[] = {"Artist", "Title",  "Album",  "Genre",  "Bitrate",
                                      "_Year",  "_Year2", "RCount", "RCount2"};
+
+LibraryField fieldOfKey(FilterKey key) {
+    switch (key) {
+        case FilterKey::Artist:
+            return LibraryField::Artist;
+        case FilterKey::Title:
+            return LibraryField::Title;
+        case FilterKey::Album:
+            return LibraryField::Album;
+        case FilterKey::Genre:
+            return LibraryField::Genre;
+        case FilterKey::Bitrate:
+            return LibraryField::Bitrate;
+        case FilterKey::Year:
+        case FilterKey::Year2:
+            return LibraryField::Year;
+        case FilterKey::RCount:
+        case FilterKey::RCount2:
+            break;
+    }
+    return LibraryField::RCount;
+}
+
+// The conditions that take part, in the expression's order. The bit rate takes part by its value alone.
+std::vector<FilterKey> conditionsInForce(const FilterFormState& state) {
+    std::vector<FilterKey> keys;
+    for (FilterKey key : {FilterKey::Artist, FilterKey::Title, FilterKey::Album, FilterKey::Genre})
+        if (!state.at(key).op.isEmpty())
+            keys.push_back(key);
+    if (!state.at(FilterKey::Bitrate).text.isEmpty())
+        keys.push_back(FilterKey::Bitrate);
+    for (auto [lower, upper] :
+         {std::pair{FilterKey::Year, FilterKey::Year2}, {FilterKey::RCount, FilterKey::RCount2}}) {
+        if (state.at(lower).op.isEmpty())
+            continue;
+        keys.push_back(lower);
+        if (opensUpperBound(state.at(lower).op) && !state.at(upper).op.isEmpty())
+            keys.push_back(upper);
+    }
+    return keys;
+}
+
+// A value may hold line ends (a genre of several entries, say) while the file keeps one entry per line: they are
+// written as the control pictures ␍ and ␊, and a control picture or ␛ of the value itself follows a ␛.
+constexpr QChar kCr = u'\u240D';
+constexpr QChar kLf = u'\u240A';
+constexpr QChar kEsc = u'\u241B';
+
+QString lineForFile(const QString& line) {
+    QString out;
+    out.reserve(line.size());
+    for (const QChar c : line) {
+        if (c == u'\r') {
+            out += kCr;
+        } else if (c == u'\n') {
+            out += kLf;
+        } else {
+            if (c == kCr || c == kLf || c == kEsc)
+                out += kEsc;
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString lineFromFile(const QString& stored) {
+    QString out;
+    out.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QChar c = stored[i];
+        const QChar next = i + 1 < stored.size() ? stored[i + 1] : QChar();
+        if (c == kEsc && (next == kCr || next == kLf || next == kEsc))
+            out += stored[++i];
+        else if (c == kCr)
+            out += u'\r';
+        else if (c == kLf)
+            out += u'\n';
+        else
+            out += c;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -66,32 +149,11 @@ bool opensUpperBound(const QString& op) {
 QString filterExpression(const FilterFormState& state, QStringList* keyLines) {
     QString e;
     QStringList lines;
-    auto keyLine = [&](FilterKey key) {
-        lines << filterKeyName(key) + u'=' + state.at(key).op + u'|' + state.at(key).text;
-    };
-    for (FilterKey key : {FilterKey::Artist, FilterKey::Title, FilterKey::Album, FilterKey::Genre}) {
+    for (FilterKey key : conditionsInForce(state)) {
         const auto& c = state.at(key);
-        if (c.op.isEmpty())
-            continue;
-        e += u" AND "_s + filterKeyName(key) + c.op + u'\'' + c.text + u'\'';
-        keyLine(key);
-    }
-    if (!state.at(FilterKey::Bitrate).text.isEmpty()) {
-        e += u" AND Bitrate"_s + state.at(FilterKey::Bitrate).op + state.at(FilterKey::Bitrate).text;
-        keyLine(FilterKey::Bitrate);
-    }
-    for (auto [lower, upper] :
-         {std::pair{FilterKey::Year, FilterKey::Year2}, {FilterKey::RCount, FilterKey::RCount2}}) {
-        const auto& low = state.at(lower);
-        if (low.op.isEmpty())
-            continue;
-        const QString field = lower == FilterKey::Year ? u"_Year"_s : u"RCount"_s;
-        e += u" AND "_s + field + low.op + low.text;
-        keyLine(lower);
-        if (opensUpperBound(low.op) && !state.at(upper).op.isEmpty()) {
-            e += u" AND "_s + field + state.at(upper).op + state.at(upper).text;
-            keyLine(upper);
-        }
+        const QString value = key <= FilterKey::Genre ? u'\'' + c.text + u'\'' : c.text;
+        e += u" AND "_s + QLatin1String(columnName(fieldOfKey(key))) + c.op + value;
+        lines << filterKeyName(key) + u'=' + c.op + u'|' + c.text;
     }
     // The first " AND " loses its word: an expression that does not start with the artist starts with a space.
     if (e.startsWith(u" AND"_s))
@@ -101,6 +163,23 @@ QString filterExpression(const FilterFormState& state, QStringList* keyLines) {
     if (keyLines)
         *keyLines = lines;
     return e;
+}
+
+std::optional<FilterCondition> filterCondition(const FilterFormState& state) {
+    std::vector<FilterCondition> parts;
+    for (FilterKey key : conditionsInForce(state)) {
+        auto term = filterTerm(fieldOfKey(key), state.at(key).op, state.at(key).text);
+        if (!term)
+            return std::nullopt;
+        parts.push_back(std::move(*term));
+    }
+    return FilterCondition::allOf(std::move(parts));
+}
+
+std::optional<FilterCondition> FilterPresets::LoadedPreset::condition() const {
+    if (state && filterExpression(*state) == expression)
+        return filterCondition(*state);
+    return parseFilterExpression(expression);
 }
 
 FilterPresets::FilterPresets(QString folder, EventLog& log) : m_folder(std::move(folder)), m_log(log) {}
@@ -124,6 +203,8 @@ bool FilterPresets::SaveFilterPreset(const QString& name, const FilterFormState&
     QStringList lines;
     const QString expression = filterExpression(state, &lines);
     lines.prepend(expression);
+    for (QString& line : lines)
+        line = lineForFile(line);
     // A fresh program folder has no preset folder yet.
     QDir().mkpath(m_folder);
     QString error;
@@ -139,9 +220,12 @@ std::optional<FilterPresets::LoadedPreset> FilterPresets::LoadFilterPreset(const
     const auto file = readTextFile(path(name));
     if (!file)
         return LoadedPreset{};
+    QStringList lines;
+    for (const QString& stored : file->lines)
+        lines << lineFromFile(stored);
     FilterFormState state;
-    for (qsizetype i = 1; i < file->lines.size(); ++i) {
-        const QString& line = file->lines[i];
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         const qsizetype eq = line.indexOf(u'=');
         const QString key = line.left(eq);
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
@@ -150,7 +234,7 @@ std::optional<FilterPresets::LoadedPreset> FilterPresets::LoadFilterPreset(const
             if (key == QLatin1String(kKeyNames[k]))
                 state.conditions[k] = {bar < 0 ? QString() : value.left(bar), bar < 0 ? value : value.mid(bar + 1)};
     }
-    return LoadedPreset{file->lines.value(0), state};
+    return LoadedPreset{lines.value(0), state};
 }
 
 void FilterPresets::DeleteFilterPreset(const QString& name) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 
+#include "library/filter_condition.h"
 #include "library/track_record.h"
 
 class EventLog;
@@ -48,14 +49,20 @@ bool opensUpperBound(const QString& op);
 
 // The filter expression of a dialog state and the key lines a preset file keeps with it.
 QString filterExpression(const FilterFormState& state, QStringList* keyLines = nullptr);
+// The condition of a dialog state, each value taken whole (an apostrophe followed by what reads as another
+// condition stays in its value). Empty when an operator does not suit its field or a number is none.
+std::optional<FilterCondition> filterCondition(const FilterFormState& state);
 
 // Named presets: "FilterPresets/<name>.txt", the expression on the first line, then the key lines. Files are
-// UTF-8, written through a temporary file. GUI thread.
+// UTF-8, written through a temporary file; line ends inside values are kept as ␍ and ␊. GUI thread.
 class FilterPresets {
 public:
     struct LoadedPreset {
         QString expression;
         std::optional<FilterFormState> state;
+        // The condition to filter by: from the kept conditions while they give the expression, which they hold
+        // unambiguously; otherwise read from the expression.
+        std::optional<FilterCondition> condition() const;
     };
 
     FilterPresets(QString folder, EventLog& log);

@@ -8,7 +8,10 @@ using namespace Qt::StringLiterals;
 LibrarySearch::LibrarySearch(LibraryTable& table, QObject* parent) : QObject(parent), m_table(table) {}
 
 bool LibrarySearch::setPresetFilter(const QString& expression) {
-    const auto condition = parseFilterExpression(expression);
+    return usePreset(expression, parseFilterExpression(expression));
+}
+
+bool LibrarySearch::usePreset(const QString& expression, const std::optional<FilterCondition>& condition) {
     if (!condition)
         return false;
     m_presetText = expression;
@@ -29,10 +32,10 @@ void LibrarySearch::quickSearch(const QString& text) {
     Q_EMIT statusText(u"Файлов: "_s + QString::number(m_table.recordCount()));
 }
 
-bool LibrarySearch::choosePreset(const QString& expression) {
-    if (!m_table.isOpen() || !setPresetFilter(expression))
+bool LibrarySearch::choosePreset(const FilterPresets::LoadedPreset& preset) {
+    if (!m_table.isOpen() || !usePreset(preset.expression, preset.condition()))
         return false;
-    m_filterText = expression;
+    m_filterText = preset.expression;
     m_table.applyFilter(m_preset, true);
     Q_EMIT statusText(u"Файлов подобрано: "_s + QString::number(m_table.recordCount()));
     return true;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "library/filter_condition.h"
+#include "library/filter_presets.h"
 
 class LibraryTable;
 
@@ -24,9 +25,9 @@ public:
     const QString& filterText() const { return m_filterText; }
 
     void quickSearch(const QString& text);
-    // A preset chosen in the toolbar: its expression becomes the filter, switched on ("Файлов подобрано: ").
-    // False, changing nothing, for a malformed expression.
-    bool choosePreset(const QString& expression);
+    // A preset chosen in the toolbar: its condition becomes the filter, switched on ("Файлов подобрано: ").
+    // False, changing nothing, for a malformed preset.
+    bool choosePreset(const FilterPresets::LoadedPreset& preset);
     // The empty preset item: no preset, the filter off, then the quick search with the text still in its box.
     void clearPreset(const QString& searchText);
     void filterOff();
@@ -38,6 +39,8 @@ Q_SIGNALS:
     void statusText(const QString& text);
 
 private:
+    bool usePreset(const QString& expression, const std::optional<FilterCondition>& condition);
+
     LibraryTable& m_table;
     QString m_presetText;
     FilterCondition m_preset;

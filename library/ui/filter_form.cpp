@@ -16,7 +16,6 @@
 #include <functional>
 #include <limits>
 
-#include "library/filter_expression.h"
 #include "library/library_table.h"
 #include "services/prompt.h"
 #include "services/ui/named_widgets.h"
@@ -215,12 +214,13 @@ void FilterForm::apply() {
     }
     FillPresetLists();
     const auto last = m_presets.LoadFilterPreset(u"Last"_s);
-    const auto condition = last ? parseFilterExpression(last->expression) : std::nullopt;
+    const auto condition = last ? last->condition() : std::nullopt;
     if (!condition) {
         m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
         return;
     }
     m_table.applyFilter(*condition, true);
+    Q_EMIT statusText(u"Файлов подобрано: "_s + QString::number(m_table.recordCount()));
     hide();
 }
 
@@ -241,7 +241,7 @@ void FilterForm::choosePreset(const QString& name) {
         return;
     }
     const auto preset = m_presets.LoadFilterPreset(name);
-    const auto condition = preset ? parseFilterExpression(preset->expression) : std::nullopt;
+    const auto condition = preset ? preset->condition() : std::nullopt;
     if (!condition) {
         m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
         return;

@@ -30,7 +30,7 @@ public:
 Q_SIGNALS:
     // The preset names changed: the toolbar's box is filled anew.
     void presetsChanged(const QStringList& names);
-    // A preset chosen here set the filter; the status shows the text.
+    // The filter was set here ("Подобрать" or a preset chosen); the status shows the text.
     void statusText(const QString& text);
 
 protected:

@@ -343,8 +343,14 @@ void LibraryPanel::updateFileNameMenu() {
 }
 
 void LibraryPanel::requestFilterByCell() {
+    if (!m_table.isOpen())
+        return;
+    // The stored value, not the cell's text: a genre's cell shows its entries without their line ends.
     const QModelIndex cell = m_grid->currentIndex();
     const auto field = LibraryModel::fieldOfColumn(cell.column());
-    if (m_table.isOpen() && cell.isValid() && field)
-        Q_EMIT filterByCell(*field, cell.data(Qt::EditRole).toString());
+    const auto record = cell.isValid() ? m_table.record(m_table.idAt(cell.row())) : std::nullopt;
+    if (field && record)
+        Q_EMIT filterByCell(*field, record->value(*field).toString());
+    else
+        Q_EMIT filterDialogRequested();
 }

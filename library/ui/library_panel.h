@@ -51,6 +51,8 @@ Q_SIGNALS:
     void presetChosen(const QString& name);
     // "Фильтровать по выбранной ячейке": the field of the selected cell and the current record's value in it.
     void filterByCell(LibraryField field, const QString& value);
+    // The same command with no cell to take a value from (the filter left no rows, say): the dialog as it is.
+    void filterDialogRequested();
     // The upkeep commands on the current row: remove it, delete its file from disk, show the file in its
     // folder, rename the file, show its tags.
     void removeRowRequested();

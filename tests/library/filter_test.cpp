@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include "services/event_log.h"
+#include "services/text_files.h"
+#include "tests/support/files.h"
 #include "tests/support/library_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -110,7 +112,7 @@ TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally
     EXPECT_EQ(table.recordCount(), 1);
     EXPECT_EQ(search.filterText(), u"Title LIKE '%_off%'"_s);
     EXPECT_EQ(status, u"Файлов: 1"_s);
-    ASSERT_TRUE(search.choosePreset(u"Artist='елка'"_s));
+    ASSERT_TRUE(search.choosePreset({u"Artist='елка'"_s, std::nullopt}));
     EXPECT_EQ(table.recordCount(), 1) << "filters too";
 }
 
@@ -171,6 +173,34 @@ TEST(FilterPresets, ConditionButtonsCycleThroughTheirOperators) {
     EXPECT_EQ(nextOperator(FilterKey::Artist, u"<>"_s), u""_s);
     EXPECT_EQ(nextOperator(FilterKey::Year, u"<"_s), u"<="_s);
     EXPECT_EQ(nextOperator(FilterKey::Year2, u"<="_s), u""_s);
+}
+
+TEST(FilterPresets, EveryValueComesBackWholeAndTheFileKeepsOneEntryPerLine) {
+    QTemporaryDir dir;
+    EventLog log(dir.path());
+    FilterPresets presets(dir.path(), log);
+    using Op = FilterCondition::Op;
+    const QString values[] = {u"Rock\r\nPop\r\n"_s,    u"a\rb\nc"_s,       u"a' AND Title='b"_s,
+                              u"\u240D\u240A\u241B"_s, u"\u241Bx\u241B"_s, u"AC\\DC | x=y"_s};
+    for (const QString& value : values) {
+        FilterFormState state;
+        state.at(FilterKey::Title) = {u"<>"_s, value};
+        state.at(FilterKey::Genre) = {u"="_s, value};
+        ASSERT_TRUE(presets.SaveFilterPreset(u"p"_s, state));
+        EXPECT_EQ(readTextFile(QDir(dir.path()).filePath(u"p.txt"_s))->lines.size(), 3) << value.toStdString();
+        const auto loaded = presets.LoadFilterPreset(u"p"_s);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(loaded->state, state) << value.toStdString();
+        EXPECT_EQ(loaded->expression, filterExpression(state)) << value.toStdString();
+        EXPECT_EQ(loaded->condition(),
+                  FilterCondition::allOf({FilterCondition::compare(LibraryField::Title, Op::NotEqual, value),
+                                          FilterCondition::compare(LibraryField::Genre, Op::Equal, value)}))
+            << value.toStdString();
+    }
+    // A file written by hand whose conditions do not give its expression filters by the expression.
+    writeBytes(QDir(dir.path()).filePath(u"hand.txt"_s), u"Artist='Кино'\r\nArtist==|x\r\n"_s.toUtf8());
+    EXPECT_EQ(presets.LoadFilterPreset(u"hand"_s)->condition(),
+              FilterCondition::compare(LibraryField::Artist, Op::Equal, u"Кино"_s));
 }
 
 TEST(FilterPresets, SavedPresetsLoadBackAndBadNamesAreRefused) {

@@ -1,0 +1,181 @@
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/application.h"
+#include "app/main_form.h"
+#include "library/library_model.h"
+#include "library/library_table.h"
+#include "library/ui/library_grid_view.h"
+#include "services/ui/panel_status_bar.h"
+#include "tests/support/scripted_prompt.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The whole program over a real library: the grid's cell, the filter dialog and the status bar as wired.
+class FilterByCellTest : public ::testing::Test {
+protected:
+    FilterByCellTest() {
+        QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), QDir(dir.path()).filePath(u"DB.mdb"_s));
+        QFile::setPermissions(QDir(dir.path()).filePath(u"DB.mdb"_s), QFile::ReadOwner | QFile::WriteOwner);
+        app = std::make_unique<Application>(dir.path() + u'/', prompt);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"FilterF"_s)
+                filterForm = w;
+    }
+
+    LibraryTable& table() { return app->library(); }
+    LibraryGridView* grid() { return app->mainWindow().findChild<LibraryGridView*>(); }
+    template <class W>
+    W* mainChild(const QString& name) {
+        return app->mainWindow().findChild<W*>(name);
+    }
+    template <class W>
+    W* formChild(const QString& name) {
+        return filterForm->findChild<W*>(name);
+    }
+    QString status() { return mainChild<PanelStatusBar>(u"sbDB"_s)->panelText(0); }
+
+    // A row whose every field differs from the other rows', then `field` set to `value` (none stored when the
+    // value is invalid).
+    qint64 addRow(LibraryField field, const QVariant& value) {
+        const int n = ++m_rows;
+        TrackRecord t;
+        t.File = u"/music/%1.mp3"_s.arg(n);
+        t.Artist = u"artist %1"_s.arg(n);
+        t.Title = u"title %1"_s.arg(n);
+        t.Album = u"album %1"_s.arg(n);
+        t.Genre = u"genre %1\r\n"_s.arg(n);
+        t.Year = 1900 + n;
+        t.RCount = 100 + n;
+        t.Bitrate = 1000 + n;
+        const auto id = table().appendRecord(t);
+        EXPECT_TRUE(id && table().updateFields(*id, {{field, value}}));
+        return id.value_or(0);
+    }
+
+    void selectCell(qint64 id, int column) {
+        table().refresh();
+        grid()->setCurrentIndex(grid()->model()->index(table().rowOf(id), column));
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    std::unique_ptr<Application> app;
+    QWidget* filterForm = nullptr;
+
+private:
+    int m_rows = 0;
+};
+
+TEST_F(FilterByCellTest, TheConditionFromACellFindsItsRowWhateverTheCellHolds) {
+    using F = LibraryField;
+    const QVariant none;
+    const struct {
+        F field;
+        QVariant value;
+        int found;  // rows equal to it, letter case and ё aside
+    } cases[] = {
+        {F::Genre, u"Rock\r\n"_s, 1},  // an imported genre: each entry ends its line
+        {F::Genre, u"Rock\r\nPop\r\n"_s, 1},
+        {F::Genre, u"Rock\nPop"_s, 1},
+        {F::Genre, u"Rock"_s, 1},
+        {F::Title, u"It's"_s, 1},
+        {F::Title, u"'quoted'"_s, 1},
+        {F::Title, u"a' AND Artist='b"_s, 1},  // reads as a second condition if put back into text
+        {F::Title, u"%"_s, 1},
+        {F::Title, u"_"_s, 1},
+        {F::Title, u"*"_s, 1},
+        {F::Title, u"100%_pure*"_s, 1},
+        {F::Title, u"  spaced  "_s, 1},
+        {F::Title, u"spaced"_s, 1},
+        {F::Artist, u"Ёлка"_s, 2},
+        {F::Artist, u"ЕЛКА"_s, 2},
+        {F::Artist, u"AC\\DC"_s, 1},
+        {F::Artist, u"tab\there"_s, 1},
+        {F::Artist, u"drawn \u240D\u240A and \u241B\u240A"_s, 1},  // what line ends become in a preset file
+        {F::Album, u"Line\r\nEnd"_s, 1},
+        {F::Album, u""_s, 2},
+        {F::Album, none, 2},
+        {F::Year, 1990, 1},
+        {F::Year, 0, 2},
+        {F::Year, none, 2},
+        {F::RCount, 7, 1},
+        {F::Bitrate, 128, 1},
+        {F::Bitrate, none, 1},
+    };
+    std::vector<qint64> ids;
+    for (const auto& c : cases)
+        ids.push_back(addRow(c.field, c.value));
+
+    const QString buttons[] = {u"sbFArtist"_s, u"sbFTitle"_s,  u"sbFAlbum"_s,  u"sbFGenre"_s,
+                               u"sbFYear"_s,   u"sbFRCount"_s, u"sbFBitrate"_s};
+    const F buttonFields[] = {F::Artist, F::Title, F::Album, F::Genre, F::Year, F::RCount, F::Bitrate};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const std::string label = c.value.isValid() ? c.value.toString().toStdString() : "(none stored)";
+        formChild<QPushButton>(u"bFilterReset"_s)->click();
+        mainChild<QToolButton>(u"ToolButton9"_s)->click();
+        selectCell(ids[i], LibraryModel::columnOfField(c.field));
+        mainChild<QToolButton>(u"ToolButton1"_s)->click();
+        ASSERT_TRUE(filterForm->isVisible()) << label;
+        const auto button = std::find(std::begin(buttonFields), std::end(buttonFields), c.field);
+        formChild<QToolButton>(buttons[button - std::begin(buttonFields)])->click();  // "="
+        formChild<QPushButton>(u"bFilterApply"_s)->click();
+
+        EXPECT_TRUE(prompt.shown.isEmpty()) << label << ": " << prompt.shown.join(u'\n').toStdString();
+        prompt.shown.clear();
+        EXPECT_FALSE(filterForm->isVisible()) << label;
+        EXPECT_GE(table().rowOf(ids[i]), 0) << label;
+        EXPECT_EQ(table().recordCount(), c.found) << label;
+        EXPECT_EQ(status(), u"Файлов подобрано: "_s + QString::number(c.found)) << label;
+    }
+}
+
+TEST_F(FilterByCellTest, AFilterThatLeftNoRowsCanStillBeChangedAndCleared) {
+    for (int i = 0; i < 3; ++i)
+        addRow(LibraryField::Artist, u"Кино"_s);
+    table().refresh();
+    mainChild<QToolButton>(u"ToolButton1"_s)->click();
+    formChild<QToolButton>(u"sbFArtist"_s)->click();
+    formChild<QLineEdit>(u"eFilterArtist"_s)->setText(u"Никто"_s);
+    formChild<QPushButton>(u"bFilterApply"_s)->click();
+    ASSERT_EQ(table().recordCount(), 0);
+    EXPECT_EQ(status(), u"Файлов подобрано: 0"_s);
+    ASSERT_FALSE(filterForm->isVisible());
+
+    // No cell to take a value from: the button and the grid menu's item open the dialog as it was.
+    for (const auto& open : {std::function<void()>([&] { mainChild<QToolButton>(u"ToolButton1"_s)->click(); }),
+                             std::function<void()>([&] { mainChild<QAction>(u"N30"_s)->trigger(); })}) {
+        filterForm->hide();
+        open();
+        ASSERT_TRUE(filterForm->isVisible());
+        EXPECT_EQ(formChild<QLineEdit>(u"eFilterArtist"_s)->text(), u"Никто"_s);
+    }
+    formChild<QPushButton>(u"bFilterReset"_s)->click();
+    formChild<QPushButton>(u"bFilterApply"_s)->click();
+    EXPECT_EQ(table().recordCount(), 3);
+    EXPECT_EQ(status(), u"Файлов подобрано: 3"_s);
+
+    // The row-marker column has no field: the dialog opens and keeps its fields.
+    formChild<QLineEdit>(u"eFilterArtist"_s)->setText(u"как было"_s);
+    selectCell(table().idAt(1), 0);
+    mainChild<QToolButton>(u"ToolButton1"_s)->click();
+    EXPECT_TRUE(filterForm->isVisible());
+    EXPECT_EQ(formChild<QLineEdit>(u"eFilterArtist"_s)->text(), u"как было"_s);
+}
+
+}  // namespace
