@@ -32,19 +32,19 @@ TBassSimpleRec::~TBassSimpleRec() {
 }
 
 void TBassSimpleRec::InitRecording() {
-    RecordDevices.clear();
+    m_devices.clear();
     for (const std::string& name : engine::listSoundDevices(true))
-        RecordDevices << QString::fromStdString(name);
+        m_devices << QString::fromStdString(name);
 }
 
 AudioResult TBassSimpleRec::StartRecordByDevice(const QString& filename, int typeenc) {
     StopRecord();
     InitRecording();
-    if (RecordDevices.isEmpty())
+    if (m_devices.isEmpty())
         return failure(u"Устройства записи отсутствуют\r\n"_s, engine::ErrorCode::Device);
     if (AudioResult started = StartEncoder(filename, typeenc); !started.ok() || !m_encoder)
         return started;
-    const int index = static_cast<int>(std::max(Device, 0) % RecordDevices.size());
+    const int index = static_cast<int>(std::max(Device, 0) % m_devices.size());
     m_frames = 0;
     engine::EncoderProcess* encoder = m_encoder.get();
     m_capture = engine::CaptureDevice::open(index, [this, encoder](const int16_t* frames, int count) {
@@ -55,7 +55,7 @@ AudioResult TBassSimpleRec::StartRecordByDevice(const QString& filename, int typ
         StopRecord();
         return failure(u"Устройства записи отсутствуют\r\n"_s, engine::ErrorCode::Device);
     }
-    FRecording = true;
+    m_recording = true;
     return {};
 }
 
@@ -74,8 +74,7 @@ AudioResult TBassSimpleRec::StartRecordByBass(TBassSimple* player, const QString
         m_frames += count;
         return true;
     });
-    FBassSimple = player;
-    FRecording = true;
+    m_recording = true;
     return {};
 }
 
@@ -93,13 +92,11 @@ AudioResult TBassSimpleRec::StartEncoder(const QString& filename, int typeenc) {
             return failure(u"Ошибка инициализации записи\r\nMP3 "_s, engine::ErrorCode::IllegalParameter);
         options = u"--cbr -b "_s + QString::number(kbps);
     }
-    FTypeRec = typeenc;
     const QString commandLine = kRawInput + options + u" - \""_s + filename + u'"';
     m_encoder = engine::EncoderProcess::start(
         commandLine.toStdString(), [](const uint8_t*, size_t) {}, nullptr);
     if (!m_encoder)
         return failure(u"Ошибка инициализации записи\r\nMP3 "_s, engine::ErrorCode::Create);
-    RecStream = 1;
     return {};
 }
 
@@ -108,10 +105,8 @@ void TBassSimpleRec::StopRecord() {
     if (m_tapped)
         m_tapped->setRecorderFeed(0, nullptr);
     m_tapped = nullptr;
-    FBassSimple = nullptr;
     if (m_encoder)
         m_encoder->finish(kFinishMs);
     m_encoder.reset();
-    FRecording = false;
-    RecStream = 0;
+    m_recording = false;
 }

@@ -28,15 +28,12 @@ public:
     TBassSimpleRec(const TBassSimpleRec&) = delete;
     TBassSimpleRec& operator=(const TBassSimpleRec&) = delete;
 
-    bool FRecording = false;
-    int FTypeRec = 0;
-    TBassSimple* FBassSimple = nullptr;  // the player recorded, if any
-    quint32 RecStream = 0;               // non-zero while the encoder runs
     // The capture device to record from, an index into RecordDevices; counting on past the last starts again
     // at the first.
     int Device = -1;
     // The names of the capture devices, in device order, as found by the last start.
-    QStringList RecordDevices;
+    const QStringList& RecordDevices() const { return m_devices; }
+    bool Recording() const { return m_recording; }
 
     AudioResult StartRecordByDevice(const QString& filename, int typeenc);
     // Records the player's channel, which must be playing; after it ends, silence follows until StopRecord.
@@ -54,4 +51,6 @@ private:
     std::unique_ptr<engine::CaptureDevice> m_capture;
     engine::Engine* m_tapped = nullptr;  // the engine whose recorder feed is ours
     std::atomic<qint64> m_frames{0};
+    QStringList m_devices;
+    bool m_recording = false;
 };

@@ -65,18 +65,17 @@ TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
         const QString file = path(u"rec.mp3"_s);
         QFile::remove(file);
         TBassSimpleRec recorder{prompt};
-        ASSERT_FALSE(recorder.RecordDevices.isEmpty());
+        ASSERT_FALSE(recorder.RecordDevices().isEmpty());
         recorder.Device = 0;
         if (c.bitrate)
             prompt.textAnswers.push_back(c.bitrate);
         const AudioResult started = recorder.StartRecordByDevice(file, c.type);
         ASSERT_TRUE(started.ok()) << started.text().toStdString();
-        ASSERT_TRUE(recorder.FRecording);
-        EXPECT_NE(recorder.RecStream, 0u);
+        ASSERT_TRUE(recorder.Recording());
         EXPECT_TRUE(waitFor([&] { return recorder.framesRecorded() >= 2 * 44100; }));
         recorder.StopRecord();
         const qint64 recorded = recorder.framesRecorded();
-        EXPECT_FALSE(recorder.FRecording);
+        EXPECT_FALSE(recorder.Recording());
 
         const std::vector<float> heard = decode(file);
         EXPECT_NEAR(static_cast<double>(heard.size() / 2), static_cast<double>(recorded), 0.05 * 44100) << c.type;
@@ -94,14 +93,14 @@ TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndNoDeviceSaysSo) {
     TBassSimpleRec recorder{prompt};
     prompt.textAnswers.push_back(std::nullopt);
     EXPECT_TRUE(recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0).ok()) << "a cancel is no failure";
-    EXPECT_FALSE(recorder.FRecording);
+    EXPECT_FALSE(recorder.Recording());
     EXPECT_FALSE(QFile::exists(path(u"rec.mp3"_s)));
     EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion});
     prompt.shown.clear();
 
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // a machine without any capture device
     const AudioResult started = recorder.StartRecordByDevice(path(u"rec.mp3"_s), 1);
-    EXPECT_FALSE(recorder.FRecording);
+    EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(started.caption() + u'|' + started.text(),
               u"Error|Устройства записи отсутствуют\r\nBASS_ERROR_DEVICE (23)"_s);
     EXPECT_TRUE(prompt.shown.isEmpty());
@@ -123,7 +122,7 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
     TBassSimpleRec recorder{prompt};
 
     const AudioResult idle = recorder.StartRecordByBass(&player, file, 1);
-    EXPECT_FALSE(recorder.FRecording);
+    EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(idle.text(), u"Запись остановлена. Звуковой поток не активен\r\nBASS_ERROR_NOPLAY (24)"_s);
 
     // Decoded ahead before it starts, so the recording does not begin with the gap of a cold start.
@@ -134,7 +133,7 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_TRUE(player.Play(QString()).ok());
     ASSERT_TRUE(recorder.StartRecordByBass(&player, file, 1).ok());
-    ASSERT_TRUE(recorder.FRecording);
+    ASSERT_TRUE(recorder.Recording());
     QElapsedTimer timer;
     timer.start();
     while (recorder.framesRecorded() < 44100 && timer.elapsed() < 20000)
