@@ -14,6 +14,5 @@ class QWidget;
 void fitToFont(QWidget* widget, std::function<void()> fit);
 
 // Gives the sections of an item view's header their laid-out widths (pixels at an 8 point font), grown in step with
-// the view's font when it is larger,
-// and never narrower than their captions need. Hidden sections are left alone.
+// the view's font when it is larger, and never narrower than their captions need. Hidden sections are left alone.
 void fitColumns(QHeaderView* header, QList<int> widths);
