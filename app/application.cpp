@@ -19,6 +19,7 @@
 #include "app/core_module.h"
 #include "app/main_form.h"
 #include "app/now_playing_display.h"
+#include "app/skin.h"
 #include "audio/simple_ip_info.h"
 #include "audio/ui/network_player_panel.h"
 #include "audio/ui/preview_form.h"
@@ -49,7 +50,9 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_appPath(appPath),
       m_log(appPath),
       m_prompt(prompt),
-      m_store(appPath, m_options, m_log, &FillAddressList, [this] { return bassServer->settings().IPADDR; }),
+      m_store(
+          appPath, m_options, m_log, &FillAddressList, [this] { return bassServer->settings().IPADDR; },
+          &AdapterOfAddress),
       m_engine(std::make_unique<engine::Engine>(engine::makeRealClock(), engine::openDefaultSink())),
       m_audio(*m_engine),
       m_audioHealth(*m_engine, m_log),
@@ -410,7 +413,7 @@ void Application::showNowPlaying() {
 
 void Application::applyOption(Opt id) {
     if (id == Opt::chUseSkin)
-        m_mainF->setSkinEnabled(m_options.flag(Opt::chUseSkin));
+        setSkin(m_options.flag(Opt::chUseSkin));
     else if (id == Opt::chVPanelAddFiles)
         m_mainF->setAddFilesPanelVisible(m_options.flag(Opt::chVPanelAddFiles));
     else if (id == Opt::cbPreviewDevice)

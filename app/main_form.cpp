@@ -1,9 +1,7 @@
 #include "app/main_form.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QTimer>
@@ -72,16 +70,6 @@ void MainForm::FormShow() {
 
 void MainForm::showTrackIndex(int index) {
     m_top.nowPlaying.trackIndex->setText(u" Индекс трека: "_s + QString::number(index) + u' ');
-}
-
-void MainForm::setSkinEnabled(bool on) {
-    QString sheet;
-    if (on) {
-        QFile file(u":/skin.qss"_s);
-        if (file.open(QIODevice::ReadOnly))
-            sheet = QString::fromUtf8(file.readAll());
-    }
-    qApp->setStyleSheet(sheet);
 }
 
 void MainForm::setAddFilesPanelVisible(bool visible) {

@@ -34,7 +34,6 @@ public:
 
     // The window state goes to normal, then maximised.
     void FormShow();
-    void setSkinEnabled(bool on);
     void setAddFilesPanelVisible(bool visible);
     // `lsCurIdx`: " Индекс трека: " and the index of the entry on air.
     void showTrackIndex(int index);

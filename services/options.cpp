@@ -34,6 +34,10 @@ QStringList Options::items(Opt id) const {
     return at(id).items;
 }
 
+QStringList Options::itemHints(Opt id) const {
+    return at(id).hints;
+}
+
 QString Options::selectedItem(Opt id) const {
     const Value& v = at(id);
     return v.number >= 0 && v.number < v.items.size() ? v.items[v.number] : QString();
@@ -78,8 +82,9 @@ void Options::setLines(Opt id, const QStringList& value) {
     Q_EMIT changed(id);
 }
 
-void Options::setItems(Opt id, const QStringList& items) {
+void Options::setItems(Opt id, const QStringList& items, const QStringList& hints) {
     at(id).items = items;
+    at(id).hints = hints;
     Q_EMIT itemsChanged(id);
     setInteger(id, -1);
 }

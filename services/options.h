@@ -25,6 +25,9 @@ public:
 
     // The items of a list option and the text of its selected item (empty when none is selected).
     QStringList items(Opt id) const;
+    // A hint per item that tells like-looking items apart (the address list names each address's adapter); empty
+    // when the list has none.
+    QStringList itemHints(Opt id) const;
     QString selectedItem(Opt id) const;
 
     // Integers, item indexes, colours, flags and radio buttons. An item index outside the list selects nothing.
@@ -32,8 +35,8 @@ public:
     void setFlag(Opt id, bool value);
     void setText(Opt id, const QString& value);
     void setLines(Opt id, const QStringList& value);
-    // Replaces a list's items (the address list is built at run time); the selection becomes none.
-    void setItems(Opt id, const QStringList& items);
+    // Replaces a list's items and their hints (the address list is built at run time); the selection becomes none.
+    void setItems(Opt id, const QStringList& items, const QStringList& hints = {});
 
     // Whether `value` is acceptable for an integer option of a limited range.
     static bool inRange(Opt id, int value);
@@ -48,6 +51,7 @@ private:
         QString text;
         QStringList lines;
         QStringList items;
+        QStringList hints;
     };
 
     Value& at(Opt id) { return m_values[static_cast<size_t>(id)]; }

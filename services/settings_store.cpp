@@ -11,12 +11,13 @@
 using namespace Qt::StringLiterals;
 
 SettingsStore::SettingsStore(QString folder, Options& options, EventLog& log, AddressLister listAddresses,
-                             ServerAddress serverAddress)
+                             ServerAddress serverAddress, AdapterOf adapterOf)
     : m_folder(std::move(folder)),
       m_options(options),
       m_log(log),
       m_listAddresses(std::move(listAddresses)),
-      m_serverAddress(std::move(serverAddress)) {}
+      m_serverAddress(std::move(serverAddress)),
+      m_adapterOf(std::move(adapterOf)) {}
 
 QString SettingsStore::iniPath() const {
     return QDir(m_folder).filePath(u"settings.ini"_s);
@@ -28,15 +29,24 @@ QString SettingsStore::memoPath(Opt id) const {
 
 void SettingsStore::rebuildAddressList() {
     QStringList addresses;
+    QStringList adapters;
     try {
-        m_listAddresses(addresses);
+        m_listAddresses(addresses, adapters);
     } catch (const std::exception& e) {
         // The list stays without the adapters; the server's own address still follows.
         addresses.clear();
+        adapters.clear();
         m_log.LogError(u"Не удалось получить список IP-адресов: "_s + QString::fromLocal8Bit(e.what()));
     }
-    addresses << m_serverAddress();
-    m_options.setItems(Opt::cbMyIPAdress, addresses);
+    const QString server = m_serverAddress();
+    addresses << server;
+    adapters << m_adapterOf(server);
+    // Addresses alike ("0.0.0.0" of every adapter without one) are told apart by their adapter's name.
+    QStringList hints;
+    for (const QString& adapter : adapters)
+        hints << (adapter.isEmpty() ? u"Адрес не принадлежит сетевым интерфейсам этого компьютера"_s
+                                    : u"Сетевой интерфейс: "_s + adapter);
+    m_options.setItems(Opt::cbMyIPAdress, addresses, hints);
 }
 
 void SettingsStore::LoadSettings() {

@@ -16,13 +16,16 @@ class EventLog;
 // current value is the default of every read. GUI thread.
 class SettingsStore {
 public:
-    // Fills a list with the machine's addresses, one per adapter; throws std::exception on a system failure.
-    using AddressLister = std::function<void(QStringList&)>;
+    // Fills a list with the machine's addresses, one per adapter, and a list with the adapters' names; throws
+    // std::exception on a system failure.
+    using AddressLister = std::function<void(QStringList& addresses, QStringList& adapters)>;
     // The stream server's current listening address; the address list ends with it.
     using ServerAddress = std::function<QString()>;
+    // The adapter that holds an address, empty when none does.
+    using AdapterOf = std::function<QString(const QString& address)>;
 
     SettingsStore(QString folder, Options& options, EventLog& log, AddressLister listAddresses,
-                  ServerAddress serverAddress);
+                  ServerAddress serverAddress, AdapterOf adapterOf);
 
     // Creates "Texts" and "FilterPresets", rebuilds the address list and selects its last entry, then reads the
     // stored values into the options.
@@ -47,5 +50,6 @@ private:
     EventLog& m_log;
     AddressLister m_listAddresses;
     ServerAddress m_serverAddress;
+    AdapterOf m_adapterOf;
     std::map<Opt, TextEncoding> m_memoEncodings;
 };

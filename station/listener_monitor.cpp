@@ -52,6 +52,10 @@ void ListenerMonitor::serverUpdate() {
     Q_EMIT updated();
 }
 
+QString ListenerMonitor::streamAddress() const {
+    return m_server.Active() ? m_vars.StationURL + u'/' : QString();
+}
+
 void ListenerMonitor::kick(const QString& client) {
     m_server.Kick(client);
 }

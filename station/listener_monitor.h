@@ -25,6 +25,8 @@ public:
     void serverUpdate();
 
     const QStringList& listeners() const { return m_listeners; }
+    // The address listeners tune in to, "http://address:port/"; empty while the stream is off.
+    QString streamAddress() const;
     // The listener limit for the next start ("Лимит:") and the number added to every report ("Накрутка:").
     int maxUsers = 16;
     int virtualCount = 1;

@@ -5,6 +5,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <system_error>
@@ -34,12 +35,11 @@ std::vector<NetworkAdapter> listNetworkAdapters() {
 
     std::vector<NetworkAdapter> adapters;
     for (const struct if_nameindex* entry = names.get(); entry->if_index != 0; ++entry) {
-        bool loopback = false;
         NetworkAdapter adapter{entry->if_name, {}};
         for (const ifaddrs* a = list.get(); a; a = a->ifa_next) {
             if (!a->ifa_name || adapterOfLabel(a->ifa_name) != adapter.name)
                 continue;
-            loopback = loopback || (a->ifa_flags & IFF_LOOPBACK);
+            adapter.loopback = adapter.loopback || (a->ifa_flags & IFF_LOOPBACK);
             if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
                 continue;
             char text[INET_ADDRSTRLEN] = {};
@@ -47,8 +47,7 @@ std::vector<NetworkAdapter> listNetworkAdapters() {
             if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
                 adapter.ipv4Addresses.emplace_back(text);
         }
-        if (!loopback)
-            adapters.push_back(std::move(adapter));
+        adapters.push_back(std::move(adapter));
     }
     return adapters;
 }
@@ -57,12 +56,22 @@ std::vector<std::string> firstAddressPerAdapter(const std::vector<NetworkAdapter
     std::vector<std::string> lines;
     lines.reserve(adapters.size());
     for (const auto& adapter : adapters) {
+        if (adapter.loopback)
+            continue;
         std::string first = adapter.ipv4Addresses.empty() ? "0.0.0.0" : adapter.ipv4Addresses.front();
         const auto begin = first.find_first_not_of(' ');
         const auto end = first.find_last_not_of(' ');
         lines.push_back(begin == std::string::npos ? std::string() : first.substr(begin, end - begin + 1));
     }
     return lines;
+}
+
+std::string adapterHolding(const std::vector<NetworkAdapter>& adapters, const std::string& address) {
+    for (const auto& adapter : adapters)
+        if (std::find(adapter.ipv4Addresses.begin(), adapter.ipv4Addresses.end(), address) !=
+            adapter.ipv4Addresses.end())
+            return adapter.name;
+    return {};
 }
 
 }  // namespace engine

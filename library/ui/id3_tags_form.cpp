@@ -20,9 +20,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "library/missing_track.h"
 #include "library/tag_details.h"
 #include "services/options.h"
+#include "services/ui/font_fit.h"
 #include "services/ui/named_widgets.h"
 
 using namespace Qt::StringLiterals;
@@ -109,7 +112,7 @@ QWidget* ID3TagsForm::buildSummaryPage() {
     auto* page = new QWidget;
     m_summary = named(u"lvsummaryInfo"_s, new QTreeWidget);
     m_summary->setHeaderLabels({u"Свойство"_s, u"Значение"_s});
-    m_summary->setColumnWidth(0, kPropertyColumnWidth);
+    fitToFont(m_summary, [this] { fitPropertyColumn(); });
     m_summary->header()->setStretchLastSection(true);
     m_summary->setRootIsDecorated(false);
     m_summary->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -233,7 +236,15 @@ bool ID3TagsForm::fill(const QString& path) {
         }
         new QTreeWidgetItem(group, {row.property, row.value});
     }
+    fitPropertyColumn();
     return true;
+}
+
+void ID3TagsForm::fitPropertyColumn() {
+    // Property names are shown whole; the values take the rest.
+    const QAbstractItemView* view = m_summary;
+    const int needed = std::max(view->sizeHintForColumn(0), m_summary->header()->sectionSizeHint(0));
+    m_summary->setColumnWidth(0, std::max(kPropertyColumnWidth, needed));
 }
 
 void ID3TagsForm::ShowTagWindow(const QString& path) {

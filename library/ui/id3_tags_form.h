@@ -25,6 +25,7 @@ public:
     void ShowTagWindow(const QString& path);
 
 private:
+    void fitPropertyColumn();
     QWidget* buildSummaryPage();
     QWidget* buildCoverPage();
     QWidget* buildVersion1Page();

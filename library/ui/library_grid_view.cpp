@@ -10,6 +10,7 @@
 #include <set>
 
 #include "library/library_model.h"
+#include "services/ui/font_fit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -42,9 +43,12 @@ LibraryGridView::LibraryGridView(QWidget* parent) : QTableView(parent) {
     setWordWrap(true);
     setTextElideMode(Qt::ElideRight);
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsMovable(true);
-    horizontalHeader()->setFixedHeight(22);
+    // The header keeps its laid-out height of 22 unless the font needs more.
+    fitToFont(this, [this] {
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+        horizontalHeader()->setFixedHeight(std::max(22, horizontalHeader()->sizeHint().height()));
+    });
     horizontalHeader()->setMinimumSectionSize(20);
     horizontalHeader()->setHighlightSections(false);
 }

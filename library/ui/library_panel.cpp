@@ -24,6 +24,7 @@
 #include "library/ui/import_progress.h"
 #include "library/ui/library_grid_view.h"
 #include "services/prompt.h"
+#include "services/ui/font_fit.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/panel_status_bar.h"
 
@@ -44,8 +45,10 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     m_grid = new LibraryGridView;
     m_model = new LibraryModel(m_table, this);
     m_grid->setModel(m_model);
+    QList<int> widths;
     for (int column = 0; column < m_model->columnCount(); ++column)
-        m_grid->setColumnWidth(column, LibraryModel::columnWidth(column));
+        widths << LibraryModel::columnWidth(column);
+    fitColumns(m_grid->horizontalHeader(), widths);
     m_grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { m_table.setCurrentRow(current.row()); });

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "services/event_log.h"
+#include "services/ui/font_fit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,8 +26,7 @@ LogsForm::LogsForm(EventLog& log, QWidget* parent) : QDialog(parent), m_log(log)
     view->verticalHeader()->hide();
     view->horizontalHeader()->setSectionsClickable(false);
     view->horizontalHeader()->setStretchLastSection(true);
-    view->setColumnWidth(0, 110);
-    view->setColumnWidth(1, 75);
+    fitColumns(view->horizontalHeader(), {110, 75});
 
     auto* close = new QPushButton(u"Закрыть"_s, this);
     close->setObjectName(u"sButton1"_s);

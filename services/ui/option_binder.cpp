@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QSpinBox>
 
+#include <algorithm>
+
 #include "services/options.h"
 
 namespace {
@@ -43,14 +45,28 @@ void follow(Control* control, Options& options, Opt id, Show show) {
     });
 }
 
+// The chosen item's hint stays in sight on the closed list too, and screen readers hear it.
+void showItemHint(QComboBox* box) {
+    const QString hint = box->currentData(Qt::ToolTipRole).toString();
+    box->setToolTip(hint);
+    box->setAccessibleDescription(hint);
+}
+
 void bindList(QComboBox* box, Options& options, Opt id) {
     auto fill = [box, &options, id] {
         const QSignalBlocker block(box);
         box->clear();
         box->addItems(options.items(id));
+        const QStringList hints = options.itemHints(id);
+        for (int i = 0; i < std::min(box->count(), static_cast<int>(hints.size())); ++i) {
+            box->setItemData(i, hints[i], Qt::ToolTipRole);
+            box->setItemData(i, hints[i], Qt::AccessibleDescriptionRole);
+        }
         box->setCurrentIndex(options.integer(id));
+        showItemHint(box);
     };
     fill();
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] { showItemHint(box); });
     QObject::connect(&options, &Options::itemsChanged, box, [fill, id](Opt changed) {
         if (changed == id)
             fill();

@@ -20,9 +20,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "services/options.h"
 #include "services/prompt.h"
 #include "services/settings_store.h"
+#include "services/ui/font_fit.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/option_binder.h"
 
@@ -66,7 +69,6 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
 
     m_tree = named(u"sTreeView1"_s, new QTreeWidget(this));
     m_tree->setHeaderHidden(true);
-    m_tree->setFixedWidth(134);
     m_header = named(u"pHeader"_s, new QLabel(u" Соединение"_s, this));
     QFont bold = m_header->font();
     bold.setBold(true);
@@ -129,6 +131,13 @@ void SettingsForm::fillTree() {
     }
     m_tree->expandAll();
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Laid out 134 wide; a larger font widens it so that every node shows whole, with room for a scroll bar.
+    fitToFont(m_tree, [this] {
+        const QAbstractItemView* view = m_tree;
+        const int items = view->sizeHintForColumn(0) + 2 * m_tree->frameWidth() +
+                          m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_tree);
+        m_tree->setFixedWidth(std::max(134, items));
+    });
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectNode(item->text(0)); });
 }
 

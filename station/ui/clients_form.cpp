@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -49,7 +50,12 @@ ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& pr
     extra->hide();
     connect(extra, &QSpinBox::valueChanged, this, [this](int v) { m_monitor.virtualCount = v; });
 
+    m_streamAddress = named(u"eStreamURL"_s, new QLineEdit);
+    m_streamAddress->setReadOnly(true);
+    m_streamAddress->setPlaceholderText(u"радио не запущено"_s);
+
     auto* form = new QFormLayout;
+    form->addRow(u"Адрес для слушателей:"_s, m_streamAddress);
     form->addRow(u"Лимит:"_s, limit);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(kick);
@@ -72,6 +78,7 @@ ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& pr
 void ClientsForm::refresh() {
     m_list->clear();
     m_list->addItems(m_monitor.listeners());
+    m_streamAddress->setText(m_monitor.streamAddress());
     m_status->setPanelText(0, u"Слушателей: "_s + QString::number(m_monitor.listeners().size()));
     m_status->setPanelText(1, u"Максимум: "_s + QString::number(m_vars.PeakListeners));
 }

@@ -5,6 +5,7 @@
 class ListenerMonitor;
 class PanelStatusBar;
 class Prompt;
+class QLineEdit;
 class QListWidget;
 struct StationVars;
 
@@ -23,5 +24,6 @@ private:
     StationVars& m_vars;
     Prompt& m_prompt;
     QListWidget* m_list = nullptr;
+    QLineEdit* m_streamAddress = nullptr;  // where listeners tune in
     PanelStatusBar* m_status = nullptr;
 };

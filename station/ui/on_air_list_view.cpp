@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "library/library_model.h"
+#include "services/ui/font_fit.h"
 #include "station/on_air_list.h"
 
 using namespace Qt::StringLiterals;
@@ -45,7 +46,7 @@ OnAirListView::OnAirListView(QWidget* parent) : QTableView(parent) {
     setShowGrid(false);
     setWordWrap(false);
     verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    fitToFont(this, [this] { verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4); });
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(0);

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "services/ui/font_fit.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/panel_status_bar.h"
 #include "station/on_air_list.h"
@@ -26,11 +27,9 @@ OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* par
 
     m_view = new OnAirListView;
     m_view->setModel(&m_list);
-    const int widths[] = {0, 120, 145, 45, 1};
-    for (int column = 0; column < OnAirList::ColumnCount; ++column)
-        m_view->setColumnWidth(column, widths[column]);
     m_view->setColumnHidden(OnAirList::FileColumn, true);
     m_view->setColumnHidden(OnAirList::SecondsColumn, true);
+    fitColumns(m_view->horizontalHeader(), {0, 120, 145, 45, 1});
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { m_list.setSelected(current.row()); });

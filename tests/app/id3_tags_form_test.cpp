@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "services/options.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/readable.h"
 #include "tests/support/scripted_prompt.h"
 
 using namespace Qt::StringLiterals;
@@ -92,6 +94,19 @@ TEST_F(ID3TagsFormTest, TheWindowShowsTheTagsAndTheCover) {
     EXPECT_EQ(rows[0], u"Название=Кукушка"_s);
     EXPECT_EQ(rows[5], u"Формат=MP3 (MPEG Layer 3)"_s);
     EXPECT_EQ(rows[7], u"Качество=44100 Hz, 128 kbps, Joint Stereo"_s);
+}
+
+TEST_F(ID3TagsFormTest, PropertyNamesAndCaptionsShowWholeAtALargeFont) {
+    QFont large = form.font();
+    large.setPointSize(16);
+    form.setFont(large);
+    ASSERT_TRUE(form.fill(withCover(u"large.mp3"_s, picture("PNG"))));
+    form.show();
+    QCoreApplication::processEvents();
+    auto* list = control<QTreeWidget>("lvsummaryInfo");
+    EXPECT_EQ(clippedTreeItems(list).join(u", "_s).toStdString(), "");
+    EXPECT_EQ(clippedHeaderSections(&form).join(u", "_s).toStdString(), "");
+    form.hide();
 }
 
 TEST_F(ID3TagsFormTest, APictureThatDoesNotDecodeShowsNothing) {

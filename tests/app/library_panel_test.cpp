@@ -64,10 +64,23 @@ TEST_F(LibraryPanelTest, GridShowsTheColumnsOfTheLibrary) {
                               u"Жанр"_s,    u"Год"_s,         u"Ротаций"_s,  u"Продолжительность"_s,
                               u"Рейтинг"_s, u"Битрейт"_s,     u"Добавлено"_s};
     ASSERT_EQ(model()->columnCount(), headers.size());
+    // At the window's 8 point font a column has its laid-out width, or more where its caption needs it.
+    QFont small = panel.font();
+    small.setPointSize(8);
+    panel.setFont(small);
+    QCoreApplication::processEvents();
+    QHeaderView* header = panel.grid()->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const int widths[] = {20, 160, 200, 130, 97, 53, 59, 64, 50, 51, 80};
     for (int c = 0; c < headers.size(); ++c) {
         EXPECT_EQ(model()->headerData(c, Qt::Horizontal), headers[c]);
-        EXPECT_EQ(panel.grid()->columnWidth(c), widths[c]);
+        const int caption = QFontMetrics(header->font()).horizontalAdvance(headers[c]) + margins;
+        // Room for a sort mark aside, a caption well inside its width leaves the width as laid out.
+        if (caption + 20 <= widths[c]) {
+            EXPECT_EQ(panel.grid()->columnWidth(c), widths[c]) << headers[c].toStdString();
+        } else {
+            EXPECT_GE(panel.grid()->columnWidth(c), std::max(caption, widths[c])) << headers[c].toStdString();
+        }
     }
     EXPECT_TRUE(panel.grid()->horizontalHeader()->sectionsMovable());
     EXPECT_EQ(statusText(), u"Файлов: 0"_s);

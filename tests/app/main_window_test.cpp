@@ -29,6 +29,7 @@
 #include "app/core_module.h"
 #include "app/main_form.h"
 #include "app/russian_ui.h"
+#include "app/skin.h"
 #include "services/log_rows_model.h"
 #include "services/ui/clickable_label.h"
 #include "services/ui/logs_form.h"
@@ -75,7 +76,7 @@ protected:
             site.kill();
             site.waitForFinished();
         }
-        qApp->setStyleSheet(QString());
+        setSkin(false);
     }
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }

@@ -45,8 +45,15 @@ protected:
     QTemporaryDir dir;
     EventLog log{dir.path()};
     Options options;
-    SettingsStore store{dir.path(), options, log, [](QStringList& l) { l = {u"192.0.2.7"_s}; },
-                        [] { return u"127.0.0.1"_s; }};
+    SettingsStore store{dir.path(),
+                        options,
+                        log,
+                        [](QStringList& l, QStringList& names) {
+                            l = {u"192.0.2.7"_s};
+                            names = {u"eth0"_s};
+                        },
+                        [] { return u"127.0.0.1"_s; },
+                        [](const QString&) { return u"lo"_s; }};
     ScriptedPrompt prompt;
     SettingsForm form{options, store, prompt, 8000};
 };
@@ -63,6 +70,31 @@ TEST_F(SettingsFormTest, OpensWithTheServerDefaultsAndTheConnectionPage) {
     EXPECT_EQ(control<QLabel>("lSPCTCount")->text(), u"50"_s);
     EXPECT_EQ(control<QLabel>("lSPCTWidth")->text(), u"3"_s);
     EXPECT_EQ(control<QLabel>("lSPCTSpeed")->text(), u"30"_s);
+}
+
+// Addresses alike are told apart by their adapter; the list's items and the stored choice stay the bare address.
+TEST_F(SettingsFormTest, EachListedAddressNamesItsAdapterInAHint) {
+    auto* addresses = control<QComboBox>("cbMyIPAdress");
+    const struct {
+        const char* address;
+        const char* hint;
+        const char* stored;
+    } cases[] = {{"192.0.2.7", "Сетевой интерфейс: eth0", "cbMyIPAdress=0\r\n"},
+                 {"127.0.0.1", "Сетевой интерфейс: lo", "cbMyIPAdress=1\r\n"}};
+    ASSERT_EQ(addresses->count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < addresses->count(); ++i) {
+        const auto& c = cases[i];
+        const QString hint = QString::fromUtf8(c.hint);
+        EXPECT_EQ(addresses->itemText(i), QString::fromLatin1(c.address));
+        EXPECT_EQ(addresses->itemData(i, Qt::ToolTipRole).toString(), hint);
+        EXPECT_EQ(addresses->itemData(i, Qt::AccessibleDescriptionRole).toString(), hint);
+        addresses->setCurrentIndex(i);
+        EXPECT_EQ(addresses->toolTip(), hint) << "the chosen address shows its adapter on the closed list";
+        EXPECT_EQ(addresses->accessibleDescription(), hint);
+        EXPECT_EQ(options.selectedItem(Opt::cbMyIPAdress), QString::fromLatin1(c.address));
+        click("sButton3");  // Применить
+        EXPECT_TRUE(readUtf8(iniPath()).contains(QString::fromLatin1(c.stored))) << c.address;
+    }
 }
 
 TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndGroupNodesChangeNothing) {

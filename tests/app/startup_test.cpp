@@ -15,6 +15,7 @@
 
 #include "app/core_module.h"
 #include "app/main_form.h"
+#include "app/skin.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
 #include "station/on_air_list.h"
@@ -30,7 +31,7 @@ constexpr char kNoUpdateCheck[] = "[sGroupBox3]\nchCheckUpdates=0\n";
 
 class StartupTest : public ::testing::Test {
 protected:
-    ~StartupTest() override { qApp->setStyleSheet(QString()); }
+    ~StartupTest() override { setSkin(false); }
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
     std::unique_ptr<Application> start() { return std::make_unique<Application>(dir.path() + u'/', prompt); }

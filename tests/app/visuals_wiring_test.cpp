@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/core_module.h"
 #include "app/main_form.h"
+#include "app/skin.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/scripted_prompt.h"
 #include "vis/ui/vis_panel.h"
@@ -22,7 +23,7 @@ namespace {
 
 class VisualsWiringTest : public ::testing::Test {
 protected:
-    ~VisualsWiringTest() override { qApp->setStyleSheet(QString()); }
+    ~VisualsWiringTest() override { setSkin(false); }
 
     // Which of the five visuals of the panel have their timers running.
     std::vector<bool> running() const {

@@ -22,7 +22,13 @@ protected:
 
     SettingsStore makeStore(Options& into) {
         return SettingsStore(
-            dir.path(), into, log, [this](QStringList& list) { list = adapters; }, [] { return u"127.0.0.1"_s; });
+            dir.path(), into, log,
+            [this](QStringList& list, QStringList& names) {
+                list = adapters;
+                names = adapterNames;
+            },
+            [] { return u"127.0.0.1"_s; },
+            [](const QString& address) { return address == u"127.0.0.1"_s ? u"lo"_s : QString(); });
     }
 
     void writeIni(const QByteArray& text) { writeBytes(path(u"settings.ini"_s), text); }
@@ -30,6 +36,7 @@ protected:
     QTemporaryDir dir;
     EventLog log{dir.path()};
     QStringList adapters{u"192.0.2.10"_s, u"0.0.0.0"_s};
+    QStringList adapterNames{u"eth0"_s, u"wlan0"_s};
     Options options;
     SettingsStore store = makeStore(options);
 };
@@ -40,6 +47,8 @@ TEST_F(SettingsStoreTest, FirstStartCreatesFoldersAndSelectsTheServerAddressWith
     EXPECT_TRUE(QFileInfo(path(u"FilterPresets"_s)).isDir());
     EXPECT_EQ(options.items(Opt::cbMyIPAdress), (QStringList{u"192.0.2.10"_s, u"0.0.0.0"_s, u"127.0.0.1"_s}));
     EXPECT_EQ(options.selectedItem(Opt::cbMyIPAdress), u"127.0.0.1"_s);
+    EXPECT_EQ(options.itemHints(Opt::cbMyIPAdress),
+              (QStringList{u"Сетевой интерфейс: eth0"_s, u"Сетевой интерфейс: wlan0"_s, u"Сетевой интерфейс: lo"_s}));
     EXPECT_EQ(options.lines(Opt::mGenreList), id3v1Genres());
     EXPECT_FALSE(QFileInfo::exists(path(u"settings.ini"_s)));
     EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"Event (0) Получение списка IP-адресов"_s));
@@ -183,10 +192,12 @@ TEST_F(SettingsStoreTest, FailuresAreLoggedAndNeverStopTheProgram) {
 
     Options other;
     SettingsStore failing(
-        dir.path(), other, log, [](QStringList&) { throw std::runtime_error("no adapters"); },
-        [] { return u"127.0.0.1"_s; });
+        dir.path(), other, log, [](QStringList&, QStringList&) { throw std::runtime_error("no adapters"); },
+        [] { return u"192.0.2.99"_s; }, [](const QString&) { return QString(); });
     failing.LoadSettings();
-    EXPECT_EQ(other.items(Opt::cbMyIPAdress), QStringList{u"127.0.0.1"_s});
+    EXPECT_EQ(other.items(Opt::cbMyIPAdress), QStringList{u"192.0.2.99"_s});
+    EXPECT_EQ(other.itemHints(Opt::cbMyIPAdress),
+              QStringList{u"Адрес не принадлежит сетевым интерфейсам этого компьютера"_s});
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"no adapters"_s));
 }
 
