@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
+#include <QWidget>
 
 #include <optional>
 
@@ -62,9 +63,12 @@ void setSkin(bool on) {
         qApp->setStyleSheet(QString::fromUtf8(file.readAll()));
         return;
     }
-    qApp->setStyleSheet(QString());
     if (desktopPalette()) {
         QApplication::setPalette(*desktopPalette());
         desktopPalette().reset();
     }
+    qApp->setStyleSheet(QString());
+    // Widgets the style sheet had polished keep its colours as their own; they go back to inheriting.
+    for (QWidget* widget : QApplication::allWidgets())
+        widget->setPalette(QPalette());
 }

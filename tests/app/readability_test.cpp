@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -152,10 +154,21 @@ TEST_F(ReadabilityTest, SwitchingTheSkinOffGivesTheDesktopItsPaletteBack) {
     EXPECT_NE(QApplication::palette().color(QPalette::Base), desktop.color(QPalette::Base));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
     setSkin(true);  // twice on is once on
+    // Windows that lived under the skin, shown and hidden, take the desktop's colours too.
+    QWidget window;
+    auto* label = new QLabel(u"Громкость"_s, &window);
+    auto* field = new QLineEdit(&window);
+    auto* button = new QPushButton(u"OK"_s, &window);
+    window.show();
+    QApplication::processEvents();
+    window.hide();
     setSkin(false);
     EXPECT_EQ(QApplication::palette().color(QPalette::Base), desktop.color(QPalette::Base));
     EXPECT_EQ(QApplication::palette().color(QPalette::Text), desktop.color(QPalette::Text));
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), desktop.color(QPalette::WindowText));
+    EXPECT_EQ(field->palette().color(QPalette::Base), desktop.color(QPalette::Base));
+    EXPECT_EQ(button->palette().color(QPalette::Button), desktop.color(QPalette::Button));
 }
 
 }  // namespace
