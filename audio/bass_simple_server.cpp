@@ -16,7 +16,7 @@ namespace {
 // The relay's events as the log tells them.
 QString relayText(const engine::IcecastRelay::Event& event, const QString& place) {
     using K = engine::IcecastRelay::Event::Kind;
-    const QString text = QString::fromStdString(event.text);
+    QString text = QString::fromStdString(event.text);
     switch (event.kind) {
         case K::Connected:
             return u"Ретрансляция: поток передаётся на сервер Icecast "_s + place;

@@ -66,7 +66,7 @@ QString genreName(const QString& entry) {
     bool ok = false;
     const int index = number.toInt(&ok);
     if (ok && index >= 0 && index < 256) {
-        const QString name = fromTagLib(TagLib::ID3v1::genre(index));
+        QString name = fromTagLib(TagLib::ID3v1::genre(index));
         if (!name.isEmpty())
             return name;
     }

@@ -128,8 +128,8 @@ bool LibraryMaintenance::sweep(const QString& name, const SweepProgress& progres
                                                           static_cast<size_t>(std::min(kSweepBlock, total - done)));
                 // They come back in the database's order; the sweep keeps the table's.
                 QHash<qint64, QString> fileOf;
-                for (auto& [id, file] : m_table.files(block))
-                    fileOf.insert(id, std::move(file));
+                for (const auto& [id, file] : m_table.files(block))
+                    fileOf.insert(id, file);
                 for (qint64 id : block)
                     if (const auto found = fileOf.constFind(id); found != fileOf.cend())
                         visit(id, found.value(), lines);

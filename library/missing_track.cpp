@@ -6,7 +6,8 @@
 using namespace Qt::StringLiterals;
 
 bool ConfirmRemoveMissingTrack(LibraryTable& table, Prompt& prompt, const QString& pathRef) {
-    const QString path = pathRef;  // the caller's text may belong to the row that goes
+    // A copy: the caller's text may belong to the row that goes.
+    const QString path = pathRef;  // NOLINT(performance-unnecessary-copy-initialization)
     if (!prompt.askYesNo(u"Предупреждение"_s, u"Файл \""_s + path + u"\" не найден. Удалить его из базы данных?"_s,
                          Prompt::Icon::Question))
         return false;

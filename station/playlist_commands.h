@@ -87,7 +87,6 @@ Q_SIGNALS:
 private:
     // False, after asking whether its row should go, when the file is missing.
     bool fileIsThere(const QString& path);
-    std::vector<struct PlaylistEntry> currentRecordEntries(int count);
     void logAdded(const QString& path);
     void select(int from, const QString& text);
     void loadForeign(const QString& path);

@@ -159,7 +159,7 @@ void StationController::SwitchTrack(int index) {
             break;
         }
         // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
-        const QString why = played.text();
+        const QString& why = played.text();
         m_parts.log.LogError(why.simplified());
         if (firstFailure)
             Q_EMIT alert(why);
@@ -178,7 +178,7 @@ AudioResult StationController::playEntry(int index) {
     const PlaylistEntry entry = m_parts.list.at(index);
     m_parts.vars.CurrentTrackFile = entry.file;
     m_parts.list.setCurrentIndex(index);
-    const AudioResult played = m_parts.player.Play(entry.file);
+    AudioResult played = m_parts.player.Play(entry.file);
     const PlayerStatus status = m_parts.player.Status();
     if (status == PlayerStatus::Playing || status == PlayerStatus::Paused)
         Q_EMIT trackStarted();

@@ -16,7 +16,7 @@ TSpectrum::TSpectrum(PlayerTap& player, VisScreen& screen, int milisecond, QObje
     DrawX = 2;
     DrawY = 0;
     PickData2 = SpectrumReferenceLevels();
-    Resized();
+    TSpectrum::Resized();
 }
 
 void TSpectrum::Resized() {
