@@ -22,8 +22,10 @@ namespace engine {
 namespace {
 
 constexpr size_t kBufferBytes = 1024 * 1024;  // recent MP3 bytes kept; more than a listener may fall behind
-// Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger writes.
-constexpr auto kRound = std::chrono::milliseconds(200);
+// Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger writes. The burst
+// gives a player seconds in hand, so half a second between rounds is never heard; each send costs about the same
+// whatever its size, so longer rounds cost less.
+constexpr auto kRound = std::chrono::milliseconds(500);
 // The pause before accepting again after a failed accept: the cause (no free descriptors) lasts a while.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(200);
 
