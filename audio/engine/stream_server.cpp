@@ -22,10 +22,13 @@ namespace engine {
 namespace {
 
 constexpr size_t kBufferBytes = 1024 * 1024;  // recent MP3 bytes kept; more than a listener may fall behind
-// Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger writes. The burst
-// gives a player seconds in hand, so half a second between rounds is never heard; each send costs about the same
-// whatever its size, so longer rounds cost less.
+// Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger sends, each costing
+// about the same whatever its size. The burst gives a player seconds in hand, so half a second between rounds is
+// never heard. A stream that comes faster than that is served as soon as a round's worth is in, so no listener
+// falls behind merely waiting for its round.
 constexpr auto kRound = std::chrono::milliseconds(500);
+constexpr auto kRoundCheck = std::chrono::milliseconds(100);
+constexpr size_t kRoundMostBytes = 64 * 1024;
 // The pause before accepting again after a failed accept: the cause (no free descriptors) lasts a while.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(200);
 
@@ -74,6 +77,8 @@ public:
             m_frames.reset();
         }
         m_feed = ListenerFeed{};
+        m_servedAt = std::chrono::steady_clock::now();
+        m_servedHead = 0;
         m_clients = 0;
         m_peakClients = 0;
         m_acceptFailing = false;
@@ -398,11 +403,21 @@ private:
     }
 
     void serveRound() {
-        m_round->expires_after(kRound);
+        m_round->expires_after(kRoundCheck);
         m_round->async_wait([this](const asio::error_code& error) {
             if (error)
                 return;
-            pumpAll();
+            const auto now = std::chrono::steady_clock::now();
+            uint64_t head = 0;
+            {
+                std::lock_guard lock(m_bufferMutex);
+                head = m_head;
+            }
+            if (now - m_servedAt >= kRound || head - m_servedHead >= kRoundMostBytes) {
+                m_servedAt = now;
+                m_servedHead = head;
+                pumpAll();
+            }
             serveRound();
         });
     }
@@ -449,6 +464,8 @@ private:
     int m_peakClients = 0;  // server thread: the most served at once since start
 
     std::unique_ptr<asio::steady_timer> m_round;
+    std::chrono::steady_clock::time_point m_servedAt;  // server thread: the last round
+    uint64_t m_servedHead = 0;                         // server thread: the stream's head at the last round
     std::unique_ptr<asio::steady_timer> m_acceptRetry;
     bool m_acceptFailing = false;  // server thread: the last accept failed, its cause already reported
 
