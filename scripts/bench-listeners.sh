@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Listener benchmark: N listeners (100, 1000, 2000) read a 128 kbit/s stream for 30 s from our listener server and,
+# Listener benchmark: N listeners (100, 1000, 3000) read a 128 kbit/s stream for 30 s from our listener server and,
 # in the same run, from Icecast 2 fed the same file. Prints CPU seconds per listener-hour, memory per listener,
 # drops and late listeners, and the ratio of the two servers' CPU. Everything stays on 127.0.0.1.
 set -euo pipefail
@@ -14,7 +14,7 @@ dpkg-query -W -f='${Status}' icecast2 2>/dev/null | grep -q "install ok installe
 cmake --build build-bench --target stream_host listener_load > /dev/null
 
 SECONDS_LISTENING=${SECONDS_LISTENING:-30}
-COUNTS=(${LISTENER_COUNTS:-100 1000 2000})
+COUNTS=(${LISTENER_COUNTS:-100 1000 3000})
 ulimit -n "$(ulimit -Hn)"
 work=$(mktemp -d)
 chmod 755 "$work"  # Icecast reads its folder as its own user
@@ -25,17 +25,20 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_kib() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 ticks=$(getconf CLK_TCK)
 
-# Runs the load against a server process; prints "cpu-ticks rss-before rss-during load-result".
+# Runs the load against a server process; prints "cpu-ticks rss-before rss-during load-result". The CPU is counted
+# from the moment every listener is in, so a server slow to accept its listeners is measured serving all of them.
 measure() {
   local pid=$1 port=$2 path=$3 count=$4
   local cpu0 rss0 rss1 cpu1
-  cpu0=$(cpu_ticks "$pid"); rss0=$(rss_kib "$pid")
+  rss0=$(rss_kib "$pid")
   build-bench/tests/listener_load "$port" "$path" "$count" "$SECONDS_LISTENING" > "$work/load.txt" &
   local load=$!
+  until grep -q listening "$work/load.txt" || ! kill -0 "$load" 2> /dev/null; do sleep 0.1; done
+  cpu0=$(cpu_ticks "$pid")
   sleep $((SECONDS_LISTENING - 3)); rss1=$(rss_kib "$pid")
   wait "$load"
   cpu1=$(cpu_ticks "$pid")
-  echo "$((cpu1 - cpu0)) $rss0 $rss1 $(cat "$work/load.txt")"
+  echo "$((cpu1 - cpu0)) $rss0 $rss1 $(tail -n 1 "$work/load.txt")"
 }
 
 # Icecast refuses to run as root: it changes to its own user once its port is open.

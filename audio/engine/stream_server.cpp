@@ -2,6 +2,8 @@
 
 #include <asio.hpp>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -12,23 +14,23 @@
 
 #include "audio/engine/frame_chain.h"
 #include "audio/engine/listener_protocol.h"
+#include "audio/engine/listener_set.h"
+#include "audio/engine/stream_chunk.h"
 
 namespace engine {
 
 namespace {
 
-constexpr size_t kBufferBytes = 1024 * 1024;   // recent MP3 bytes kept; more than a listener may fall behind
-constexpr size_t kMostWriteBytes = 64 * 1024;  // one write to one listener, so none starves the others
-// Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger writes.
-constexpr auto kRound = std::chrono::milliseconds(200);
+constexpr size_t kBufferBytes = 1024 * 1024;  // recent MP3 bytes kept; more than a listener may fall behind
+// Listeners are served in rounds rather than at every piece the encoder gives: fewer, larger sends, each costing
+// about the same whatever its size. The burst gives a player seconds in hand, so half a second between rounds is
+// never heard. A stream that comes faster than that is served as soon as a round's worth is in, so no listener
+// falls behind merely waiting for its round.
+constexpr auto kRound = std::chrono::milliseconds(500);
+constexpr auto kRoundCheck = std::chrono::milliseconds(100);
+constexpr size_t kRoundMostBytes = 64 * 1024;
 // The pause before accepting again after a failed accept: the cause (no free descriptors) lasts a while.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(200);
-
-// A piece of the stream as the encoder gave it; never changed once made, so writes can send it as it is.
-struct Chunk {
-    uint64_t start;  // stream offset of its first byte
-    std::vector<uint8_t> bytes;
-};
 
 }  // namespace
 
@@ -55,6 +57,10 @@ public:
             m_acceptor->bind(endpoint, error);
         if (!error)
             m_acceptor->listen(asio::socket_base::max_listen_connections, error);
+        auto listeners = std::make_unique<ListenerSet>(kMostBehindBytes, kMetaInterval);
+        auto readiness = std::make_unique<asio::posix::stream_descriptor>(*io);
+        if (!error)
+            readiness->assign(::dup(listeners->readiness()), error);
         if (error) {
             m_acceptor.reset();
             return 0;
@@ -70,9 +76,18 @@ public:
             m_chunks.clear();
             m_frames.reset();
         }
+        m_feed = ListenerFeed{};
+        m_servedAt = std::chrono::steady_clock::now();
+        m_servedHead = 0;
         m_clients = 0;
         m_peakClients = 0;
         m_acceptFailing = false;
+        for (const bool metadata : {false, true})
+            m_streamHeaders[metadata] = std::make_shared<const std::string>(
+                streamHeaders(settings.stationName, settings.bitrateKbps, metadata, kMetaInterval));
+        m_listeners = std::move(listeners);
+        m_readiness = std::move(readiness);
+        awaitListeners();
         m_acceptRetry = std::make_unique<asio::steady_timer>(*m_io);
         accept();
         m_round = std::make_unique<asio::steady_timer>(*m_io);
@@ -94,6 +109,9 @@ public:
             session->socket.close(ignored);
         }
         m_sessions.clear();
+        m_readiness.reset();
+        m_listeners.reset();
+        m_feed = ListenerFeed{};
         m_acceptor.reset();
         m_acceptRetry.reset();
         m_round.reset();
@@ -108,7 +126,7 @@ public:
         if (count == 0)
             return;
         std::lock_guard lock(m_bufferMutex);
-        auto chunk = std::make_shared<Chunk>(Chunk{m_head, std::vector<uint8_t>(bytes, bytes + count)});
+        auto chunk = std::make_shared<StreamChunk>(StreamChunk{m_head, std::vector<uint8_t>(bytes, bytes + count)});
         m_head += count;
         m_chunks.push_back(std::move(chunk));
         m_frames.feed(bytes, count);
@@ -136,12 +154,16 @@ public:
             for (auto it = m_sessions.begin(); it != m_sessions.end();) {
                 auto session = *it++;
                 if (client.empty() || session->name == client)
-                    drop(session);
+                    close(session);
             }
+            std::vector<std::string> gone;
+            m_listeners->remove(client, gone);
+            departed(gone);
         });
     }
 
 private:
+    // A connection until its request is answered; a listener then moves to the listener set.
     struct Session {
         explicit Session(asio::io_context& io) : socket(io), timer(io) {}
         asio::ip::tcp::socket socket;
@@ -150,17 +172,7 @@ private:
         std::string request;
         bool requested = false;              // answered or being answered: no longer counts as waiting
         std::array<char, 256> readBuffer{};  // the request as it comes
-        bool streaming = false;
-        bool writing = false;
         bool closed = false;
-        bool wantsMetadata = false;
-        uint64_t position = 0;
-        int sinceMetadata = 0;
-        uint64_t titleVersion = 0;
-        std::vector<std::shared_ptr<const Chunk>> holding;  // the pieces a write in flight sends from
-        std::vector<asio::const_buffer> out;
-        std::string metadataBlock;
-        size_t outAudio = 0;  // sound bytes in `out`
     };
     using SessionPtr = std::shared_ptr<Session>;
 
@@ -184,7 +196,7 @@ private:
             closeOldestWaitingBeyondLimit();
             session->timer.expires_after(m_settings.requestTime);
             session->timer.async_wait([this, session](const asio::error_code& e) {
-                if (!e && !session->streaming && !session->closed)
+                if (!e && !session->closed)
                     refuse(session, 408);
             });
             readRequest(session);
@@ -318,58 +330,68 @@ private:
     }
 
     void begin(const SessionPtr& session, const ListenerRequest& request) {
-        auto headers = std::make_shared<std::string>(
-            streamHeaders(m_settings.stationName, m_settings.bitrateKbps, request.wantsMetadata, kMetaInterval));
+        auto headers = m_streamHeaders[request.wantsMetadata];
         session->requested = true;
         if (request.headOnly) {
             asio::async_write(session->socket, asio::buffer(*headers),
                               [this, session, headers](const asio::error_code&, size_t) { close(session); });
             return;
         }
-        session->request.clear();
-        session->request.shrink_to_fit();
-        asio::error_code ignored;
-        session->socket.non_blocking(true, ignored);  // for the reads that only look whether it went
+        asio::error_code error;
+        const int socket = session->socket.release(error);
+        close(session);
+        if (error)
+            return;
         ++m_clients;
         m_peakClients = std::max(m_peakClients, m_clients);
-        session->streaming = true;
-        session->wantsMetadata = request.wantsMetadata;
-        session->position = burstStart();
         m_events({Event::Kind::Connected, session->name});
-        session->writing = true;
-        asio::async_write(session->socket, asio::buffer(*headers),
-                          [this, session, headers](const asio::error_code& error, size_t) {
-                              session->writing = false;
-                              if (error)
-                                  drop(session);
-                              else
-                                  pump(session);
-                          });
-        watchForClose(session);
+        // The feed is brought up to date after the start is chosen, so it reaches at least that far.
+        const uint64_t start = burstStart();
+        std::vector<std::string> gone;
+        m_listeners->add(socket, std::move(session->name), start, request.wantsMetadata, std::move(headers), feed(),
+                         gone);
+        departed(gone);
     }
 
-    // A listener sends nothing after its request; a read that fails means it went away. The end of its
-    // sending side alone (a half-close after the request) is not leaving: it still receives, and a listener
-    // that is really gone shows at the next write.
-    void watchForClose(const SessionPtr& session) {
-        // Waiting for readiness needs no buffer of the listener's own while it streams.
-        session->socket.async_wait(asio::socket_base::wait_read, [this, session](const asio::error_code& error) {
-            if (session->closed)
-                return;
-            if (error) {
-                drop(session);
-                return;
-            }
-            std::array<char, 256> scratch;
-            asio::error_code readError;
-            session->socket.read_some(asio::buffer(scratch), readError);
-            if (readError == asio::error::eof)
-                return;
-            if (readError && readError != asio::error::would_block)
-                drop(session);
-            else
-                watchForClose(session);
+    // The listener set's epoll set turned readable: some listener left, sent something or can take more.
+    void awaitListeners() {
+        m_readiness->async_wait(asio::posix::descriptor_base::wait_read, [this](const asio::error_code& error) {
+            if (!error)
+                attendListeners();
         });
+    }
+
+    void attendListeners() {
+        std::vector<std::string> gone;
+        const bool more = m_listeners->attend(feed(), gone);
+        departed(gone);
+        if (more)
+            asio::post(*m_io, [this] { attendListeners(); });
+        else
+            awaitListeners();
+    }
+
+    // What listeners are sent from, brought up to date: the pieces a listener that has not fallen too far behind
+    // may still need, and the title.
+    const ListenerFeed& feed() {
+        {
+            std::lock_guard lock(m_bufferMutex);
+            if (m_feed.head != m_head) {
+                const uint64_t oldest = m_head > kMostBehindBytes ? m_head - kMostBehindBytes : 0;
+                auto from = std::upper_bound(m_chunks.begin(), m_chunks.end(), oldest,
+                                             [](uint64_t at, const auto& chunk) { return at < chunk->start; });
+                if (from != m_chunks.begin())
+                    --from;
+                m_feed.chunks.assign(from, m_chunks.end());
+                m_feed.head = m_head;
+            }
+        }
+        std::lock_guard lock(m_titleMutex);
+        if (m_feed.titleVersion != m_titleVersion) {
+            m_feed.titleBlock = std::make_shared<const std::string>(icyBlock(m_title));
+            m_feed.titleVersion = m_titleVersion;
+        }
+        return m_feed;
     }
 
     // The burst begins at the first whole frame within its size, so a player can decode from the first byte.
@@ -381,101 +403,35 @@ private:
     }
 
     void serveRound() {
-        m_round->expires_after(kRound);
+        m_round->expires_after(kRoundCheck);
         m_round->async_wait([this](const asio::error_code& error) {
             if (error)
                 return;
-            pumpAll();
+            const auto now = std::chrono::steady_clock::now();
+            uint64_t head = 0;
+            {
+                std::lock_guard lock(m_bufferMutex);
+                head = m_head;
+            }
+            if (now - m_servedAt >= kRound || head - m_servedHead >= kRoundMostBytes) {
+                m_servedAt = now;
+                m_servedHead = head;
+                pumpAll();
+            }
             serveRound();
         });
     }
 
     void pumpAll() {
-        for (auto it = m_sessions.begin(); it != m_sessions.end();) {
-            auto session = *it++;
-            if (session->streaming)
-                pump(session);
-        }
+        std::vector<std::string> gone;
+        m_listeners->serveAll(feed(), gone);
+        departed(gone);
     }
 
-    void pump(const SessionPtr& session) {
-        if (session->closed)
-            return;
-        size_t limit = kMostWriteBytes;
-        if (session->wantsMetadata)
-            limit = std::min<size_t>(limit, static_cast<size_t>(kMetaInterval - session->sinceMetadata));
-        size_t taken = 0;
-        bool fellOff = false;
-        {
-            std::lock_guard lock(m_bufferMutex);
-            // Fell too far behind, even with a write still waiting on it (whose pieces stay held).
-            fellOff = m_head - session->position > kMostBehindBytes;
-            if (!fellOff) {
-                if (session->writing)
-                    return;
-                session->out.clear();
-                session->holding.clear();
-                fellOff = !m_chunks.empty() && session->position < m_chunks.front()->start;
-            }
-            // The first piece that holds the position, by its start.
-            auto it = std::upper_bound(m_chunks.begin(), m_chunks.end(), session->position,
-                                       [](uint64_t at, const auto& chunk) { return at < chunk->start; });
-            if (it != m_chunks.begin())
-                --it;
-            for (; !fellOff && it != m_chunks.end() && taken < limit; ++it) {
-                const auto& chunk = *it;
-                const uint64_t from = session->position + taken;
-                if (from < chunk->start || from >= chunk->start + chunk->bytes.size())
-                    continue;
-                const size_t offset = static_cast<size_t>(from - chunk->start);
-                const size_t n = std::min(chunk->bytes.size() - offset, limit - taken);
-                session->out.emplace_back(chunk->bytes.data() + offset, n);
-                session->holding.push_back(chunk);
-                taken += n;
-            }
-        }
-        if (fellOff) {
-            drop(session);
-            return;
-        }
-        session->outAudio = taken;
-        if (taken == 0)
-            return;
-        if (session->wantsMetadata && session->sinceMetadata + static_cast<int>(taken) == kMetaInterval) {
-            session->metadataBlock.assign(1, '\0');
-            {
-                std::lock_guard lock(m_titleMutex);
-                if (session->titleVersion != m_titleVersion) {
-                    session->metadataBlock = icyBlock(m_title);
-                    session->titleVersion = m_titleVersion;
-                }
-            }
-            session->out.emplace_back(session->metadataBlock.data(), session->metadataBlock.size());
-        }
-        session->writing = true;
-        asio::async_write(session->socket, session->out, [this, session](const asio::error_code& error, size_t) {
-            session->writing = false;
-            session->holding.clear();
-            if (error) {
-                drop(session);
-                return;
-            }
-            session->position += session->outAudio;
-            if (session->wantsMetadata)
-                session->sinceMetadata = (session->sinceMetadata + static_cast<int>(session->outAudio)) % kMetaInterval;
-            pump(session);
-        });
-    }
-
-    // A listener goes: an event for one that was streaming.
-    void drop(const SessionPtr& session) {
-        if (session->closed)
-            return;
-        const bool wasStreaming = session->streaming;
-        close(session);
-        if (wasStreaming) {
+    void departed(const std::vector<std::string>& gone) {
+        for (const auto& name : gone) {
             --m_clients;
-            m_events({Event::Kind::Departed, session->name});
+            m_events({Event::Kind::Departed, name});
         }
     }
 
@@ -485,8 +441,10 @@ private:
         session->closed = true;
         asio::error_code ignored;
         session->timer.cancel();
-        session->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        session->socket.close(ignored);
+        if (session->socket.is_open()) {
+            session->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+            session->socket.close(ignored);
+        }
         m_sessions.remove(session);
     }
 
@@ -497,18 +455,24 @@ private:
     std::unique_ptr<asio::io_context> m_io;
     std::unique_ptr<asio::ip::tcp::acceptor> m_acceptor;
     std::thread m_thread;
-    std::list<SessionPtr> m_sessions;  // server thread
-    int m_clients = 0;                 // server thread: listeners being served
-    int m_peakClients = 0;             // server thread: the most served at once since start
+    std::list<SessionPtr> m_sessions;          // server thread: connections whose request is not answered yet
+    std::unique_ptr<ListenerSet> m_listeners;  // server thread
+    std::unique_ptr<asio::posix::stream_descriptor> m_readiness;        // the listener set's epoll set
+    ListenerFeed m_feed;                                                // server thread
+    std::array<std::shared_ptr<const std::string>, 2> m_streamHeaders;  // without and with metadata
+    int m_clients = 0;                                                  // server thread: listeners being served
+    int m_peakClients = 0;  // server thread: the most served at once since start
 
     std::unique_ptr<asio::steady_timer> m_round;
+    std::chrono::steady_clock::time_point m_servedAt;  // server thread: the last round
+    uint64_t m_servedHead = 0;                         // server thread: the stream's head at the last round
     std::unique_ptr<asio::steady_timer> m_acceptRetry;
     bool m_acceptFailing = false;  // server thread: the last accept failed, its cause already reported
 
     std::mutex m_bufferMutex;
-    std::deque<std::shared_ptr<const Chunk>> m_chunks;  // the recent stream, oldest first
-    uint64_t m_head = 0;                                // bytes ever pushed
-    FrameChain m_frames;                                // where the frames of the recent stream start
+    std::deque<std::shared_ptr<const StreamChunk>> m_chunks;  // the recent stream, oldest first
+    uint64_t m_head = 0;                                      // bytes ever pushed
+    FrameChain m_frames;                                      // where the frames of the recent stream start
 
     std::mutex m_titleMutex;
     std::string m_title;

@@ -1,6 +1,7 @@
 // Connects many listeners to a stream on 127.0.0.1 and reads at the stream's pace for a while:
-// listener_load PORT PATH COUNT SECONDS. Prints how many connected, were dropped, or fell behind real time, and
-// how many received a first sound byte that starts an MPEG audio frame header.
+// listener_load PORT PATH COUNT SECONDS. Prints "listening" once every listener has connected, then after SECONDS
+// how many connected, were dropped, or fell behind real time, and how many received a first sound byte that starts
+// an MPEG audio frame header. Listeners that connected early are read while the others connect.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "audio/engine/open_file_limit.h"
 
 namespace {
 
@@ -52,9 +55,31 @@ int main(int argc, char** argv) {
     const std::string path = argv[2];
     const int count = std::stoi(argv[3]);
     const int seconds = std::stoi(argv[4]);
+    engine::raiseOpenFileLimit();  // a descriptor per listener, thousands of them
     const int epoll = epoll_create1(0);
     std::vector<Listener> listeners(static_cast<size_t>(count));
     const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<epoll_event> events(1024);
+    std::vector<char> buffer(65536);
+    auto readReady = [&](int waitMs) {
+        const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), waitMs);
+        for (int i = 0; i < n; ++i) {
+            Listener& l = listeners[events[static_cast<size_t>(i)].data.u32];
+            for (;;) {
+                const ssize_t got = recv(l.fd, buffer.data(), buffer.size(), 0);
+                if (got > 0) {
+                    look(l, buffer.data(), static_cast<size_t>(got));
+                    l.bytes += static_cast<size_t>(got);
+                    continue;
+                }
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    l.closed = true;
+                    epoll_ctl(epoll, EPOLL_CTL_DEL, l.fd, nullptr);
+                }
+                break;
+            }
+        }
+    };
     int connected = 0;
     for (int i = 0; i < count; ++i) {
         Listener& l = listeners[static_cast<size_t>(i)];
@@ -74,30 +99,13 @@ int main(int argc, char** argv) {
         event.events = EPOLLIN;
         event.data.u32 = static_cast<uint32_t>(i);
         epoll_ctl(epoll, EPOLL_CTL_ADD, l.fd, &event);
+        readReady(0);  // a server slow to accept must not leave the first listeners unread
     }
-    const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::seconds(seconds);
-    std::vector<epoll_event> events(1024);
-    std::vector<char> buffer(65536);
-    while (std::chrono::steady_clock::now() < end) {
-        const int n = epoll_wait(epoll, events.data(), static_cast<int>(events.size()), 100);
-        for (int i = 0; i < n; ++i) {
-            Listener& l = listeners[events[static_cast<size_t>(i)].data.u32];
-            for (;;) {
-                const ssize_t got = recv(l.fd, buffer.data(), buffer.size(), 0);
-                if (got > 0) {
-                    look(l, buffer.data(), static_cast<size_t>(got));
-                    l.bytes += static_cast<size_t>(got);
-                    continue;
-                }
-                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                    l.closed = true;
-                    epoll_ctl(epoll, EPOLL_CTL_DEL, l.fd, nullptr);
-                }
-                break;
-            }
-        }
-    }
+    std::printf("listening\n");
+    std::fflush(stdout);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end)
+        readReady(100);
     // A listener that kept up received at least the stream's bytes for the time after its start-up second.
     const size_t expected = static_cast<size_t>(16000) * static_cast<size_t>(seconds - 1);
     int dropped = 0;

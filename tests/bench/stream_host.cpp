@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/engine/open_file_limit.h"
 #include "audio/engine/stream_server.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (file.empty())
         return 1;
+    engine::raiseOpenFileLimit();  // a descriptor per listener, thousands of them
     std::mutex mutex;
     int connected = 0;
     int departed = 0;
