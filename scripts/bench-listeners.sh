@@ -61,10 +61,12 @@ XML
 
 printf '%-10s %-30s %-30s %s\n' listeners "ours: cpu s/listener-h, KiB/l" "icecast: cpu s/listener-h, KiB/l" "cpu ratio"
 for count in "${COUNTS[@]}"; do
-  build-bench/tests/stream_host 18000 "$work/stream.mp3" $((SECONDS_LISTENING + 15)) > "$work/host.txt" &
+  # Both servers are measured with their stream buffers full, so what grows is what the listeners cost: ours gets
+  # 70 s of stream at once (its buffer holds 1 MiB), Icecast 35 s of real time (its queue holds 512 KiB).
+  build-bench/tests/stream_host 18000 "$work/stream.mp3" $((SECONDS_LISTENING + 15)) 70 > "$work/host.txt" &
   host=$!
   for _ in $(seq 50); do grep -q ready "$work/host.txt" 2>/dev/null && break; sleep 0.1; done
-  sleep 3  # a burst's worth of stream
+  sleep 3
   read -r ours_ticks ours_rss0 ours_rss1 ours_load < <(measure "$host" 18000 / "$count")
   kill "$host"; wait "$host" 2>/dev/null || true
 
@@ -74,7 +76,7 @@ for count in "${COUNTS[@]}"; do
   ffmpeg -v error -re -stream_loop -1 -i "$work/stream.mp3" -c copy -content_type audio/mpeg -f mp3 \
     icecast://source:bench@127.0.0.1:18001/live.mp3 &
   source=$!
-  sleep 4
+  sleep 35
   read -r ice_ticks ice_rss0 ice_rss1 ice_load < <(measure "$ice" 18001 /live.mp3 "$count")
   kill "$source" "$ice"; wait "$source" "$ice" 2>/dev/null || true
 

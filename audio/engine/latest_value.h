@@ -29,8 +29,8 @@ private:
     static constexpr uint8_t kIndex = 3;
     static constexpr uint8_t kFresh = 4;
     T m_buffers[3]{};
-    uint8_t m_writing = 0;              // writer only
-    uint8_t m_reading = 1;              // reader only
+    uint8_t m_writing = 0;             // writer only
+    uint8_t m_reading = 1;             // reader only
     std::atomic<uint8_t> m_middle{2};  // index of the middle buffer, with kFresh when it holds a new value
 };
 

@@ -85,37 +85,37 @@ TEST_F(FilterByCellTest, TheConditionFromACellFindsItsRowWhateverTheCellHolds) {
     using F = LibraryField;
     const QVariant none;
     const struct {
-        F field;
         QVariant value;
+        F field;
         int found;  // rows equal to it, letter case and ё aside
     } cases[] = {
-        {F::Genre, u"Rock\r\n"_s, 1},  // an imported genre: each entry ends its line
-        {F::Genre, u"Rock\r\nPop\r\n"_s, 1},
-        {F::Genre, u"Rock\nPop"_s, 1},
-        {F::Genre, u"Rock"_s, 1},
-        {F::Title, u"It's"_s, 1},
-        {F::Title, u"'quoted'"_s, 1},
-        {F::Title, u"a' AND Artist='b"_s, 1},  // reads as a second condition if put back into text
-        {F::Title, u"%"_s, 1},
-        {F::Title, u"_"_s, 1},
-        {F::Title, u"*"_s, 1},
-        {F::Title, u"100%_pure*"_s, 1},
-        {F::Title, u"  spaced  "_s, 1},
-        {F::Title, u"spaced"_s, 1},
-        {F::Artist, u"Ёлка"_s, 2},
-        {F::Artist, u"ЕЛКА"_s, 2},
-        {F::Artist, u"AC\\DC"_s, 1},
-        {F::Artist, u"tab\there"_s, 1},
-        {F::Artist, u"drawn \u240D\u240A and \u241B\u240A"_s, 1},  // what line ends become in a preset file
-        {F::Album, u"Line\r\nEnd"_s, 1},
-        {F::Album, u""_s, 2},
-        {F::Album, none, 2},
-        {F::Year, 1990, 1},
-        {F::Year, 0, 2},
-        {F::Year, none, 2},
-        {F::RCount, 7, 1},
-        {F::Bitrate, 128, 1},
-        {F::Bitrate, none, 1},
+        {u"Rock\r\n"_s, F::Genre, 1},  // an imported genre: each entry ends its line
+        {u"Rock\r\nPop\r\n"_s, F::Genre, 1},
+        {u"Rock\nPop"_s, F::Genre, 1},
+        {u"Rock"_s, F::Genre, 1},
+        {u"It's"_s, F::Title, 1},
+        {u"'quoted'"_s, F::Title, 1},
+        {u"a' AND Artist='b"_s, F::Title, 1},  // reads as a second condition if put back into text
+        {u"%"_s, F::Title, 1},
+        {u"_"_s, F::Title, 1},
+        {u"*"_s, F::Title, 1},
+        {u"100%_pure*"_s, F::Title, 1},
+        {u"  spaced  "_s, F::Title, 1},
+        {u"spaced"_s, F::Title, 1},
+        {u"Ёлка"_s, F::Artist, 2},
+        {u"ЕЛКА"_s, F::Artist, 2},
+        {u"AC\\DC"_s, F::Artist, 1},
+        {u"tab\there"_s, F::Artist, 1},
+        {u"drawn \u240D\u240A and \u241B\u240A"_s, F::Artist, 1},  // what line ends become in a preset file
+        {u"Line\r\nEnd"_s, F::Album, 1},
+        {u""_s, F::Album, 2},
+        {none, F::Album, 2},
+        {1990, F::Year, 1},
+        {0, F::Year, 2},
+        {none, F::Year, 2},
+        {7, F::RCount, 1},
+        {128, F::Bitrate, 1},
+        {none, F::Bitrate, 1},
     };
     std::vector<qint64> ids;
     for (const auto& c : cases)

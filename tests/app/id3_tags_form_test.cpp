@@ -39,7 +39,7 @@ QByteArray picture(const char* format) {
 class ID3TagsFormTest : public LibraryFixture {
 protected:
     QString withCover(const QString& name, const QByteArray& cover) {
-        const QString file = path(name);
+        QString file = path(name);
         makeMp3(file);
         writeId3v2(file, 3, [&](TagLib::ID3v2::Tag* t) {
             setFrame(t, "TIT2", {u"Кукушка"_s});

@@ -28,6 +28,7 @@ protected:
     // Which of the five visuals of the panel have their timers running.
     std::vector<bool> running() const {
         std::vector<bool> on;
+        on.reserve(VisSwitch::ItemCount);
         for (int i = 0; i < VisSwitch::ItemCount; ++i)
             on.push_back(app->visuals().menu.visual(static_cast<VisSwitch::Item>(i)).drawing());
         return on;

@@ -78,7 +78,7 @@ TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
         EXPECT_FALSE(recorder.Recording());
 
         const std::vector<float> heard = decode(file);
-        EXPECT_NEAR(static_cast<double>(heard.size() / 2), static_cast<double>(recorded), 0.05 * 44100) << c.type;
+        EXPECT_NEAR(static_cast<double>(heard.size()) / 2, static_cast<double>(recorded), 0.05 * 44100) << c.type;
         EXPECT_NEAR(dominantFrequency(heard, 0), 440, 10) << c.type;
         if (c.bitrate) {
             EXPECT_NEAR(static_cast<double>(QFile(file).size()) * 8 / (static_cast<double>(recorded) / 44100) / 1000,
@@ -147,7 +147,7 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
     std::vector<float> block(2 * 4096);
     for (int n; (n = decoder->read(block.data(), 4096)) > 0;)
         heard.insert(heard.end(), block.begin(), block.begin() + 2 * n);
-    EXPECT_NEAR(static_cast<double>(heard.size() / 2), static_cast<double>(recorder.framesRecorded()), 0.05 * 44100);
+    EXPECT_NEAR(static_cast<double>(heard.size()) / 2, static_cast<double>(recorder.framesRecorded()), 0.05 * 44100);
     // The pitch away from the edges, where the encoder starts and stops.
     const auto quarter = static_cast<std::ptrdiff_t>(heard.size() / 8 * 2);
     EXPECT_NEAR(dominantFrequency(std::vector<float>(heard.begin() + quarter, heard.end() - quarter), 0), 660, 10);

@@ -1,5 +1,7 @@
 // Serves an MP3 file to listeners at its bit rate with the listener server, for the listener benchmark:
-// stream_host PORT FILE SECONDS. Prints "ready" once listening, and the listener events it saw at the end.
+// stream_host PORT FILE SECONDS [PREROLL]. The first PREROLL seconds of stream go in at once, as on a station
+// that has been on air a while, so the server's stream buffer is full before any listener comes. Prints "ready"
+// once listening, and the listener events it saw at the end.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -13,7 +15,7 @@
 #include "audio/engine/stream_server.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     std::ifstream in(argv[2], std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -40,19 +42,25 @@ int main(int argc, char** argv) {
 
     // 128 kbit/s: 16000 bytes a second, pushed in tenths of a second on a steady schedule.
     constexpr size_t kChunk = 1600;
-    const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::seconds(std::stoi(argv[3]));
     size_t at = 0;
-    for (int tick = 0;; ++tick) {
-        const auto due = start + std::chrono::milliseconds(100 * tick);
-        if (due > end)
-            break;
-        std::this_thread::sleep_until(due);
+    const auto pushChunk = [&] {
         std::vector<uint8_t> chunk;
         for (size_t i = 0; i < kChunk; ++i)
             chunk.push_back(file[(at + i) % file.size()]);
         at = (at + kChunk) % file.size();
         server.push(chunk.data(), chunk.size());
+    };
+    const int preroll = argc == 5 ? std::stoi(argv[4]) : 0;
+    for (int tick = 0; tick < 10 * preroll; ++tick)
+        pushChunk();
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::seconds(std::stoi(argv[3]));
+    for (int tick = 0;; ++tick) {
+        const auto due = start + std::chrono::milliseconds(100 * tick);
+        if (due > end)
+            break;
+        std::this_thread::sleep_until(due);
+        pushChunk();
     }
     std::lock_guard lock(mutex);
     std::printf("connected %d departed %d refused %d\n", connected, departed, refused);

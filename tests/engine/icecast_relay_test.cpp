@@ -158,7 +158,7 @@ private:
 // An MP3 of a tone, pushed at 128 kbit/s on a thread of its own, to the relay and a local listener server.
 class TonePusher {
 public:
-    TonePusher(const fs::path& file, std::function<void(const uint8_t*, size_t)> push) {
+    TonePusher(const fs::path& file, const std::function<void(const uint8_t*, size_t)>& push) {
         run("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=60 -ac 2 -ar 44100 -c:a libmp3lame -b:a 128k "
             "'" +
             file.string() + "'");

@@ -86,22 +86,22 @@ protected:
 
 TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally) {
     const struct {
-        LibraryField column;
         const char* typed;
+        LibraryField column;
         int found;
-    } cases[] = {{LibraryField::Artist, "кино", 2},
-                 {LibraryField::Artist, "КиНо", 2},
-                 {LibraryField::Artist, "ЁЛ", 1},
-                 {LibraryField::Artist, "DDT", 1},
-                 {LibraryField::Artist, "o'b", 1},
-                 {LibraryField::Artist, "%", 0},
-                 {LibraryField::Artist, "_", 0},
-                 {LibraryField::Artist, "", 5},
+    } cases[] = {{"кино", LibraryField::Artist, 2},
+                 {"КиНо", LibraryField::Artist, 2},
+                 {"ЁЛ", LibraryField::Artist, 1},
+                 {"DDT", LibraryField::Artist, 1},
+                 {"o'b", LibraryField::Artist, 1},
+                 {"%", LibraryField::Artist, 0},
+                 {"_", LibraryField::Artist, 0},
+                 {"", LibraryField::Artist, 5},
                  // е and ё find each other, in both cases.
-                 {LibraryField::Artist, "елка", 1},
-                 {LibraryField::Artist, "ЕЛКА", 1},
-                 {LibraryField::Title, "осёнь", 1},
-                 {LibraryField::Title, "ОСЁНЬ", 1}};
+                 {"елка", LibraryField::Artist, 1},
+                 {"ЕЛКА", LibraryField::Artist, 1},
+                 {"осёнь", LibraryField::Title, 1},
+                 {"ОСЁНЬ", LibraryField::Title, 1}};
     for (const auto& c : cases) {
         search.column = c.column;
         search.quickSearch(QString::fromUtf8(c.typed));

@@ -29,7 +29,7 @@ void addPicture(TagLib::ID3v2::Tag* tag, TagLib::ID3v2::AttachedPictureFrame::Ty
 class TagDetailsTest : public ::testing::Test {
 protected:
     QString file(const QString& name) {
-        const QString path = QDir(dir.path()).filePath(name);
+        QString path = QDir(dir.path()).filePath(name);
         makeMp3(path);
         return path;
     }

@@ -323,8 +323,8 @@ TEST_F(PlaylistCommandsTest, M3uM3u8AndPlsRoundTrips) {
          {u"#EXTM3U"_s, u"#EXTINF:60,Artist - Музыка/Группа крови"_s, path(u"Музыка/Группа крови.mp3"_s)}},
         {u"эфир.m3u"_s, {u"#EXTINF:60,Artist - Осень"_s, u"Осень.mp3"_s, u"Музыка/Группа крови.mp3"_s}},
         {u"эфир.pls"_s,
-         {u"[playlist]"_s, u"File1=Музыка/Группа крови.mp3"_s, u"Title1=Artist - Музыка/Группа крови"_s, u"Length1=60"_s,
-          u"NumberOfEntries=2"_s, u"Version=2"_s}},
+         {u"[playlist]"_s, u"File1=Музыка/Группа крови.mp3"_s, u"Title1=Artist - Музыка/Группа крови"_s,
+          u"Length1=60"_s, u"NumberOfEntries=2"_s, u"Version=2"_s}},
     };
     QDir(dir.path()).mkpath(u"Списки"_s);
     const auto saved = list.entries();

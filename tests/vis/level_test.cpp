@@ -92,6 +92,7 @@ TEST_F(LevelTest, MetersTellAccessibilityToolsTheirLevel) {
 // Which of the five visuals of the panel have their timers running.
 std::vector<bool> running(StationVisuals& v) {
     std::vector<bool> on;
+    on.reserve(VisSwitch::ItemCount);
     for (int i = 0; i < VisSwitch::ItemCount; ++i)
         on.push_back(v.menu.visual(static_cast<VisSwitch::Item>(i)).drawing());
     return on;

@@ -15,7 +15,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(QDir(dir.path()).mkpath(u"BBplugin"_s)); }
 
     QString install(const char* built, const QString& folder, const QString& name) {
-        const QString target = path(folder + u'/' + name);
+        QString target = path(folder + u'/' + name);
         QDir(dir.path()).mkpath(folder);
         EXPECT_TRUE(QFile::copy(QString::fromUtf8(built), target));
         return target;

@@ -40,7 +40,7 @@ TEST_F(VisualsTest, TheSpectrumsHighestBarStandsAtTheTonesFrequency) {
         const std::vector<int> heights = barHeights();
         const auto highest = std::max_element(heights.begin(), heights.end());
         const int band = static_cast<int>(highest - heights.begin());
-        EXPECT_NEAR(band, bin / 5, 1) << "50 bands of 5 bins";
+        EXPECT_NEAR(band, bin / 5.0, 1) << "50 bands of 5 bins";
         EXPECT_GE(*highest, 45) << "a bin louder than its reference stands at 1 / 1.05 of the panel";
         for (size_t r = 0; r < heights.size(); ++r) {
             if (std::abs(static_cast<int>(r) - bin / 5) > 2) {
@@ -124,8 +124,8 @@ TEST_F(VisualsTest, OscilloscopeCrossesTheCentreAsOftenAsTheTone) {
             top = std::min(top, y);
             lowest = std::max(lowest, y);
         }
-    EXPECT_NEAR(top, os.ScopeOff / 4, 2);
-    EXPECT_NEAR(lowest, os.ScopeOff * 3 / 4, 2);
+    EXPECT_NEAR(top, os.ScopeOff / 4.0, 2);
+    EXPECT_NEAR(lowest, os.ScopeOff * 3 / 4.0, 2);
 }
 
 TEST_F(VisualsTest, NeedlesPointAtTheLevel) {
