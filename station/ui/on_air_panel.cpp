@@ -30,6 +30,8 @@ OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* par
     m_view->setColumnHidden(OnAirList::FileColumn, true);
     m_view->setColumnHidden(OnAirList::SecondsColumn, true);
     fitColumns(m_view->horizontalHeader(), {0, 120, 145, 45, 1});
+    // The title takes what the panel has left, so the captions fit the panel's least width without scrolling.
+    m_view->horizontalHeader()->setSectionResizeMode(OnAirList::TitleColumn, QHeaderView::Stretch);
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { m_list.setSelected(current.row()); });
