@@ -226,9 +226,7 @@ void Application::wireRecorder() {
             return;
         // Each click records from the next capture device, into the same file beside the program.
         ++bassRec->Device;
-        // The click shows no message: a failure only goes to the error log.
-        if (const AudioResult started = bassRec->StartRecordByDevice(m_appPath + u"rec.mp3"_s, 0); !started.ok())
-            m_log.LogError(started.text().simplified());
+        showFailure(m_prompt, bassRec->StartRecordByDevice(m_appPath + u"rec.mp3"_s, 0));
     });
 }
 

@@ -1,7 +1,10 @@
 #include "station/listener_monitor.h"
 
+#include <system_error>
+
 #include "audio/bass_simple.h"
 #include "audio/bass_simple_server.h"
+#include "audio/simple_ip_info.h"
 #include "services/event_log.h"
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
@@ -15,7 +18,37 @@ QString addressOf(const QString& client) {
     return client.section(u':', 0, -2);
 }
 
+QStringList machineAddresses() {
+    QStringList addresses;
+    QStringList adapters;
+    try {
+        FillAddressList(addresses, adapters);
+    } catch (const std::system_error&) {
+        addresses.clear();
+    }
+    return addresses;
+}
+
+bool isAnyAddress(const QString& address) {
+    return address == u"0.0.0.0"_s || address == u"::"_s;
+}
+
 }  // namespace
+
+QString stationUrl(const QString& listenAddress, quint32 port, const QStringList& machineAddresses) {
+    QString host = listenAddress.trimmed();
+    if (isAnyAddress(host)) {
+        host = u"127.0.0.1"_s;
+        for (const QString& address : machineAddresses)
+            if (!isAnyAddress(address.trimmed())) {
+                host = address.trimmed();
+                break;
+            }
+    }
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    return u"http://"_s + host + u':' + QString::number(port);
+}
 
 ListenerMonitor::ListenerMonitor(TBassSimpleServer& server, StationVars& vars, EventLog& log, SiteReporter& site,
                                  QObject* parent)
@@ -48,12 +81,16 @@ void ListenerMonitor::serverUpdate() {
     Q_EMIT statusPicture(!m_server.Active() ? StationPicture::Stopped
                          : paused           ? StationPicture::Paused
                                             : StationPicture::OnAir);
-    m_vars.StationURL = u"http://"_s + m_server.settings().IPADDR + u':' + QString::number(m_server.ServerPortReal());
+    const QString address = m_server.settings().IPADDR;
+    m_vars.StationURL = !m_server.Active()
+                            ? QString()
+                            : stationUrl(address, m_server.ServerPortReal(),
+                                         isAnyAddress(address.trimmed()) ? machineAddresses() : QStringList());
     Q_EMIT updated();
 }
 
 QString ListenerMonitor::streamAddress() const {
-    return m_server.Active() ? m_vars.StationURL + u'/' : QString();
+    return m_vars.StationURL.isEmpty() ? QString() : m_vars.StationURL + u'/';
 }
 
 void ListenerMonitor::kick(const QString& client) {

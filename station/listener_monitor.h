@@ -13,9 +13,14 @@ class SiteReporter;
 class TBassSimpleServer;
 struct StationVars;
 
+// The address listeners tune in to, "http://address:port", for a server listening on `listenAddress`: the
+// address as typed (blanks trimmed, IPv6 in brackets), or for the any-address ("0.0.0.0", "::") the machine's
+// first real one of `machineAddresses`, else this computer's own.
+QString stationUrl(const QString& listenAddress, quint32 port, const QStringList& machineAddresses);
+
 // Keeps the operator informed about listeners: at every update of the stream server it mirrors the server's
 // list, logs the first listener that came or went (repeats from one address merged), keeps the peak, reports
-// the count to the site, and rebuilds the stream's address. GUI thread.
+// the count to the site, and rebuilds the stream's address (empty while the stream is off). GUI thread.
 class ListenerMonitor : public QObject {
     Q_OBJECT
 public:

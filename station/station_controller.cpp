@@ -38,6 +38,11 @@ bool StationController::streamInterrupted() const {
     return m_onAir && m_parts.server.Active() && !m_parts.server.encoderRunning();
 }
 
+void StationController::reportFailure(const AudioResult& failure) {
+    m_parts.log.LogError(failure.text().simplified());
+    Q_EMIT alert(failure.text());
+}
+
 bool StationController::removePreviousMode() const {
     return m_parts.options.flag(Opt::rbPlayModeRemovePrev);
 }
@@ -58,8 +63,9 @@ void StationController::StartStation() {
     if (resuming) {
         // A paused track goes on where it stopped: no new airing, no report.
         if (const AudioResult resumed = m_parts.player.Pause(); !resumed.ok())
-            m_parts.log.LogError(resumed.text().simplified());
-        Q_EMIT statusPicture(StationPicture::OnAir);
+            reportFailure(resumed);
+        Q_EMIT statusPicture(m_parts.player.Status() == PlayerStatus::Paused ? StationPicture::Paused
+                                                                             : StationPicture::OnAir);
     } else {
         const int index = m_parts.list.currentIndex();
         SwitchTrack(index < 0 || index >= m_parts.list.count() ? 0 : index);
@@ -93,8 +99,11 @@ void StationController::StartStation() {
 }
 
 void StationController::PauseStation() {
-    if (const AudioResult paused = m_parts.player.Pause(); !paused.ok())
-        m_parts.log.LogError(paused.text().simplified());
+    if (const AudioResult toggled = m_parts.player.Pause(); !toggled.ok()) {
+        // Nothing changed: the track stays paused.
+        reportFailure(toggled);
+        return;
+    }
     const PlayerStatus status = m_parts.player.Status();
     if (status == PlayerStatus::Paused) {
         Q_EMIT statusPicture(StationPicture::Paused);
@@ -159,10 +168,10 @@ void StationController::SwitchTrack(int index) {
             break;
         }
         // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
-        const QString& why = played.text();
-        m_parts.log.LogError(why.simplified());
         if (firstFailure)
-            Q_EMIT alert(why);
+            reportFailure(played);
+        else
+            m_parts.log.LogError(played.text().simplified());
         if (++m_failuresInRow >= list.count()) {
             const QString none = u"Ни одна запись эфира не воспроизводится: эфир остановлен на тихом сигнале."_s;
             m_parts.log.LogError(none);

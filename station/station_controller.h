@@ -80,6 +80,8 @@ Q_SIGNALS:
 
 private:
     bool removePreviousMode() const;
+    // On air a failure is logged and told in a balloon, never in a box that waits for a click.
+    void reportFailure(const AudioResult& failure);
     // Puts one entry on air; a failure says why it cannot be heard.
     AudioResult playEntry(int index);
     void moveToTopAndRecord(int& index);

@@ -6,7 +6,7 @@
 // the parts that own each field.
 struct StationVars {
     QString CurrentTrackFile;     // full path of the file on air
-    QString StationURL;           // "http://" address ":" port of the running stream
+    QString StationURL;           // "http://" address ":" port of the running stream; empty while it is off
     int PeakListeners = 0;        // most listeners seen since start
     int BroadcastSeconds = 0;     // seconds the stream server has been active
     int PositionDisplayMode = 0;  // 0 to 3: which position text the now-playing panel shows

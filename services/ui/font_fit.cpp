@@ -46,7 +46,8 @@ void fitToFont(QWidget* widget, std::function<void()> fit) {
 }
 
 void fitColumns(QHeaderView* header, QList<int> widths) {
-    auto* follower = new FontFollower(header, [header, widths] {
+    // After the first fit a change only widens, so columns the operator widened stay as they are.
+    auto* follower = new FontFollower(header, [header, widths, first = true]() mutable {
         // Widths grow with the font of the cells; captions have the header's own font, which may differ.
         const QWidget* view = header->parentWidget();
         QFont design = view->font();
@@ -57,8 +58,10 @@ void fitColumns(QHeaderView* header, QList<int> widths) {
             if (header->isSectionHidden(section))
                 continue;
             const int grown = static_cast<int>(std::lround(widths[section] * scale));
-            header->resizeSection(section, std::max(grown, header->sectionSizeHint(section)));
+            const int fitted = std::max(grown, header->sectionSizeHint(section));
+            header->resizeSection(section, first ? fitted : std::max(fitted, header->sectionSize(section)));
         }
+        first = false;
     });
     follower->alsoWatch(header->parentWidget());
 }

@@ -139,6 +139,11 @@ void SettingsForm::fillTree() {
         m_tree->setFixedWidth(std::max(134, items));
     });
     connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectNode(item->text(0)); });
+    // The arrow keys move through the pages as clicks do.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            selectNode(item->text(0));
+    });
 }
 
 void SettingsForm::selectNode(const QString& nodeText) {

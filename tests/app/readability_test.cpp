@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -17,6 +19,7 @@
 #include "app/application.h"
 #include "app/main_form.h"
 #include "app/skin.h"
+#include "services/ui/font_fit.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/settings_form.h"
 #include "tests/support/files.h"
@@ -145,6 +148,30 @@ TEST_F(ReadabilityTest, CheckedMarksAndDropDownListsReadOnEveryTheme) {
             saveShot(&page, dir.path(), u"marks-%1-%2"_s.arg(dark).arg(skin));
         }
     }
+}
+
+// Columns follow the font and the style, but never take back the width the operator gave one.
+TEST_F(ReadabilityTest, ColumnsGrowWithTheFontAndKeepWhatTheOperatorWidened) {
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({u"Продолжительность"_s, u"Год"_s});
+    QTableView view;
+    view.setModel(&model);
+    fitColumns(view.horizontalHeader(), {20, 20});
+    showAt(view, {400, 200});
+    const int captionFits = view.horizontalHeader()->sectionSize(0);
+    EXPECT_GE(captionFits, view.horizontalHeader()->sectionSizeHint(0));
+
+    view.horizontalHeader()->resizeSection(1, 250);  // the operator's drag
+    setSkin(true);
+    QApplication::processEvents();
+    setSkin(false);
+    QApplication::processEvents();
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(1), 250);
+
+    view.setFont(large());
+    QApplication::processEvents();
+    EXPECT_GT(view.horizontalHeader()->sectionSize(0), captionFits) << "a larger font widens the caption's column";
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(1), 250);
 }
 
 TEST_F(ReadabilityTest, SwitchingTheSkinOffGivesTheDesktopItsPaletteBack) {

@@ -115,6 +115,13 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndGroupNodesChangeNothing) {
         EXPECT_EQ(pages->currentWidget()->objectName(), QLatin1String(c.page)) << c.node;
         EXPECT_EQ(header->text(), QString::fromUtf8(c.header)) << c.node;
     }
+    // From the keyboard: the arrow keys open the pages they move to.
+    auto* tree = control<QTreeWidget>("sTreeView1");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(pages->currentWidget()->objectName(), u"tabSound"_s);
+    EXPECT_EQ(header->text(), u" Звук"_s);
 }
 
 TEST_F(SettingsFormTest, TheRelayPageStartsOffWithIcecastDefaultsAndHidesThePassword) {

@@ -195,7 +195,33 @@ TEST_F(StationTest, TheSiteHearsOfTracksAndTheStop) {
     EXPECT_EQ(siteRequests(), (QStringList{u"/radio/fileinfo.php?artist=AC%20DC&title=Rock%20%26%20Roll%3F"_s,
                                            u"/radio/fileinfo.php?artist=Radio&title=%5BOFF%5D"_s,
                                            u"/radio/status.php?listencount=0"_s}));
-    EXPECT_TRUE(vars.StationURL.endsWith(u":0"_s));
+    // The stopped stream has no address: copying it says so rather than copying a dead link.
+    EXPECT_TRUE(vars.StationURL.isEmpty());
+    QStringList copied;
+    QObject::connect(&station, &StationController::clipboardText, &station,
+                     [&copied](const QString& text) { copied << text; });
+    prompt.shown.clear();
+    station.copyRadioUrl();
+    EXPECT_TRUE(copied.isEmpty());
+    EXPECT_EQ(prompt.shown, QStringList{u"Marvolin|Радио не запущено."_s});
+}
+
+TEST(StationUrl, NamesAnAddressListenersCanUse) {
+    const QStringList machine{u"0.0.0.0"_s, u"192.168.1.5"_s, u"10.0.0.2"_s};
+    const struct {
+        const char* listening;
+        QStringList machine;
+        const char* url;
+    } cases[] = {
+        {"127.0.0.1", machine, "http://127.0.0.1:8000"},
+        {" 192.168.1.5 ", machine, "http://192.168.1.5:8000"},  // typed with blanks
+        {"0.0.0.0", machine, "http://192.168.1.5:8000"},        // every address: the first real one
+        {"0.0.0.0", {u"0.0.0.0"_s}, "http://127.0.0.1:8000"},
+        {"::", {}, "http://127.0.0.1:8000"},
+        {"fe80::1", machine, "http://[fe80::1]:8000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stationUrl(QString::fromLatin1(c.listening), 8000, c.machine), QLatin1String(c.url)) << c.listening;
 }
 
 TEST(NowPlaying, PositionTextsAndPictures) {
