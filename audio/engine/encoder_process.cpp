@@ -72,6 +72,8 @@ std::unique_ptr<EncoderProcess> EncoderProcess::start(const std::string& command
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Nothing else of ours: a listener's or the relay's socket held by the encoder would outlive our closing it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     // A group of its own, so that stopping it also reaches whatever it started.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -1,5 +1,7 @@
 #include "audio/engine/icecast_relay.h"
 
+#include "audio/engine/close_on_exec.h"
+
 #include <asio.hpp>
 
 #include <cctype>
@@ -175,6 +177,7 @@ private:
                                     [c, answered, failed](const asio::error_code& e2, const asio::ip::tcp::endpoint&) {
                                         if (e2)
                                             return failed(e2.message());
+                                        closeOnExec(c->socket.native_handle());
                                         asio::async_write(
                                             c->socket, asio::buffer(c->request),
                                             [c, answered, failed](const asio::error_code& e3, size_t) {

@@ -25,8 +25,10 @@ ListenerSet::ListenerSet(size_t mostBehindBytes, int metaInterval)
       m_emptyBlock(std::make_shared<const std::string>(1, '\0')) {}
 
 ListenerSet::~ListenerSet() {
-    for (const auto& [socket, listener] : m_listeners)
+    for (const auto& [socket, listener] : m_listeners) {
+        ::shutdown(socket, SHUT_RDWR);
         ::close(socket);
+    }
     if (m_epoll >= 0)
         ::close(m_epoll);
 }
@@ -204,7 +206,11 @@ void ListenerSet::watch(int socket, Listener& listener, bool reads, bool writabl
 }
 
 void ListenerSet::drop(Listeners::iterator it, std::vector<std::string>& gone) {
-    ::close(it->first);  // leaves the epoll set with it
+    // Said out loud rather than left to close(): a socket another process still holds would stay open, and in
+    // the epoll set under a number the next listener gets.
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->first, nullptr);
+    ::shutdown(it->first, SHUT_RDWR);
+    ::close(it->first);
     gone.push_back(std::move(it->second.name));
     m_listeners.erase(it);
 }

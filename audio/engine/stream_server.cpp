@@ -2,6 +2,7 @@
 
 #include <asio.hpp>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/engine/close_on_exec.h"
 #include "audio/engine/frame_chain.h"
 #include "audio/engine/listener_protocol.h"
 #include "audio/engine/listener_set.h"
@@ -52,6 +54,8 @@ public:
         const asio::ip::tcp::endpoint endpoint(address, settings.port);
         m_acceptor->open(endpoint.protocol(), error);
         if (!error)
+            closeOnExec(m_acceptor->native_handle());
+        if (!error)
             m_acceptor->set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
         if (!error)
             m_acceptor->bind(endpoint, error);
@@ -59,8 +63,12 @@ public:
             m_acceptor->listen(asio::socket_base::max_listen_connections, error);
         auto listeners = std::make_unique<ListenerSet>(kMostBehindBytes, kMetaInterval);
         auto readiness = std::make_unique<asio::posix::stream_descriptor>(*io);
-        if (!error)
-            readiness->assign(::dup(listeners->readiness()), error);
+        if (!error) {
+            const int copy = ::fcntl(listeners->readiness(), F_DUPFD_CLOEXEC, 0);
+            readiness->assign(copy, error);
+            if (error && copy >= 0)
+                ::close(copy);
+        }
         if (error) {
             m_acceptor.reset();
             return 0;
@@ -186,6 +194,7 @@ private:
                 return;
             }
             m_acceptFailing = false;
+            closeOnExec(session->socket.native_handle());
             asio::error_code ignored;
             // A small kernel buffer: a listener that stops reading shows as falling behind, not as a big backlog
             // hidden in the kernel.

@@ -7,47 +7,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 // The laid-out widths were measured at this size.
 constexpr int kDesignPointSize = 8;
 
+// Calls its fit at once and after a burst of font or style changes, telling it whether the font was among them.
 class FontFollower : public QObject {
 public:
-    FontFollower(QWidget* widget, std::function<void()> fit) : QObject(widget), m_fit(std::move(fit)) {
+    using Fit = std::function<void(bool fontChanged)>;
+
+    FontFollower(QWidget* widget, Fit fit) : QObject(widget), m_fit(std::move(fit)) {
         widget->installEventFilter(this);
-        m_fit();
+        m_fit(true);
     }
     void alsoWatch(QWidget* widget) { widget->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Measured once the widget itself has taken the change in, and once for a burst of changes.
-        if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && !m_pending) {
+        const bool font = event->type() == QEvent::FontChange;
+        if (!font && event->type() != QEvent::StyleChange)
+            return QObject::eventFilter(watched, event);
+        m_fontChanged = m_fontChanged || font;
+        if (!m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
-                m_fit();
+                const bool fontChanged = std::exchange(m_fontChanged, false);
+                m_fit(fontChanged);
             });
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> m_fit;
+    Fit m_fit;
     bool m_pending = false;
+    bool m_fontChanged = false;
 };
 
 }  // namespace
 
 void fitToFont(QWidget* widget, std::function<void()> fit) {
-    new FontFollower(widget, std::move(fit));
+    new FontFollower(widget, [fit = std::move(fit)](bool) { fit(); });
 }
 
 void fitColumns(QHeaderView* header, QList<int> widths) {
-    // After the first fit a change only widens, so columns the operator widened stay as they are.
-    auto* follower = new FontFollower(header, [header, widths, first = true]() mutable {
+    // A new font lays the columns out afresh; a style change (the skin) only widens, so the widths the operator
+    // gave stay.
+    auto* follower = new FontFollower(header, [header, widths](bool fontChanged) {
         // Widths grow with the font of the cells; captions have the header's own font, which may differ.
         const QWidget* view = header->parentWidget();
         QFont design = view->font();
@@ -59,9 +70,8 @@ void fitColumns(QHeaderView* header, QList<int> widths) {
                 continue;
             const int grown = static_cast<int>(std::lround(widths[section] * scale));
             const int fitted = std::max(grown, header->sectionSizeHint(section));
-            header->resizeSection(section, first ? fitted : std::max(fitted, header->sectionSize(section)));
+            header->resizeSection(section, fontChanged ? fitted : std::max(fitted, header->sectionSize(section)));
         }
-        first = false;
     });
     follower->alsoWatch(header->parentWidget());
 }

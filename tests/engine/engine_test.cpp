@@ -157,4 +157,26 @@ TEST(EncoderProcess, AnEncoderThatNeverReadsIsStoppedWithoutHanging) {
     encoder.reset();  // returns: the process is terminated, then killed
 }
 
+// The encoder gets its standard streams and nothing else of ours, however many descriptors we hold.
+TEST(EncoderProcess, TheEncoderInheritsOnlyItsStandardStreams) {
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);  // without close-on-exec, as a library's socket may be
+    std::mutex mutex;
+    std::string listed;
+    auto encoder = engine::EncoderProcess::start(
+        "sh -c \"ls /proc/$$/fd\"",
+        [&](const uint8_t* bytes, size_t count) {
+            std::lock_guard lock(mutex);
+            listed.append(reinterpret_cast<const char*>(bytes), count);
+        },
+        nullptr);
+    ASSERT_TRUE(encoder);
+    ASSERT_TRUE(encoder->endsWithin(5000));
+    encoder.reset();
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(listed, "0\n1\n2\n") << "what the shell held besides: " << listed;
+    close(held[0]);
+    close(held[1]);
+}
+
 }  // namespace

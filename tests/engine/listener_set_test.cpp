@@ -92,3 +92,49 @@ TEST(ListenerSet, ASocketThatFillsAnywhereStillGetsEverySoundByteAndWholeBlocks)
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the peer of `socket` has seen the end of the stream within a short wait.
+bool sawEnd(int socket) {
+    for (int turn = 0; turn < 50; ++turn) {
+        char buffer[4096];
+        const ssize_t n = recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0)
+            return true;
+        if (n < 0)
+            usleep(10000);
+    }
+    return false;
+}
+
+// A started encoder inherits our sockets when they are not kept from it; a listener let go must still hear the
+// end, and what its old socket does later must not touch the listener that gets the same descriptor number.
+TEST(ListenerSet, AListenerLetGoWhileAnotherProcessHoldsItsSocketIsToldAndForgotten) {
+    int first[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, first), 0);
+    const int inherited = dup(first[0]);  // the child's copy
+    engine::ListenerSet set(512 * 1024, 16000);
+    engine::ListenerFeed feed;
+    std::vector<std::string> gone;
+    const auto ok = std::make_shared<const std::string>("HTTP/1.0 200 OK\r\n\r\n");
+    const int number = first[0];
+    set.add(first[0], "A", 0, false, ok, feed, gone);
+    set.remove("A", gone);
+    EXPECT_EQ(gone, std::vector<std::string>{"A"});
+    EXPECT_TRUE(sawEnd(first[1])) << "kicked, the listener's connection ends";
+
+    int second[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, second), 0);
+    ASSERT_EQ(second[0], number) << "the next listener gets the same number";
+    set.add(second[0], "B", 0, false, ok, feed, gone);
+    close(first[1]);  // the old client goes: its socket, still open in the child, reports the hang-up
+    for (int turn = 0; turn < 5; ++turn)
+        EXPECT_FALSE(set.attend(feed, gone));
+    EXPECT_EQ(gone, std::vector<std::string>{"A"});
+    EXPECT_EQ(set.size(), 1u) << "B stays";
+    close(inherited);
+    close(second[1]);
+}
+
+}  // namespace
