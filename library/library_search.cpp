@@ -7,10 +7,6 @@ using namespace Qt::StringLiterals;
 
 LibrarySearch::LibrarySearch(LibraryTable& table, QObject* parent) : QObject(parent), m_table(table) {}
 
-bool LibrarySearch::setPresetFilter(const QString& expression) {
-    return usePreset(expression, parseFilterExpression(expression));
-}
-
 bool LibrarySearch::usePreset(const QString& expression, const std::optional<FilterCondition>& condition) {
     if (!condition)
         return false;

@@ -18,8 +18,7 @@ public:
     // The column the quick search looks in: Artist, Title (at start) or Album.
     LibraryField column = LibraryField::Title;
 
-    // The chosen preset's expression; empty for none. False, changing nothing, when it is malformed.
-    bool setPresetFilter(const QString& expression);
+    // The chosen preset's expression; empty for none.
     const QString& PresetFilter() const { return m_presetText; }
     // The filter text in force, as expressions are written.
     const QString& filterText() const { return m_filterText; }

@@ -213,15 +213,19 @@ void FilterForm::apply() {
         return;
     }
     FillPresetLists();
-    const auto last = m_presets.LoadFilterPreset(u"Last"_s);
-    const auto condition = last ? last->condition() : std::nullopt;
+    if (filterBy(m_presets.LoadFilterPreset(u"Last"_s)))
+        hide();
+}
+
+bool FilterForm::filterBy(const std::optional<FilterPresets::LoadedPreset>& preset) {
+    const auto condition = preset ? preset->condition() : std::nullopt;
     if (!condition) {
         m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
-        return;
+        return false;
     }
     m_table.applyFilter(*condition, true);
     Q_EMIT statusText(u"Файлов подобрано: "_s + QString::number(m_table.recordCount()));
-    hide();
+    return true;
 }
 
 bool FilterForm::eventFilter(QObject* watched, QEvent* event) {
@@ -241,15 +245,8 @@ void FilterForm::choosePreset(const QString& name) {
         return;
     }
     const auto preset = m_presets.LoadFilterPreset(name);
-    const auto condition = preset ? preset->condition() : std::nullopt;
-    if (!condition) {
-        m_prompt.message(u"Marvolin"_s, u"Задано неверное условие фильтра"_s, Prompt::Icon::Warning);
-        return;
-    }
-    if (preset->state)
+    if (filterBy(preset) && preset->state)
         setState(*preset->state);
-    m_table.applyFilter(*condition, true);
-    Q_EMIT statusText(u"Файлов подобрано: "_s + QString::number(m_table.recordCount()));
 }
 
 void FilterForm::savePreset() {

@@ -41,6 +41,8 @@ private:
     QToolButton* button(FilterKey key) const;
     void apply();
     void choosePreset(const QString& name);
+    // Filters the table by a preset and tells how many rows are left; a missing or malformed one is reported.
+    bool filterBy(const std::optional<FilterPresets::LoadedPreset>& preset);
     void savePreset();
     void showUpperBounds();
 

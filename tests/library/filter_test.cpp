@@ -117,7 +117,8 @@ TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally
 }
 
 TEST_F(SearchTest, APresetCombinesWithTheSearchAndStaysWhenTheBoxEmpties) {
-    ASSERT_TRUE(search.setPresetFilter(u" _Year>=1988 AND _Year<1990"_s));
+    ASSERT_TRUE(search.choosePreset({u" _Year>=1988 AND _Year<1990"_s, std::nullopt}));
+    EXPECT_EQ(status, u"Файлов подобрано: 2"_s);
     search.column = LibraryField::Title;
     search.quickSearch(u"звезда"_s);
     EXPECT_EQ(search.filterText(), u" _Year>=1988 AND _Year<1990 AND Title LIKE '%звезда%'"_s);
@@ -127,7 +128,7 @@ TEST_F(SearchTest, APresetCombinesWithTheSearchAndStaysWhenTheBoxEmpties) {
     EXPECT_EQ(status, u"Файлов: 2"_s);
     search.filterOff();
     EXPECT_EQ(table.recordCount(), 5);
-    EXPECT_FALSE(search.setPresetFilter(u"_Year>="_s));
+    EXPECT_FALSE(search.choosePreset({u"_Year>="_s, std::nullopt}));
     EXPECT_EQ(search.PresetFilter(), u" _Year>=1988 AND _Year<1990"_s) << "a malformed preset changes nothing";
 }
 
