@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -27,6 +28,11 @@ constexpr std::array<FieldName, 7> kFields{{
 
 const auto kJoiner = u" AND "_s;
 
+// The comparisons an expression may use, the longer of two that share a start first, so text is read greedily.
+constexpr std::pair<const char*, Op> kOperators[] = {{"<>", Op::NotEqual},    {">=", Op::GreaterOrEqual},
+                                                     {"<=", Op::LessOrEqual}, {"=", Op::Equal},
+                                                     {">", Op::Greater},      {"<", Op::Less}};
+
 const FieldName* fieldAt(const QString& text, qsizetype at) {
     for (const auto& f : kFields)
         if (QStringView(text).mid(at).startsWith(QLatin1String(f.name)))
@@ -49,13 +55,10 @@ qsizetype valueEnd(const QString& text, qsizetype from, const QString& closing) 
 }  // namespace
 
 std::optional<FilterCondition> filterTerm(LibraryField field, const QString& op, const QString& value) {
-    static const std::pair<const char*, Op> operators[] = {{"=", Op::Equal},   {"<>", Op::NotEqual},
-                                                           {"<", Op::Less},    {"<=", Op::LessOrEqual},
-                                                           {">", Op::Greater}, {">=", Op::GreaterOrEqual}};
-    const auto* found = std::find_if(std::begin(operators), std::end(operators),
+    const auto* found = std::find_if(std::begin(kOperators), std::end(kOperators),
                                      [&](const auto& o) { return op == QLatin1String(o.first); });
     const auto* f = std::find_if(kFields.begin(), kFields.end(), [&](const FieldName& n) { return n.field == field; });
-    if (found == std::end(operators) || f == kFields.end())
+    if (found == std::end(kOperators) || f == kFields.end())
         return std::nullopt;
     const bool comparison = found->second != Op::Equal && found->second != Op::NotEqual;
     if (f->text)
@@ -92,13 +95,12 @@ std::optional<FilterCondition> parseFilterExpression(const QString& expression) 
             parts.push_back(FilterCondition::compare(f->field, Op::Contains, text.mid(start, end - start)));
             at = end + 2;
         } else {
-            static const char* const operators[] = {"<>", ">=", "<=", "=", ">", "<"};
-            const auto* op = std::find_if(std::begin(operators), std::end(operators), [&](const char* o) {
-                return QStringView(text).mid(at).startsWith(QLatin1String(o));
+            const auto* op = std::find_if(std::begin(kOperators), std::end(kOperators), [&](const auto& o) {
+                return QStringView(text).mid(at).startsWith(QLatin1String(o.first));
             });
-            if (op == std::end(operators))
+            if (op == std::end(kOperators))
                 return std::nullopt;
-            at += static_cast<qsizetype>(qstrlen(*op));
+            at += static_cast<qsizetype>(qstrlen(op->first));
             qsizetype end = at;
             qsizetype valueAt = at;
             if (f->text) {
@@ -114,7 +116,7 @@ std::optional<FilterCondition> parseFilterExpression(const QString& expression) 
                 while (end < text.size() && text[end].isDigit())
                     ++end;
             }
-            const auto term = filterTerm(f->field, QLatin1String(*op), text.mid(valueAt, end - valueAt));
+            const auto term = filterTerm(f->field, QLatin1String(op->first), text.mid(valueAt, end - valueAt));
             if (!term)
                 return std::nullopt;
             parts.push_back(*term);

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <utility>
+
 #include "library/filter_expression.h"
 #include "services/event_log.h"
 #include "services/text_files.h"
@@ -14,26 +17,17 @@ namespace {
 constexpr const char* kKeyNames[] = {"Artist", "Title",  "Album",  "Genre",  "Bitrate",
                                      "_Year",  "_Year2", "RCount", "RCount2"};
 
+// The field each condition of the dialog looks at; a field's own condition comes first.
+constexpr std::pair<FilterKey, LibraryField> kKeyFields[] = {
+    {FilterKey::Artist, LibraryField::Artist},   {FilterKey::Title, LibraryField::Title},
+    {FilterKey::Album, LibraryField::Album},     {FilterKey::Genre, LibraryField::Genre},
+    {FilterKey::Bitrate, LibraryField::Bitrate}, {FilterKey::Year, LibraryField::Year},
+    {FilterKey::Year2, LibraryField::Year},      {FilterKey::RCount, LibraryField::RCount},
+    {FilterKey::RCount2, LibraryField::RCount}};
+
 LibraryField fieldOfKey(FilterKey key) {
-    switch (key) {
-        case FilterKey::Artist:
-            return LibraryField::Artist;
-        case FilterKey::Title:
-            return LibraryField::Title;
-        case FilterKey::Album:
-            return LibraryField::Album;
-        case FilterKey::Genre:
-            return LibraryField::Genre;
-        case FilterKey::Bitrate:
-            return LibraryField::Bitrate;
-        case FilterKey::Year:
-        case FilterKey::Year2:
-            return LibraryField::Year;
-        case FilterKey::RCount:
-        case FilterKey::RCount2:
-            break;
-    }
-    return LibraryField::RCount;
+    return std::find_if(std::begin(kKeyFields), std::end(kKeyFields), [key](const auto& p) { return p.first == key; })
+        ->second;
 }
 
 // The conditions that take part, in the expression's order. The bit rate takes part by its value alone.
@@ -103,24 +97,11 @@ QString filterKeyName(FilterKey key) {
 }
 
 std::optional<FilterKey> filterKeyOfField(LibraryField field) {
-    switch (field) {
-        case LibraryField::Artist:
-            return FilterKey::Artist;
-        case LibraryField::Title:
-            return FilterKey::Title;
-        case LibraryField::Album:
-            return FilterKey::Album;
-        case LibraryField::Genre:
-            return FilterKey::Genre;
-        case LibraryField::Year:
-            return FilterKey::Year;
-        case LibraryField::RCount:
-            return FilterKey::RCount;
-        case LibraryField::Bitrate:
-            return FilterKey::Bitrate;
-        default:
-            return std::nullopt;
-    }
+    const auto* found = std::find_if(std::begin(kKeyFields), std::end(kKeyFields),
+                                     [field](const auto& p) { return p.second == field; });
+    if (found == std::end(kKeyFields))
+        return std::nullopt;
+    return found->first;
 }
 
 QString nextOperator(FilterKey key, const QString& current) {
