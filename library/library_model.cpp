@@ -41,7 +41,8 @@ QString displayText(LibraryField field, const QVariant& value) {
         case LibraryField::Rate:
             return QString::asprintf("%.2f", value.toDouble());
         case LibraryField::DateAdded:
-            return QLocale::system().toString(value.toDateTime(), QLocale::ShortFormat);
+            // Russian whatever the machine's locale, as every date the program shows.
+            return QLocale(QLocale::Russian, QLocale::Russia).toString(value.toDateTime(), QLocale::ShortFormat);
         case LibraryField::Genre: {
             // Entries are stored one per line, each with its line end; the cell shows the lines.
             QString text = value.toString();

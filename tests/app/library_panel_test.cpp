@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -113,6 +114,9 @@ TEST_F(LibraryPanelTest, FilesFromTheDialogAndTheDesktopAreImported) {
     const QModelIndex genre = model()->index(0, LibraryModel::columnOfField(LibraryField::Genre));
     EXPECT_EQ(genre.data().toString(), u"Rock\nPop"_s) << "one genre per line";
     EXPECT_EQ(model()->index(0, LibraryModel::columnOfField(LibraryField::Rate)).data().toString(), u"0.00"_s);
+    const QString added = model()->index(0, LibraryModel::columnOfField(LibraryField::DateAdded)).data().toString();
+    EXPECT_TRUE(QRegularExpression(u"^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"_s).match(added).hasMatch())
+        << "the Russian form whatever the locale: " << added.toStdString();
 }
 
 TEST_F(LibraryPanelTest, EditingACellStoresItAndWritesOnlyThatFieldToTheTag) {
