@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -114,20 +115,29 @@ void SettingsForm::fillTree() {
     struct Node {
         const char* text;
         bool child;
+        QStyle::StandardPixmap picture;  // the desktop theme's
     };
-    const Node nodes[] = {
-        {"Соединение", false},   {"Звук", false},       {"База данных", false},     {"Список файлов", true},
-        {"Список жанров", true}, {"Трансляция", false}, {"Настройка списка", true}, {"Вид", false},
-        {"Спектрум", true},      {"SFX", true},         {"Уведомления", false},     {"Интеграция", false},
-        {"Ретрансляция", false}};
+    using P = QStyle::StandardPixmap;
+    const Node nodes[] = {{"Соединение", false, P::SP_DriveNetIcon},
+                          {"Звук", false, P::SP_MediaVolume},
+                          {"База данных", false, P::SP_DriveHDIcon},
+                          {"Список файлов", true, P::SP_FileDialogDetailedView},
+                          {"Список жанров", true, P::SP_FileDialogDetailedView},
+                          {"Трансляция", false, P::SP_MediaPlay},
+                          {"Настройка списка", true, P::SP_FileDialogDetailedView},
+                          {"Вид", false, P::SP_DesktopIcon},
+                          {"Спектрум", true, P::SP_ComputerIcon},
+                          {"SFX", true, P::SP_FileDialogContentsView},
+                          {"Уведомления", false, P::SP_MessageBoxInformation},
+                          {"Интеграция", false, P::SP_DriveNetIcon},
+                          {"Ретрансляция", false, P::SP_ArrowForward}};
     QTreeWidgetItem* parent = nullptr;
     for (const Node& node : nodes) {
         const QStringList text{QString::fromUtf8(node.text)};
-        if (node.child) {
-            new QTreeWidgetItem(parent, text);
-        } else {
-            parent = new QTreeWidgetItem(m_tree, text);
-        }
+        QTreeWidgetItem* item = node.child ? new QTreeWidgetItem(parent, text) : new QTreeWidgetItem(m_tree, text);
+        item->setIcon(0, style()->standardIcon(node.picture));
+        if (!node.child)
+            parent = item;
     }
     m_tree->expandAll();
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
