@@ -41,14 +41,26 @@ ElidedLabel* trackLabel(const QString& name, const QString& text) {
     return l;
 }
 
-QWidget* trackBox(const QString& name, QLabel* trackName, QLabel* trackInfo) {
+// A neighbour's box: its picture, which switches to it, beside its name and description.
+QWidget* trackBox(const QString& name, ClickableLabel* picture, QLabel* trackName, QLabel* trackInfo) {
     auto* box = named(name, new QWidget);
     box->setMinimumWidth(120);
-    auto* layout = new QVBoxLayout(box);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(trackName);
+    texts->addWidget(trackInfo);
+    auto* layout = new QHBoxLayout(box);
     layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(trackName);
-    layout->addWidget(trackInfo);
+    layout->addWidget(picture, 0, Qt::AlignVCenter);
+    layout->addLayout(texts, 1);
     return box;
+}
+
+ClickableLabel* switchPicture(const QString& name, QStyle::StandardPixmap picture, const QString& hint) {
+    auto* l = clickableLabel(name, QString());
+    l->setPixmap(l->style()->standardIcon(picture).pixmap(16, 16));
+    l->setToolTip(hint);
+    l->setAccessibleName(hint);
+    return l;
 }
 
 NowPlayingControls nowPlayingArea() {
@@ -128,9 +140,11 @@ NowPlayingControls nowPlayingArea() {
                                           {c.nextInfo, u"Следующий трек"_s}})
         neighbour->setAccessibleName(name);
     area->addWidget(spectrum);
-    area->addWidget(trackBox(u"pPrevTrack"_s, c.previousName, c.previousInfo));
+    c.previousPicture = switchPicture(u"sImage2"_s, QStyle::SP_MediaSkipBackward, u"Переключить на предыдущий трек"_s);
+    c.nextPicture = switchPicture(u"sImage3"_s, QStyle::SP_MediaSkipForward, u"Переключить на следующий трек"_s);
+    area->addWidget(trackBox(u"pPrevTrack"_s, c.previousPicture, c.previousName, c.previousInfo));
     area->addWidget(centre);
-    area->addWidget(trackBox(u"pNextTrack"_s, c.nextName, c.nextInfo));
+    area->addWidget(trackBox(u"pNextTrack"_s, c.nextPicture, c.nextName, c.nextInfo));
     area->addWidget(right);
     area->setStretchFactor(1, 1);
     area->setStretchFactor(2, 2);

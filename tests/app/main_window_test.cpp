@@ -332,10 +332,16 @@ TEST_F(MainWindowTest, TheWindowStartsWithItsHintsPicturesAndRussianTimes) {
                  {"sSpeedButton7", "Приостановить воспроизведение"},
                  {"sSpeedButton4", "Остановить радио"},
                  {"sSpeedButton3", "Переключить на предыдущий трек"},
-                 {"sSpeedButton5", "Переключить на следующий трек"}};
-    for (const auto& h : hints)
-        EXPECT_EQ(window.findChild<QWidget*>(QString::fromLatin1(h.name))->toolTip(), QString::fromUtf8(h.hint))
-            << h.name;
+                 {"sSpeedButton5", "Переключить на следующий трек"},
+                 {"sImage2", "Переключить на предыдущий трек"},
+                 {"sImage3", "Переключить на следующий трек"}};
+    for (const auto& h : hints) {
+        const QWidget* control = window.findChild<QWidget*>(QString::fromLatin1(h.name));
+        ASSERT_TRUE(control) << h.name;
+        EXPECT_EQ(control->toolTip(), QString::fromUtf8(h.hint)) << h.name;
+        EXPECT_FALSE(control->accessibleName().isEmpty() && !qobject_cast<const QAbstractButton*>(control))
+            << h.name << ": a picture that acts is named for accessibility tools";
+    }
     const struct {
         const char* name;
         int picture;
