@@ -27,6 +27,7 @@ public:
     virtual std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) = 0;
     // Files to open, a file to save, a folder; empty when cancelled. `filter` is in the "Name (*.ext)" form.
     virtual QStringList chooseOpenFiles(const QString& caption, const QString& filter) = 0;
+    virtual std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter) = 0;
     virtual std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter,
                                                   const QString& proposedName = {}) = 0;
     virtual std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder = {}) = 0;

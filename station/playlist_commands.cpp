@@ -337,9 +337,8 @@ void PlaylistCommands::saveWithDialog() {
 }
 
 void PlaylistCommands::loadWithDialog() {
-    const QStringList files = m_prompt.chooseOpenFiles(u"Загрузить плейлист из файла"_s, kPlaylistFilter);
-    if (!files.isEmpty())
-        LoadPlaylist(files.front());
+    if (const auto file = m_prompt.chooseOpenFile(u"Загрузить плейлист из файла"_s, kPlaylistFilter))
+        LoadPlaylist(*file);
 }
 
 void PlaylistCommands::libraryRowActivated() {

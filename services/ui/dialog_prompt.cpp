@@ -48,6 +48,10 @@ QStringList DialogPrompt::chooseOpenFiles(const QString& caption, const QString&
     return QFileDialog::getOpenFileNames(m_owner, caption, QString(), filter);
 }
 
+std::optional<QString> DialogPrompt::chooseOpenFile(const QString& caption, const QString& filter) {
+    return chosen(QFileDialog::getOpenFileName(m_owner, caption, QString(), filter));
+}
+
 std::optional<QString> DialogPrompt::chooseSaveFile(const QString& caption, const QString& filter,
                                                     const QString& proposedName) {
     // The program's save dialogs replace the chosen file without asking.

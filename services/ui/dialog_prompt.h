@@ -14,6 +14,7 @@ public:
     void message(const QString& caption, const QString& text, Icon icon) override;
     std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override;
     QStringList chooseOpenFiles(const QString& caption, const QString& filter) override;
+    std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter) override;
     std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter,
                                           const QString& proposedName) override;
     std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder) override;

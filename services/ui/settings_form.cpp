@@ -334,11 +334,10 @@ void SettingsForm::showPluginFiles(const QString& leftFolder, const QStringList&
 }
 
 void SettingsForm::chooseBackground() {
-    const QStringList files =
-        m_prompt.chooseOpenFiles(u"Фоновое изображение"_s, u"Изображения (*.png *.jpg *.jpeg *.bmp)"_s);
-    if (files.isEmpty())
+    const auto file = m_prompt.chooseOpenFile(u"Фоновое изображение"_s, u"Изображения (*.png *.jpg *.jpeg *.bmp)"_s);
+    if (!file)
         return;
-    const QImage picture(files.first());
+    const QImage picture(*file);
     if (picture.isNull()) {
         m_prompt.message(u"Marvolin"_s, u"Не удалось открыть изображение."_s, Prompt::Icon::Warning);
         return;

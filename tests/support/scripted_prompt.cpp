@@ -47,6 +47,12 @@ QStringList ScriptedPrompt::chooseOpenFiles(const QString& caption, const QStrin
     return answer;
 }
 
+std::optional<QString> ScriptedPrompt::chooseOpenFile(const QString& caption, const QString& filter) {
+    const QStringList files = chooseOpenFiles(caption, filter);
+    EXPECT_LE(files.size(), 1) << "a one-file dialog answered with several";
+    return files.isEmpty() ? std::nullopt : std::optional(files.front());
+}
+
 std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, const QString& filter, const QString&) {
     return nextText(caption, filter);
 }

@@ -22,6 +22,8 @@ public:
     void message(const QString& caption, const QString& text, Icon icon) override;
     std::optional<QString> inputText(const QString& caption, const QString& label, const QString& initial) override;
     QStringList chooseOpenFiles(const QString& caption, const QString& filter) override;
+    // The next of fileAnswers, which holds one file or none.
+    std::optional<QString> chooseOpenFile(const QString& caption, const QString& filter) override;
     std::optional<QString> chooseSaveFile(const QString& caption, const QString& filter,
                                           const QString& proposedName) override;
     std::optional<QString> chooseFolder(const QString& caption, const QString& startFolder) override;
