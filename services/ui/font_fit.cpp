@@ -55,7 +55,7 @@ void fitToFont(QWidget* widget, std::function<void()> fit) {
     new FontFollower(widget, [fit = std::move(fit)](bool) { fit(); });
 }
 
-void fitColumns(QHeaderView* header, QList<int> widths) {
+void fitColumns(QHeaderView* header, const QList<int>& widths) {
     // A new font lays the columns out afresh; a style change (the skin) only widens, so the widths the operator
     // gave stay.
     auto* follower = new FontFollower(header, [header, widths](bool fontChanged) {

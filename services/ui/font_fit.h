@@ -16,4 +16,4 @@ void fitToFont(QWidget* widget, std::function<void()> fit);
 // Gives the sections of an item view's header their laid-out widths (pixels at an 8 point font), grown in step with
 // the view's font when it is larger, and never narrower than their captions need. A new font lays them out afresh;
 // a change of style only widens, so a column the operator widened keeps its width. Hidden sections are left alone.
-void fitColumns(QHeaderView* header, QList<int> widths);
+void fitColumns(QHeaderView* header, const QList<int>& widths);
