@@ -170,6 +170,21 @@ TEST_F(StationTest, OnAirAnUnplayableTrackIsSkippedWithoutAMessageBox) {
     station.StopStation();
 }
 
+// Off air the operator picked the entry: the failure is shown, and a track that never played is neither logged as
+// a change, reported nor counted.
+TEST_F(StationTest, OffAirATrackThatCannotPlayIsShownAndNotCounted) {
+    track(u"A"_s, 440);
+    QFile broken(path(u"A.mp3"_s));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write(QByteArray(4096, '\x01'));
+    broken.close();
+    station.SwitchTrack(0);
+    EXPECT_EQ(prompt.shown,
+              QStringList{u"Error BASS_StreamCreateFile|Не удалось создать поток\r\nBASS_ERROR_FILEFORM (41)"_s});
+    EXPECT_TRUE(switches().isEmpty());
+    EXPECT_EQ(rotations(u"A"_s), 0);
+}
+
 TEST_F(StationTest, StartNeedsEntriesAndAnAddress) {
     station.StartStation();
     EXPECT_EQ(prompt.shown, QStringList{u"Marvolin|Эфир не заполнен! Добавьте аудиозаписи."_s});
