@@ -32,6 +32,7 @@
 #include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
+#include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,14 +53,6 @@ protected:
     QString tone(const QString& name, double frequency, double seconds = 30) {
         makeTone(path(name), {.seconds = seconds, .frequency = frequency});
         return path(name);
-    }
-    template <typename Pred>
-    bool waitFor(Pred done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
     // What the listening device receives over the next `frames` frames.
     std::vector<float> heard(size_t frames) {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include "audio/audio_library.h"
 #include "audio/engine/engine.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/wait_for.h"
 
 // Keeps what the engine sends to the sound device (its mix of every playing channel), when asked to.
 class CapturingSink : public engine::AudioSink {
@@ -47,14 +47,6 @@ protected:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
     // Runs the GUI thread's events until `done` holds or 20 s pass.
-    template <typename Pred>
-    bool waitFor(Pred done) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }
 
     QTemporaryDir dir;
     CapturingSink* output = new CapturingSink;  // owned by the engine

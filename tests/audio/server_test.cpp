@@ -14,6 +14,7 @@
 #include "tests/audio/audio_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
+#include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
 
@@ -37,14 +38,6 @@ protected:
     QString tone(const QString& name, double frequency) {
         makeTone(path(name), {.seconds = 60, .frequency = frequency});
         return path(name);
-    }
-    template <typename Pred>
-    bool waitFor(Pred done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
     }
     void pause(int ms) {
         waitFor([] { return false; }, ms);

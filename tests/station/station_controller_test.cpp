@@ -32,6 +32,7 @@
 #include "tests/support/ports.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
 
@@ -85,14 +86,6 @@ protected:
         table.appendRecord(row);
         table.refresh();
         list.append({{file, row.Artist, row.Title, u"0:01"_s, u"1"_s}});
-    }
-    template <typename Pred>
-    bool waitFor(Pred done, int ms = 20000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
     }
     QStringList switches() const {
         QStringList files;
