@@ -10,21 +10,11 @@
 #include "audio/engine/engine.h"
 #include "audio/engine/sine_source.h"
 #include "tests/support/gated_source.h"
+#include "tests/support/keeping_sink.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Keeps everything the engine hands to the device; used on the driving thread only.
-class KeepingSink : public engine::AudioSink {
-public:
-    bool write(const float* frames, int count) override {
-        kept.insert(kept.end(), frames, frames + 2 * count);
-        return true;
-    }
-    bool isDevice() const override { return false; }
-    std::vector<float> kept;
-};
 
 std::unique_ptr<engine::SoundSource> tone(int hz, int amplitude) {
     auto settings = std::make_shared<engine::ToneSettings>();

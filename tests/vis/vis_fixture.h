@@ -15,19 +15,9 @@
 #include "audio/bass_simple_fx.h"
 #include "audio/engine/audio_sink.h"
 #include "audio/engine/engine.h"
+#include "tests/support/keeping_sink.h"
 #include "tests/support/mp3_fixture.h"
 #include "vis/station_visuals.h"
-
-// Keeps what the engine sends to the device; the test drives the engine on its own thread.
-class KeepingSink : public engine::AudioSink {
-public:
-    bool write(const float* frames, int count) override {
-        kept.insert(kept.end(), frames, frames + 2 * count);
-        return true;
-    }
-    bool isDevice() const override { return false; }
-    std::vector<float> kept;
-};
 
 // The station's player on an engine that the test drives itself, block by block, with the visuals over it.
 class VisFixture : public ::testing::Test {
