@@ -81,11 +81,16 @@ void ListenerMonitor::serverUpdate() {
     Q_EMIT statusPicture(!m_server.Active() ? StationPicture::Stopped
                          : paused           ? StationPicture::Paused
                                             : StationPicture::OnAir);
+    // Built once per start: for the any-address it asks the system for the machine's addresses.
     const QString address = m_server.settings().IPADDR;
-    m_vars.StationURL = !m_server.Active()
-                            ? QString()
-                            : stationUrl(address, m_server.ServerPortReal(),
-                                         isAnyAddress(address.trimmed()) ? machineAddresses() : QStringList());
+    const QString source = m_server.Active() ? address + u'|' + QString::number(m_server.ServerPortReal()) : QString();
+    if (source != m_urlSource) {
+        m_urlSource = source;
+        m_vars.StationURL = source.isEmpty()
+                                ? QString()
+                                : stationUrl(address, m_server.ServerPortReal(),
+                                             isAnyAddress(address.trimmed()) ? machineAddresses() : QStringList());
+    }
     Q_EMIT updated();
 }
 

@@ -54,4 +54,5 @@ private:
     SiteReporter& m_site;
     RepeatedEvents m_events;  // comings and goings, repeats from one address merged
     QStringList m_listeners;
+    QString m_urlSource;  // the address and port StationURL was built for; empty while the stream is off
 };
