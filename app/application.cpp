@@ -251,8 +251,8 @@ void Application::wireStation() {
     connect(menu.stopStation, &QAction::triggered, station, &StationController::StopStation);
     connect(top.previousTrack, &QToolButton::clicked, station, &StationController::PrevTrack);
     connect(top.nextTrack, &QToolButton::clicked, station, [station] { station->NextTrack(false); });
-    connect(top.nowPlaying.previousPicture, &ClickableLabel::clicked, station, &StationController::PrevTrack);
-    connect(top.nowPlaying.nextPicture, &ClickableLabel::clicked, station, [station] { station->NextTrack(false); });
+    connect(top.nowPlaying.previousPicture, &QToolButton::clicked, station, &StationController::PrevTrack);
+    connect(top.nowPlaying.nextPicture, &QToolButton::clicked, station, [station] { station->NextTrack(false); });
     connect(areas.onAir, &OnAirPanel::switchRequested, station, &StationController::switchToSelected);
     connect(areas.onAir, &OnAirPanel::entryActivated, station, &StationController::entryActivated);
 

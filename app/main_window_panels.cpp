@@ -42,7 +42,7 @@ ElidedLabel* trackLabel(const QString& name, const QString& text) {
 }
 
 // A neighbour's box: its picture, which switches to it, beside its name and description.
-QWidget* trackBox(const QString& name, ClickableLabel* picture, QLabel* trackName, QLabel* trackInfo) {
+QWidget* trackBox(const QString& name, QToolButton* picture, QLabel* trackName, QLabel* trackInfo) {
     auto* box = named(name, new QWidget);
     box->setMinimumWidth(120);
     auto* texts = new QVBoxLayout;
@@ -53,14 +53,6 @@ QWidget* trackBox(const QString& name, ClickableLabel* picture, QLabel* trackNam
     layout->addWidget(picture, 0, Qt::AlignVCenter);
     layout->addLayout(texts, 1);
     return box;
-}
-
-ClickableLabel* switchPicture(const QString& name, QStyle::StandardPixmap picture, const QString& hint) {
-    auto* l = clickableLabel(name, QString());
-    l->setPixmap(l->style()->standardIcon(picture).pixmap(16, 16));
-    l->setToolTip(hint);
-    l->setAccessibleName(hint);
-    return l;
 }
 
 NowPlayingControls nowPlayingArea() {
@@ -140,8 +132,10 @@ NowPlayingControls nowPlayingArea() {
                                           {c.nextInfo, u"Следующий трек"_s}})
         neighbour->setAccessibleName(name);
     area->addWidget(spectrum);
-    c.previousPicture = switchPicture(u"sImage2"_s, QStyle::SP_MediaSkipBackward, u"Переключить на предыдущий трек"_s);
-    c.nextPicture = switchPicture(u"sImage3"_s, QStyle::SP_MediaSkipForward, u"Переключить на следующий трек"_s);
+    // Drawn as the transport buttons are, so they read on the skin and on any theme.
+    c.previousPicture =
+        iconButton(u"sImage2"_s, u"Переключить на предыдущий трек"_s, QStyle::SP_MediaSkipBackward, true);
+    c.nextPicture = iconButton(u"sImage3"_s, u"Переключить на следующий трек"_s, QStyle::SP_MediaSkipForward, true);
     area->addWidget(trackBox(u"pPrevTrack"_s, c.previousPicture, c.previousName, c.previousInfo));
     area->addWidget(centre);
     area->addWidget(trackBox(u"pNextTrack"_s, c.nextPicture, c.nextName, c.nextInfo));

@@ -19,22 +19,22 @@ struct NowPlayingControls {
     VisPanel* spectrum = nullptr;  // pSPCT
     // The items of its menu `pmVis`: sfxSpectr, sfxSPCT3d, sfxOcillo, sfxAimp, sfxFX.
     std::array<QAction*, 5> visItems{};
-    QAction* visFullScreen = nullptr;           // sfxFullScreen: the plug-in over the whole screen
-    VisPanel* channels = nullptr;               // pChannels
-    QLabel* currentTrack = nullptr;             // lCurPlayFile
-    QProgressBar* gauge = nullptr;              // pbCurFilePosition
-    QLabel* seekPreview = nullptr;              // pGetNextPos
-    ClickableLabel* trackIndex = nullptr;       // lsCurIdx
-    ClickableLabel* position = nullptr;         // pCurFilePosition
-    ClickableLabel* statusPicture = nullptr;    // iRadioStatusPlay
-    QLabel* bitrate = nullptr;                  // iCurKbps
-    QLabel* sampleRate = nullptr;               // iCurkHz
-    ClickableLabel* previousName = nullptr;     // lPrevTrackName
-    ClickableLabel* previousInfo = nullptr;     // lPrevTrackInfo
-    ClickableLabel* nextName = nullptr;         // lNextTrackName
-    ClickableLabel* nextInfo = nullptr;         // lNextTrackInfo
-    ClickableLabel* previousPicture = nullptr;  // sImage2: switches to the preceding entry
-    ClickableLabel* nextPicture = nullptr;      // sImage3: switches to the following entry
+    QAction* visFullScreen = nullptr;         // sfxFullScreen: the plug-in over the whole screen
+    VisPanel* channels = nullptr;             // pChannels
+    QLabel* currentTrack = nullptr;           // lCurPlayFile
+    QProgressBar* gauge = nullptr;            // pbCurFilePosition
+    QLabel* seekPreview = nullptr;            // pGetNextPos
+    ClickableLabel* trackIndex = nullptr;     // lsCurIdx
+    ClickableLabel* position = nullptr;       // pCurFilePosition
+    ClickableLabel* statusPicture = nullptr;  // iRadioStatusPlay
+    QLabel* bitrate = nullptr;                // iCurKbps
+    QLabel* sampleRate = nullptr;             // iCurkHz
+    ClickableLabel* previousName = nullptr;   // lPrevTrackName
+    ClickableLabel* previousInfo = nullptr;   // lPrevTrackInfo
+    ClickableLabel* nextName = nullptr;       // lNextTrackName
+    ClickableLabel* nextInfo = nullptr;       // lNextTrackInfo
+    QToolButton* previousPicture = nullptr;   // sImage2: switches to the preceding entry
+    QToolButton* nextPicture = nullptr;       // sImage3: switches to the following entry
 };
 
 // `sPanel1`: the "Меню" button, the transport and settings buttons, and the now-playing area.
