@@ -243,6 +243,7 @@ void Application::wireStation() {
         WMP.stop();
     });
 
+    connect(m_settingsF.get(), &SettingsForm::saved, station, &StationController::applySavedSettings);
     connect(top.startStation, &QToolButton::clicked, station, &StationController::StartStation);
     connect(menu.startStation, &QAction::triggered, station, &StationController::StartStation);
     connect(top.pauseStation, &QToolButton::clicked, station, &StationController::PauseStation);

@@ -207,6 +207,7 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
     listening.port = static_cast<uint16_t>(portIsNumber && port > 0 && port < 65536 ? port : 0);
     listening.burstBytes = static_cast<size_t>(std::max(settings.BufferSize, 0));
     listening.maxClients = settings.MaxUserCount;
+    listening.stationName = settings.StationName.toStdString();
     listening.bitrateKbps = bitrateOfCommandLine(settings.BitRateLame);
     m_serverPort = m_server->start(listening);
     if (m_serverPort == 0 || !portIsNumber || static_cast<int>(m_serverPort) != port)
@@ -278,6 +279,7 @@ void TBassSimpleServer::Stop() {
     m_library.engine().setEncoderSource(0);
     m_encoder.reset();
     m_relay->stop();
+    m_relaySettings.reset();
     m_server->stop();
     m_silent->FreeStream();
     m_serverPort = 0;
@@ -310,11 +312,46 @@ void TBassSimpleServer::setStreamTitle(const QString& title) {
     m_relay->setTitle(title.toStdString());
 }
 
+bool TBassSimpleServer::applyOnAir(const Settings& settings) {
+    if (!Active())
+        return false;
+    const bool placeChanged = settings.IPADDR.trimmed() != m_settings.IPADDR.trimmed() ||
+                              settings.Port.trimmed() != m_settings.Port.trimmed();
+    const bool encoderChanged = settings.BitRateLame != m_settings.BitRateLame;
+    m_settings.StationName = settings.StationName;
+    m_settings.BitRateLame = settings.BitRateLame;
+    if (encoderChanged && m_encoder) {
+        // The old encoder writes out its last frame before the new one begins, so the stream stays whole.
+        m_library.engine().setEncoderFeed(nullptr);
+        (void)m_encoder->finish(kFinishMs);
+        m_encoder.reset();
+        if (!startEncoder())
+            encoderExited(m_encoderGeneration);
+    }
+    m_server->setIdentity(settings.StationName.toStdString(), bitrateOfCommandLine(settings.BitRateLame));
+    applyRelaySettings();
+    return placeChanged;
+}
+
+void TBassSimpleServer::applyRelaySettings() {
+    auto wanted = relaySettings ? relaySettings() : std::nullopt;
+    if (wanted && wanted->host.empty())
+        wanted.reset();
+    if (wanted && m_relaySettings)
+        wanted->bitrateKbps = m_relaySettings->bitrateKbps;  // a new bit rate alone never drops the relay
+    if (wanted == m_relaySettings)
+        return;
+    m_relay->stop();
+    m_relaySettings.reset();
+    startRelay(bitrateOfCommandLine(m_settings.BitRateLame));
+}
+
 void TBassSimpleServer::startRelay(int bitrateKbps) {
     auto settings = relaySettings ? relaySettings() : std::nullopt;
     if (!settings || settings->host.empty())
         return;
     settings->bitrateKbps = bitrateKbps;
+    m_relaySettings = settings;
     m_relayPlace = QString::fromStdString(settings->host) + u':' + QString::number(settings->port) +
                    QString::fromStdString(settings->mount);
     m_relay->start(*settings);

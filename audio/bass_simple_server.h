@@ -80,6 +80,8 @@ public:
         QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
         int MaxUserCount = 15;
         int BufferSize = 32000;
+        // Names the stream to listeners ("icy-name"), in "/status.json" and in the listen links.
+        QString StationName = QStringLiteral("Marvolin");
     };
 
     explicit TBassSimpleServer(AudioLibrary& library, QObject* parent = nullptr);
@@ -95,6 +97,10 @@ public:
     // Starts the encoder on the player's sound and the listener server; a failure stops both and says why.
     AudioResult Start(const Settings& settings, TBassSimple* player);
     void Stop();
+    // Brings a running stream to new settings without dropping a listener: the name at once, a new command line
+    // by starting only the encoder again, the relay when its settings changed. The address, the port and the
+    // limits wait for the next start; returns whether the address or the port differ from those served.
+    bool applyOnAir(const Settings& settings);
     // The settings of the last start; the defaults before the first.
     const Settings& settings() const { return m_settings; }
     // The port the listener server listens on; 0 while it is stopped.
@@ -128,6 +134,7 @@ Q_SIGNALS:
 
 private:
     static constexpr int kStartCheckMs = 250;
+    static constexpr int kFinishMs = 1000;  // for an encoder replaced on air to write out its last frame
     static constexpr int kFirstRestartDelayMs = 1000;
     static constexpr int kLastRestartDelayMs = 30000;
     static constexpr qint64 kStableRunMs = 60000;  // a run this long starts the pauses afresh
@@ -138,6 +145,7 @@ private:
     void encoderExited(quint64 generation);
     void restartEncoder();
     void startRelay(int bitrateKbps);
+    void applyRelaySettings();
 
     AudioLibrary& m_library;
     std::unique_ptr<TBassSimpleUserStream> m_silent;
@@ -152,7 +160,8 @@ private:
     QTimer m_restartTimer;
     int m_restartDelayMs = kFirstRestartDelayMs;
     std::unique_ptr<engine::IcecastRelay> m_relay;
-    QString m_relayPlace;  // "host:port/mount", for the log
+    QString m_relayPlace;                                           // "host:port/mount", for the log
+    std::optional<engine::IcecastRelay::Settings> m_relaySettings;  // what the relay was started with
 };
 
 // The bit rate a lame command line asks for with -b, or 128.

@@ -16,8 +16,8 @@ namespace engine {
 // that are malformed, too large, of another method than GET or HEAD, or not complete in time are answered with
 // an error and closed. A failed accept (no file descriptors left) never stops the server: it tries again shortly.
 //
-// Threads: start() and stop() for the owner; push(), setTitle() and kick() for any thread. Events are raised on
-// the server's thread, in the order they happen; a handler must not block.
+// Threads: start() and stop() for the owner; push(), setTitle(), setIdentity() and kick() for any thread. Events are
+// raised on the server's thread, in the order they happen; a handler must not block.
 class StreamServer {
 public:
     struct Event {
@@ -73,6 +73,9 @@ public:
     void push(const uint8_t* bytes, size_t count);
     void setTitle(const std::string& utf8Title);
     void setStationStatus(const StationStatus& status);
+    // The station's name and bit rate as new listeners, "/status.json" and the listen links see them from now on;
+    // listeners already served keep their connection. Ignored while stopped.
+    void setIdentity(const std::string& stationName, int bitrateKbps);
     // Drops the listener of that name, or every listener for an empty name.
     void kick(const std::string& client);
 

@@ -438,6 +438,7 @@ QWidget* SettingsForm::buttonPanel() {
 void SettingsForm::save() {
     if (!m_store.SaveSettings())
         m_prompt.message(u"Marvolin"_s, u"Не удалось сохранить настройки."_s, Prompt::Icon::Warning);
+    Q_EMIT saved();
 }
 
 void SettingsForm::showAddressChoice() {

@@ -211,3 +211,37 @@ TEST_F(ServerTest, ARelayThatCannotConnectIsLoggedAndRetriedWithoutHarmToListene
 }
 
 }  // namespace
+
+namespace {
+
+// A relay switched on or changed on air starts at once, one left alone is not dropped, and the listeners stay.
+TEST_F(ServerTest, RelaySettingsChangedOnAirTakeEffectWithoutDroppingListeners) {
+    std::vector<QString> lines;
+    QObject::connect(&server, &TBassSimpleServer::relayLog, &server,
+                     [&lines](const QString& text, bool) { lines.push_back(text); });
+    std::optional<engine::IcecastRelay::Settings> relay;
+    server.relaySettings = [&relay] { return relay; };
+    ASSERT_TRUE(player.Play(tone(u"1k.mp3"_s, 1000)).ok());
+    ASSERT_TRUE(start().ok());
+    client(u"curl"_s, {u"-s"_s, u"-N"_s, u"-o"_s, u"/dev/null"_s, u"--max-time"_s, u"20"_s, url()});
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 1; }));
+
+    EXPECT_FALSE(server.applyOnAir(settings)) << "nothing changed: no restart needed";
+    pause(300);
+    EXPECT_TRUE(lines.empty());
+    relay.emplace();
+    relay->host = "127.0.0.1";
+    relay->port = freePort();
+    server.applyOnAir(settings);
+    ASSERT_TRUE(waitFor([&lines] { return !lines.empty(); }));
+    EXPECT_TRUE(lines.front().contains(QString::number(relay->port))) << lines.front().toStdString();
+
+    TBassSimpleServer::Settings moved = settings;
+    moved.Port = QString::number(freePort());
+    EXPECT_TRUE(server.applyOnAir(moved)) << "a new port waits for a restart";
+    EXPECT_EQ(server.ServerPortReal(), settings.Port.toUInt());
+    EXPECT_EQ(server.IPClients.size(), 1);
+    server.Stop();
+}
+
+}  // namespace

@@ -617,3 +617,81 @@ TEST_F(StationTest, AStationOnlyThisComputerCanHearSaysSoOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bit rates of the MPEG-1 Layer III frames that follow each other from the first frame on, up to where the
+// chain breaks (the end, or bytes that are no frame), and the bytes they cover. Lame picks the sample rate by
+// the bit rate, so it may change with it.
+std::pair<std::vector<int>, qsizetype> frameChain(const QByteArray& bytes) {
+    static constexpr int kKbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static constexpr int kHz[] = {44100, 48000, 32000, 0};
+    std::vector<int> rates;
+    const qsizetype first = bytes.indexOf("\xFF\xFB");
+    qsizetype at = first;
+    while (at >= 0 && at + 4 <= bytes.size()) {
+        const auto header = static_cast<uint8_t>(bytes[at + 2]);
+        const int kbps = kKbps[header >> 4];
+        const int hz = kHz[(header >> 2) & 3];
+        if (static_cast<uint8_t>(bytes[at]) != 0xFF || (static_cast<uint8_t>(bytes[at + 1]) & 0xFE) != 0xFA ||
+            kbps == 0 || hz == 0)
+            break;
+        rates.push_back(kbps);
+        at += 144 * kbps * 1000 / hz + ((header >> 1) & 1);
+    }
+    return {rates, first < 0 ? 0 : std::min(at, bytes.size()) - first};
+}
+
+TEST_F(LiveStationTest, SettingsSavedOnAirReachTheStreamAndKeepTheListener) {
+    const QString file = path(u"long.mp3"_s);
+    makeTone(file, {.seconds = 30, .frequency = 440});
+    list.append({{file, u"Tone"_s, u"A"_s, u"0:30"_s, u"30"_s}});
+    options.setInteger(Opt::ePort, freePort());
+    station.StartStation();
+    ASSERT_TRUE(server.Active());
+    QProcess listener;
+    listener.start(u"curl"_s, {u"-s"_s, u"-N"_s, u"--max-time"_s, u"30"_s, vars.StationURL + u"/"_s});
+    ASSERT_TRUE(waitFor([&] { return server.IPClients.size() == 1; }));
+    QByteArray heard;
+    auto listen = [&](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            heard += listener.readAllStandardOutput();
+        }
+    };
+    listen(1500);
+    const qsizetype before = heard.size();
+
+    options.setText(Opt::eRelayName, u"Радио Проба"_s);
+    options.setInteger(Opt::cbBitrate, 1);  // 96 kbps
+    station.applySavedSettings();
+    listen(4000);
+    EXPECT_TRUE(prompt.shown.isEmpty()) << "nothing to restart";
+    EXPECT_EQ(server.IPClients.size(), 1) << "the listener stays";
+    ASSERT_EQ(listener.state(), QProcess::Running);
+    EXPECT_GT(heard.size(), before + 96 * 1000 / 8 * 2) << "and keeps hearing";
+    const auto [rates, framed] = frameChain(heard);
+    ASSERT_FALSE(rates.empty());
+    EXPECT_EQ(rates.front(), 128);
+    EXPECT_EQ(rates.back(), 96) << "the new bit rate goes on air";
+    EXPECT_GT(framed, heard.size() - heard.indexOf("\xFF\xFB") - 1044) << "one unbroken chain of frames";
+
+    QProcess curl;
+    curl.start(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"10"_s, vars.StationURL + u"/status.json"_s});
+    curl.waitForFinished(15000);
+    EXPECT_EQ(QJsonDocument::fromJson(curl.readAllStandardOutput()).object()[u"station"_s].toString(),
+              u"Радио Проба"_s);
+
+    options.setInteger(Opt::ePort, freePort());
+    station.applySavedSettings();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown.front().contains(u"после перезапуска эфира"_s));
+    EXPECT_EQ(server.IPClients.size(), 1) << "the air goes on at its old address";
+    listener.kill();
+    listener.waitForFinished();
+    station.StopStation();
+}
+
+}  // namespace
