@@ -102,7 +102,8 @@ TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndNoDeviceSaysSo) {
     const AudioResult started = recorder.StartRecordByDevice(path(u"rec.mp3"_s), 1);
     EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(started.caption() + u'|' + started.text(),
-              u"Error|Устройства записи отсутствуют\r\nBASS_ERROR_DEVICE (23)"_s);
+              u"Ошибка записи|Устройства записи отсутствуют\r\nНе найдено ни одного устройства записи звука, код "
+              u"BASS_ERROR_DEVICE (23)"_s);
     EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
@@ -123,7 +124,9 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
 
     const AudioResult idle = recorder.StartRecordByBass(&player, file, 1);
     EXPECT_FALSE(recorder.Recording());
-    EXPECT_EQ(idle.text(), u"Запись остановлена. Звуковой поток не активен\r\nBASS_ERROR_NOPLAY (24)"_s);
+    EXPECT_EQ(
+        idle.text(),
+        u"Запись остановлена. Звуковой поток не активен\r\nЗвук не воспроизводится, код BASS_ERROR_NOPLAY (24)"_s);
 
     // Decoded ahead before it starts, so the recording does not begin with the gap of a cold start.
     ASSERT_TRUE(player.OpenFile(track).ok());
