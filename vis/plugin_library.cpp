@@ -56,7 +56,7 @@ PluginLibrary::~PluginLibrary() {
     dlclose(m_handle);
 }
 
-LoadingMark::LoadingMark(QString plugin) : m_path(markOf(plugin)) {
+LoadingMark::LoadingMark(const QString& plugin) : m_path(markOf(plugin)) {
     // An empty file is mark enough: it exists once created, whatever happens to the process next.
     QFile mark(m_path);
     if (mark.open(QIODevice::WriteOnly))

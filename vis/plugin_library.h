@@ -29,7 +29,7 @@ private:
 // program ended while that plug-in loaded. A folder that cannot be written to keeps no mark; loading goes on.
 class LoadingMark {
 public:
-    explicit LoadingMark(QString plugin);
+    explicit LoadingMark(const QString& plugin);
     ~LoadingMark();
     LoadingMark(const LoadingMark&) = delete;
     LoadingMark& operator=(const LoadingMark&) = delete;
