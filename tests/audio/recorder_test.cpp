@@ -89,13 +89,21 @@ TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
     EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion}) << "type 0 asked for its bit rate, and nothing failed";
 }
 
-TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndNoDeviceSaysSo) {
+TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndAWrongOneOrNoDeviceSaysWhy) {
     TBassSimpleRec recorder{prompt};
     prompt.textAnswers.push_back(std::nullopt);
     EXPECT_TRUE(recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0).ok()) << "a cancel is no failure";
     EXPECT_FALSE(recorder.Recording());
     EXPECT_FALSE(QFile::exists(path(u"rec.mp3"_s)));
     EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion});
+    prompt.shown.clear();
+
+    prompt.textAnswers.push_back(u"5000"_s);
+    const AudioResult refused = recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0);
+    EXPECT_EQ(refused.caption() + u'|' + refused.text(),
+              u"Ошибка записи|Ошибка инициализации записи\r\nMP3 в файл \""_s + path(u"rec.mp3"_s) +
+                  u"\"\r\nБитрейт должен быть числом от 8 до 320 кбит/с, код BASS_ERROR_ILLPARAM (20)"_s);
+    EXPECT_FALSE(recorder.Recording());
     prompt.shown.clear();
 
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // a machine without any capture device
