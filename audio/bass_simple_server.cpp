@@ -66,7 +66,7 @@ AudioResult TBassSimpleUserStream::LoadStream() {
     m_tone->amplitude = m_amplitude;
     m_stream = m_library.engine().openSource(std::make_unique<engine::SineSource>(m_tone), nullptr);
     if (!m_stream)
-        return AudioResult::failure(u"Error"_s, u"TBassSimpleUserStream: Could not create user stream"_s);
+        return AudioResult::failure(u"Ошибка"_s, u"Не удалось создать тихий сигнал для слушателей"_s);
     m_loaded = true;
     setVolume(m_volume);
     m_played = false;
@@ -78,8 +78,9 @@ AudioResult TBassSimpleUserStream::Play() {
         return {};
     engine::ErrorCode error{};
     if (!m_library.engine().play(m_stream, !m_paused, &error))
-        return AudioResult::failure(u"Error Play"_s,
-                                    u"Не удалось запустить воспроизведение\r\n\r\n"_s + AudioErrorName(error));
+        return AudioResult::failure(
+            u"Ошибка воспроизведения"_s,
+            u"Не удалось запустить воспроизведение тихого сигнала для слушателей\r\n"_s + describeAudioError(error));
     m_played = true;
     m_paused = false;
     return {};
@@ -170,7 +171,7 @@ void TBassSimpleServer::raiseUpdate() {
 
 AudioResult TBassSimpleServer::fail(const QString& text) {
     Stop();
-    return AudioResult::failure(u"Error"_s, text);
+    return AudioResult::failure(u"Ошибка запуска радиостанции"_s, text);
 }
 
 AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* player) {
@@ -188,7 +189,7 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
     if (!m_player)
         return {};
     if (m_library.StreamFlags != 0)
-        return fail(u"TBassSimpleServer cannot init with 32bit streams (BassSimpleFX)\r\nSet b_32bitfloat to FALSE"_s);
+        return fail(u"Радиопоток не работает с 32-битными каналами\r\nВыключите обработку звука с плавающей точкой"_s);
     if (AudioResult silence = m_silent->LoadStream(); !silence.ok())
         return fail(silence.text());
     if (AudioResult silence = m_silent->Play(); !silence.ok())
@@ -196,8 +197,8 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
 
     m_library.engine().setEncoderSource(m_silent->stream());
     if (!startEncoder())
-        return fail(u"TBassSimpleServer.Start: cannot init RecStream\r\n"_s +
-                    AudioErrorName(engine::ErrorCode::Create));
+        return fail(u"Не удалось запустить кодировщик\r\n"_s + m_settings.BitRateLame + u"\r\n"_s +
+                    describeAudioError(engine::ErrorCode::Create, u"Команда не запустилась или сразу завершилась"_s));
     m_restartDelayMs = kFirstRestartDelayMs;
 
     bool portIsNumber = false;
@@ -211,8 +212,9 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
     listening.bitrateKbps = bitrateOfCommandLine(settings.BitRateLame);
     m_serverPort = m_server->start(listening);
     if (m_serverPort == 0 || !portIsNumber || static_cast<int>(m_serverPort) != port)
-        return fail(u"TBassSimpleServer.Start: cannot init ServerStream\r\n"_s +
-                    AudioErrorName(engine::ErrorCode::Init));
+        return fail(u"Не удалось открыть сервер для слушателей на "_s + settings.IPADDR.trimmed() + u':' +
+                    settings.Port.trimmed() + u"\r\n"_s +
+                    describeAudioError(engine::ErrorCode::Init, u"Адрес недоступен или порт занят"_s));
     m_started = true;
     startRelay(listening.bitrateKbps);
     if (m_player->Status() == PlayerStatus::Playing)

@@ -135,14 +135,16 @@ TEST_F(ServerTest, StartFailuresSayWhy) {
         return started.caption() + u'|' + started.text();
     };
     settings.Port = u"0"_s;
-    EXPECT_EQ(failure(), u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s);
+    EXPECT_EQ(failure(), u"Ошибка запуска радиостанции|Не удалось открыть сервер для слушателей на "_s +
+                             settings.IPADDR + u":0\r\nАдрес недоступен или порт занят, код BASS_ERROR_INIT (8)"_s);
     EXPECT_FALSE(server.Active());
 
     // An encoder that cannot be started, and one that ends at once (here: lame given an option it lacks).
     for (const QString& encoder : {u"no-such-encoder-here -r -"_s, u"lame --no-such-option -r - -"_s}) {
         settings.Port = QString::number(freePort());
         settings.BitRateLame = encoder;
-        EXPECT_EQ(failure(), u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s);
+        EXPECT_EQ(failure(), u"Ошибка запуска радиостанции|Не удалось запустить кодировщик\r\n"_s + encoder +
+                                 u"\r\nКоманда не запустилась или сразу завершилась, код BASS_ERROR_CREATE (33)"_s);
         EXPECT_FALSE(server.Active()) << encoder.toStdString();
     }
 }

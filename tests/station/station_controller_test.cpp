@@ -27,6 +27,7 @@
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
 #include "station/stream_status_feed.h"
+#include "tests/support/files.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
@@ -163,17 +164,28 @@ TEST_F(StationTest, OnAirAnUnplayableTrackIsSkippedWithoutAMessageBox) {
     station.StopStation();
 }
 
-// Off air the operator picked the entry: the failure is shown, and a track that never played is neither logged as
-// a change, reported nor counted.
-TEST_F(StationTest, OffAirATrackThatCannotPlayIsShownAndNotCounted) {
+// Off air the operator picked the entry: the failure is shown in Russian with the file it concerns, and a track
+// that never played is neither logged as a change, reported nor counted.
+TEST_F(StationTest, OffAirATrackThatCannotPlayIsShownByNameAndNotCounted) {
     track(u"A"_s, 440);
     QFile broken(path(u"A.mp3"_s));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write(QByteArray(4096, '\x01'));
     broken.close();
-    station.SwitchTrack(0);
-    EXPECT_EQ(prompt.shown,
-              QStringList{u"Error BASS_StreamCreateFile|Не удалось создать поток\r\nBASS_ERROR_FILEFORM (41)"_s});
+    writeBytes(path(u"notes.txt"_s), "text");
+    list.append({{path(u"missing.mp3"_s), u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s},
+                 {path(u"notes.txt"_s), u"X"_s, u"Notes"_s, u"0:01"_s, u"1"_s}});
+    const QString shown[] = {
+        u"Ошибка загрузки|Не удалось создать поток\r\n"_s + path(u"A.mp3"_s) +
+            u"\r\nФормат файла не поддерживается, код BASS_ERROR_FILEFORM (41)"_s,
+        u"Ошибка|Файл не найден\r\n"_s + path(u"missing.mp3"_s),
+        u"Ошибка|Неизвестный формат файла\r\n"_s + path(u"notes.txt"_s),
+    };
+    for (int i = 0; i < list.count(); ++i) {
+        prompt.shown.clear();
+        station.SwitchTrack(i);
+        EXPECT_EQ(prompt.shown, QStringList{shown[i]});
+    }
     EXPECT_TRUE(switches().isEmpty());
     EXPECT_EQ(rotations(u"A"_s), 0);
 }
@@ -535,7 +547,7 @@ TEST_F(StationTest, AMessageRaisedByAMediaKeyNeverHoldsItsCaller) {
     bool answeredWhileShown = false;
     prompt.whileShown = [&] { answeredWhileShown = waitFor([&] { return pending.isFinished(); }, 3000); };
     ASSERT_TRUE(waitFor([&] { return !prompt.shown.isEmpty(); }));
-    EXPECT_TRUE(prompt.shown.first().contains(u"cannot init RecStream"_s));
+    EXPECT_TRUE(prompt.shown.first().contains(u"Не удалось запустить кодировщик\r\nno-such-encoder-here -r -"_s));
     EXPECT_TRUE(answeredWhileShown) << "the call returned before the message";
     EXPECT_FALSE(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция запущена"_s));
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Радиопоток не запущен"_s));
