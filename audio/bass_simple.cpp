@@ -265,7 +265,8 @@ AudioResult TBassSimple::LoadChannel() {
         m_title = u"Loading ..."_s;
         m_radio = true;
         raise(OnTitleChange);
-        handle = audio.openUrl(m_fileName.toStdString(), notices, &error);
+        // Opened on the engine's side: a server that never answers costs the caller nothing.
+        handle = audio.openUrl(m_fileName.toStdString(), notices);
         m_stream = handle;
         metadataStep();
     } else {
@@ -384,6 +385,15 @@ void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
         case engine::Notice::Meta:
             metadataStep();
             break;
+        case engine::Notice::Failed: {
+            // A web address that could not be opened fails as late as it is known; the channel is let go of.
+            const AudioResult failure = AudioResult::failure(
+                u"Error BASS_StreamCreateFile"_s,
+                u"Не удалось создать поток\r\n"_s + AudioErrorName(m_library.engine().failure(id)));
+            FreeStream();
+            Q_EMIT channelFailed(failure);
+            break;
+        }
         case engine::Notice::Free:
             break;
     }

@@ -101,6 +101,10 @@ public:
 
     AudioLibrary& library() const { return m_library; }
 
+Q_SIGNALS:
+    // A web address turned out not to play after Play had returned: the channel is gone, `failure` says why.
+    void channelFailed(const AudioResult& failure);
+
 protected:
     virtual AudioResult LoadChannel();
     void ReadTags();
