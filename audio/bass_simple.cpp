@@ -289,9 +289,7 @@ AudioResult TBassSimple::LoadChannel() {
     if (handle == 0) {
         m_stream = 0;
         m_busy = false;
-        return AudioResult::failure(
-            u"Ошибка загрузки"_s,
-            u"Не удалось создать поток\r\n"_s + sourceLine(m_memory, m_fileName) + describeAudioError(error));
+        return channelFailure(error);
     }
     m_stream = handle;
     m_busy = false;
@@ -303,6 +301,11 @@ AudioResult TBassSimple::LoadChannel() {
     if (!m_memory && OnTitleChange)
         raise(OnTitleChange);
     return {};
+}
+
+AudioResult TBassSimple::channelFailure(engine::ErrorCode error) const {
+    return AudioResult::failure(u"Ошибка загрузки"_s, u"Не удалось создать поток\r\n"_s +
+                                                          sourceLine(m_memory, m_fileName) + describeAudioError(error));
 }
 
 void TBassSimple::ReadTags() {
@@ -387,9 +390,7 @@ void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
             break;
         case engine::Notice::Failed: {
             // A web address that could not be opened fails as late as it is known; the channel is let go of.
-            const AudioResult failure = AudioResult::failure(
-                u"Error BASS_StreamCreateFile"_s,
-                u"Не удалось создать поток\r\n"_s + AudioErrorName(m_library.engine().failure(id)));
+            const AudioResult failure = channelFailure(m_library.engine().failure(id));
             FreeStream();
             Q_EMIT channelFailed(failure);
             break;

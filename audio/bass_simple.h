@@ -114,6 +114,8 @@ private:
         if (event)
             event(this);
     }
+    // A channel that could not be made, at once or (a web address) later.
+    AudioResult channelFailure(engine::ErrorCode error) const;
     void metadataStep();
     void onNotice(engine::ChannelId id, engine::Notice notice);
     bool isModuleChannel() const { return m_module; }

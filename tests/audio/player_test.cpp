@@ -253,13 +253,15 @@ TEST_F(PlayerTest, AWebAddressThatCannotBeOpenedFailsAfterPlayHasReturned) {
     std::vector<AudioResult> failures;
     QObject::connect(&player, &TBassSimple::channelFailed,
                      [&failures](const AudioResult& failure) { failures.push_back(failure); });
-    ASSERT_TRUE(player.Play(u"http://127.0.0.1:"_s + QString::number(freePort()) + u"/none"_s).ok());
+    const QString address = u"http://127.0.0.1:"_s + QString::number(freePort()) + u"/none"_s;
+    ASSERT_TRUE(player.Play(address).ok());
     EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
     EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
     EXPECT_EQ(player.Stream(), 0u);
-    EXPECT_EQ(failures[0].caption(), u"Error BASS_StreamCreateFile"_s);
-    EXPECT_EQ(failures[0].text(), u"Не удалось создать поток\r\nBASS_ERROR_FILEOPEN (2)"_s);
+    EXPECT_EQ(failures[0].caption(), u"Ошибка загрузки"_s);
+    EXPECT_EQ(failures[0].text(), u"Не удалось создать поток\r\n"_s + address +
+                                      u"\r\nФайл не удалось открыть, код BASS_ERROR_FILEOPEN (2)"_s);
 }
 
 TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {
