@@ -265,7 +265,8 @@ AudioResult TBassSimple::LoadChannel() {
         m_title = u"Loading ..."_s;
         m_radio = true;
         raise(OnTitleChange);
-        handle = audio.openUrl(m_fileName.toStdString(), notices, &error);
+        // Opened on the engine's side: a server that never answers costs the caller nothing.
+        handle = audio.openUrl(m_fileName.toStdString(), notices);
         m_stream = handle;
         metadataStep();
     } else {
@@ -288,9 +289,7 @@ AudioResult TBassSimple::LoadChannel() {
     if (handle == 0) {
         m_stream = 0;
         m_busy = false;
-        return AudioResult::failure(
-            u"Ошибка загрузки"_s,
-            u"Не удалось создать поток\r\n"_s + sourceLine(m_memory, m_fileName) + describeAudioError(error));
+        return channelFailure(error);
     }
     m_stream = handle;
     m_busy = false;
@@ -302,6 +301,11 @@ AudioResult TBassSimple::LoadChannel() {
     if (!m_memory && OnTitleChange)
         raise(OnTitleChange);
     return {};
+}
+
+AudioResult TBassSimple::channelFailure(engine::ErrorCode error) const {
+    return AudioResult::failure(u"Ошибка загрузки"_s, u"Не удалось создать поток\r\n"_s +
+                                                          sourceLine(m_memory, m_fileName) + describeAudioError(error));
 }
 
 void TBassSimple::ReadTags() {
@@ -384,6 +388,13 @@ void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
         case engine::Notice::Meta:
             metadataStep();
             break;
+        case engine::Notice::Failed: {
+            // A web address that could not be opened fails as late as it is known; the channel is let go of.
+            const AudioResult failure = channelFailure(m_library.engine().failure(id));
+            FreeStream();
+            Q_EMIT channelFailed(failure);
+            break;
+        }
         case engine::Notice::Free:
             break;
     }

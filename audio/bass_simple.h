@@ -101,6 +101,10 @@ public:
 
     AudioLibrary& library() const { return m_library; }
 
+Q_SIGNALS:
+    // A web address turned out not to play after Play had returned: the channel is gone, `failure` says why.
+    void channelFailed(const AudioResult& failure);
+
 protected:
     virtual AudioResult LoadChannel();
     void ReadTags();
@@ -110,6 +114,8 @@ private:
         if (event)
             event(this);
     }
+    // A channel that could not be made, at once or (a web address) later.
+    AudioResult channelFailure(engine::ErrorCode error) const;
     void metadataStep();
     void onNotice(engine::ChannelId id, engine::Notice notice);
     bool isModuleChannel() const { return m_module; }

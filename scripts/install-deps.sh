@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ gcc pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libtag1-dev
-  libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev libkissfft-dev libasio-dev
+  libcurl4-openssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev libkissfft-dev libasio-dev
   lame
   fonts-dejavu-core
 )

@@ -58,12 +58,11 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::chNotifyStopStation, S::Ini, "gbNotifications", "chNotifyStopStation", K::Flag, 1},
     {Opt::chShowBaloons, S::Ini, "sGroupBox3", "chShowBaloons", K::Flag, 1},
     {Opt::chCheckUpdates, S::Ini, "sGroupBox3", "chCheckUpdates", K::Flag, 1},
-    // Where the update check looks; stored but not offered in the dialog.
-    {Opt::UpdateURL, S::Ini, "sGroupBox3", "UpdateURL", K::Text, 0,
-     "https://marvolin.example.com/files/updates/Marvolin.dat"},
+    // Where the update check looks; stored but not offered in the dialog. Empty: the station asks no one.
+    {Opt::UpdateURL, S::Ini, "sGroupBox3", "UpdateURL", K::Text},
     {Opt::chShowID3InfoOnSite, S::Ini, "tabIntegration", "chShowID3InfoOnSite", K::Flag, 1},
-    {Opt::eIntegrationHost, S::Ini, "tabIntegration", "eIntegrationHost", K::Text, 0,
-     "https://marvolin.example.com/radio/"},
+    // Empty: nothing is reported until the operator names the site.
+    {Opt::eIntegrationHost, S::Ini, "tabIntegration", "eIntegrationHost", K::Text},
     {Opt::chShowListenCountOnSite, S::Ini, "tabIntegration", "chShowListenCountOnSite", K::Flag, 1},
     {Opt::chUseIntegration, S::Ini, "tabIntegration", "chUseIntegration", K::Flag, 1},
     {Opt::chRelay, S::Ini, "tabRelay", "chRelay", K::Flag, 0},

@@ -1,10 +1,6 @@
 #include "services/update_check.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -45,55 +41,48 @@ std::optional<UpdateFile> parseUpdateFile(const QStringList& lines, QString* fau
 }
 
 UpdateCheck::UpdateCheck(QString appPath, int ownBuild, Options& options, EventLog& log, QObject* parent)
-    : QObject(parent),
-      m_appPath(std::move(appPath)),
-      m_ownBuild(ownBuild),
-      m_options(options),
-      m_log(log),
-      m_network(new QNetworkAccessManager(this)) {}
+    : QObject(parent), m_appPath(std::move(appPath)), m_ownBuild(ownBuild), m_options(options), m_log(log) {
+    connect(&m_http, &HttpGet::finished, this, &UpdateCheck::downloaded);
+}
 
 QString UpdateCheck::updateFilePath() const {
     return m_appPath + u"Update.dat"_s;
 }
 
 void UpdateCheck::CheckForUpdates(bool manual) {
-    if (m_running)
+    const QString text = m_options.text(Opt::UpdateURL).trimmed();
+    if (running() || text.isEmpty())
         return;
-    const QUrl address(m_options.text(Opt::UpdateURL));
+    const QUrl address(text);
     if (!isWebAddress(address)) {
-        fail(manual, u"Адрес файла обновлений не является веб-адресом: "_s + m_options.text(Opt::UpdateURL));
+        fail(manual, u"Адрес файла обновлений не является веб-адресом: "_s + text);
         return;
     }
-    m_running = true;
-    QNetworkRequest request(address);
-    request.setTransferTimeout(static_cast<int>(kTimeLimit.count()));
-    request.setMaximumRedirectsAllowed(3);
-    QNetworkReply* reply = m_network->get(request);
-    QTimer::singleShot(kTimeLimit, reply, &QNetworkReply::abort);
+    m_manual = manual;
+    HttpLimits limits;
+    limits.connect = kTimeLimit;
+    limits.idle = kTimeLimit;
+    limits.overall = kTimeLimit;
     // The file is a few lines; anything much bigger is not an update file.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMostBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, manual] {
-        reply->deleteLater();
-        const QByteArray bytes = reply->readAll();
-        QString error;
-        if (reply->error() != QNetworkReply::NoError || !writeFileAtomically(updateFilePath(), bytes, &error)) {
-            m_running = false;
-            if (manual)
-                Q_EMIT ShowBalloon(kErrorTitle, u"Не удалось подключиться к серверу."_s, BalloonKind::Error, 4000);
-            Q_EMIT finished();
-            return;
-        }
-        readUpdateFile(manual);
-    });
+    limits.mostHeaderBytes = kMostHeaderBytes;
+    limits.mostBodyBytes = kMostBytes;
+    m_http.start(address, limits);
+}
+
+void UpdateCheck::downloaded(const HttpReply& reply) {
+    QString error;
+    if (!reply.ok || !writeFileAtomically(updateFilePath(), reply.body, &error)) {
+        if (m_manual)
+            Q_EMIT ShowBalloon(kErrorTitle, u"Не удалось подключиться к серверу."_s, BalloonKind::Error, 4000);
+        Q_EMIT finished();
+        return;
+    }
+    readUpdateFile(m_manual);
 }
 
 void UpdateCheck::readUpdateFile(bool manual) {
     const auto content = readTextFile(updateFilePath());
     QFile::remove(updateFilePath());
-    m_running = false;
     QString fault;
     const auto file = parseUpdateFile(content ? content->lines : QStringList(), &fault);
     if (!file && !fault.isEmpty()) {

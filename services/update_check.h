@@ -7,9 +7,10 @@
 #include <chrono>
 #include <optional>
 
+#include "services/http_get.h"
+
 class EventLog;
 class Options;
-class QNetworkAccessManager;
 
 // The icons a tray balloon can carry.
 enum class BalloonKind {
@@ -32,20 +33,22 @@ std::optional<UpdateFile> parseUpdateFile(const QStringList& lines, QString* fau
 
 // Tells the operator whether a newer build exists: downloads the update file from the address of the option
 // `UpdateURL` into "Update.dat" beside the program, compares its build with the program's own, says so in a
-// balloon and deletes the file. The download runs in the background under a time limit; a manual check reports
-// every outcome, the start-up check only a newer build. Faulty files end the check with a line in Errors.txt.
+// balloon and deletes the file. The download runs in the background under a time limit that holds from the first
+// byte, with its header and body capped; a manual check reports every outcome, the start-up check only a newer
+// build. Faulty files end the check with a line in Errors.txt. While no address is set the check does nothing.
 // GUI thread.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kTimeLimit{10000};
     static constexpr qint64 kMostBytes = 64 * 1024;
+    static constexpr qint64 kMostHeaderBytes = 32 * 1024;
 
     UpdateCheck(QString appPath, int ownBuild, Options& options, EventLog& log, QObject* parent = nullptr);
 
-    // Starts a check; while one runs, another request is ignored.
+    // Starts a check; while one runs, or while no address is set, the request is ignored.
     void CheckForUpdates(bool manual);
-    bool running() const { return m_running; }
+    bool running() const { return m_http.running(); }
 
 Q_SIGNALS:
     void ShowBalloon(const QString& title, const QString& text, BalloonKind kind, int milliseconds);
@@ -54,6 +57,7 @@ Q_SIGNALS:
     void finished();
 
 private:
+    void downloaded(const HttpReply& reply);
     void readUpdateFile(bool manual);
     void fail(bool manual, const QString& reason);
     QString updateFilePath() const;
@@ -62,6 +66,6 @@ private:
     int m_ownBuild;
     Options& m_options;
     EventLog& m_log;
-    QNetworkAccessManager* m_network;
-    bool m_running = false;
+    HttpGet m_http;
+    bool m_manual = false;  // of the check that runs
 };

@@ -1,18 +1,18 @@
 #include "station/site_reporter.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
 #include <utility>
 
 #include "services/options.h"
 
 using namespace Qt::StringLiterals;
 
-SiteReporter::SiteReporter(Options& options, QObject* parent)
-    : QObject(parent), m_options(options), m_network(new QNetworkAccessManager(this)) {
+SiteReporter::SiteReporter(Options& options, QObject* parent) : QObject(parent), m_options(options) {
     m_countTimer.setSingleShot(true);
+    // The answer itself is never looked at.
+    connect(&m_http, &HttpGet::finished, this, [this] {
+        Q_EMIT requestFinished(m_sentUrl);
+        sendNext();
+    });
     connect(&m_countTimer, &QTimer::timeout, this, &SiteReporter::sendNext);
 }
 
@@ -52,7 +52,7 @@ std::optional<QUrl> SiteReporter::siteUrl(const QByteArray& pathAndQuery) const 
 }
 
 void SiteReporter::sendNext() {
-    if (m_busy)
+    if (m_http.running())
         return;
     if (m_track) {
         send(*std::exchange(m_track, std::nullopt));
@@ -73,24 +73,13 @@ void SiteReporter::sendNext() {
 }
 
 void SiteReporter::send(const QUrl& url) {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(m_idleLimit.count()));
-    request.setMaximumRedirectsAllowed(kMostRedirects);
-    request.setRawHeader("Connection", "close");
-    m_busy = true;
-    QNetworkReply* reply = m_network->get(request);
-    reply->setReadBufferSize(kMostBodyBytes);
-    // The answer is never read: its body is dropped as it arrives, and one that goes on and on is cut off.
-    connect(reply, &QIODevice::readyRead, reply, [reply, bodyBytes = qint64{0}]() mutable {
-        bodyBytes += reply->skip(reply->bytesAvailable());
-        if (bodyBytes > kMostBodyBytes)
-            reply->abort();
-    });
-    QTimer::singleShot(m_overallLimit, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        m_busy = false;
-        Q_EMIT requestFinished(url);
-        sendNext();
-    });
+    m_sentUrl = url;
+    HttpLimits limits;
+    limits.connect = m_idleLimit;
+    limits.idle = m_idleLimit;
+    limits.overall = m_overallLimit;
+    limits.mostHeaderBytes = kMostHeaderBytes;
+    limits.mostBodyBytes = kMostBodyBytes;
+    limits.mostRedirects = kMostRedirects;
+    m_http.start(url, limits);
 }

@@ -10,15 +10,17 @@
 #include <chrono>
 #include <optional>
 
+#include "services/http_get.h"
+
 class Options;
-class QNetworkAccessManager;
 
 // Tells the station's web site what is on air and how many listen: GET requests under the base address of the
 // option "Хост:". One request at a time, each on a new connection; the program never waits for them and their
 // failures stay silent. Whatever the site does, it costs little: while a request is out only the latest track
 // report and the latest count wait (a track first), counts go out at most once a second, an answer's body is
-// thrown away as it comes and cut off after a few kilobytes, a request ends after its time limits (idle and
-// overall), and redirects are followed a few hops only. GUI thread.
+// cut off after a few kilobytes, and so is a header, a request ends after its time limits (idle and overall, the
+// latter from the first byte whatever the site sends), and redirects are followed a few hops only. With no host
+// set nothing is sent. GUI thread.
 class SiteReporter : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +28,7 @@ public:
     static constexpr std::chrono::milliseconds kOverallLimit{20000};
     static constexpr std::chrono::milliseconds kCountInterval{1000};
     static constexpr qint64 kMostBodyBytes = 16 * 1024;
+    static constexpr qint64 kMostHeaderBytes = 32 * 1024;
     static constexpr int kMostRedirects = 3;
 
     explicit SiteReporter(Options& options, QObject* parent = nullptr);
@@ -49,10 +52,10 @@ private:
     void send(const QUrl& url);
 
     Options& m_options;
-    QNetworkAccessManager* m_network;
+    HttpGet m_http;
+    QUrl m_sentUrl;
     std::chrono::milliseconds m_idleLimit = kIdleLimit;
     std::chrono::milliseconds m_overallLimit = kOverallLimit;
-    bool m_busy = false;
     std::optional<QUrl> m_track;  // waiting: the latest of each kind
     std::optional<QUrl> m_count;
     QElapsedTimer m_sinceCount;  // since the last count went out; invalid before the first

@@ -22,7 +22,12 @@ using namespace Qt::StringLiterals;
 
 StationController::StationController(const Parts& parts, const QString& appPath, QObject* parent)
     : QObject(parent), m_parts(parts), m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)) {
-    m_parts.player.OnEndPlay = [this](TBassSimple*) { NextTrack(true); };
+    // A track that played to its end proves the list plays, a web address included.
+    m_parts.player.OnEndPlay = [this](TBassSimple*) {
+        m_failuresInRow = 0;
+        NextTrack(true);
+    };
+    connect(&m_parts.player, &TBassSimple::channelFailed, this, &StationController::streamFailed);
     connect(&m_parts.server, &TBassSimpleServer::encoderDied, this, [this](int retrySeconds) {
         const QString text = u"Кодировщик остановился, радиопоток прерван. Повторный запуск через "_s +
                              QString::number(retrySeconds) + u" с."_s;
@@ -196,20 +201,36 @@ void StationController::SwitchTrack(int index) {
             showFailure(m_parts.prompt, played);
             break;
         }
-        // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
-        if (firstFailure)
-            reportFailure(played);
-        else
-            m_parts.log.LogError(played.text().simplified());
-        if (++m_failuresInRow >= list.count()) {
-            const QString none = u"Ни одна запись эфира не воспроизводится: эфир остановлен на тихом сигнале."_s;
-            m_parts.log.LogError(none);
-            Q_EMIT alert(none);
+        if (!skipFailure(played, firstFailure))
             break;
-        }
         index = index >= list.count() - 1 ? 0 : index + 1;
     }
     Q_EMIT ShowNowPlaying();
+}
+
+bool StationController::skipFailure(const AudioResult& failure, bool tell) {
+    // Dead air is worse than a skipped track: say why, then go on, unless every entry has failed in a row.
+    if (tell)
+        reportFailure(failure);
+    else
+        m_parts.log.LogError(failure.text().simplified());
+    if (++m_failuresInRow < m_parts.list.count())
+        return true;
+    const QString none = u"Ни одна запись эфира не воспроизводится: эфир остановлен на тихом сигнале."_s;
+    m_parts.log.LogError(none);
+    Q_EMIT alert(none);
+    return false;
+}
+
+void StationController::streamFailed(const AudioResult& failure) {
+    if (!m_onAir) {
+        showFailure(m_parts.prompt, failure);
+        Q_EMIT ShowNowPlaying();
+    } else if (skipFailure(failure, true)) {
+        NextTrack(true);
+    } else {
+        Q_EMIT ShowNowPlaying();
+    }
 }
 
 AudioResult StationController::playEntry(int index) {
@@ -224,7 +245,9 @@ AudioResult StationController::playEntry(int index) {
         return played;
     if (m_onAir && status != PlayerStatus::Playing)
         return AudioResult::failure(u"Marvolin"_s, u"Не удалось воспроизвести "_s + entry.file);
-    m_failuresInRow = 0;
+    // A web address is only proven once it plays: it may still fail (channelFailed).
+    if (!m_parts.player.Radio())
+        m_failuresInRow = 0;
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
     m_parts.site.SendTrackInfo(entry.artist, entry.title);
     m_parts.server.setStreamTitle(entry.artist + u" - "_s + entry.title);

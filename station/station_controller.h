@@ -94,6 +94,11 @@ private:
     SiteReportSettings siteReportSettings() const;
     // On air a failure is logged and told in a balloon, never in a box that waits for a click.
     void reportFailure(const AudioResult& failure);
+    // Counts an entry that failed on air, told in a balloon or only logged; false once every entry has failed in
+    // a row, when the station stops advancing.
+    bool skipFailure(const AudioResult& failure, bool tell);
+    // A web address that failed after it was put on air: skipped on air, shown off air.
+    void streamFailed(const AudioResult& failure);
     // Puts one entry on air; a failure says why it cannot be heard.
     AudioResult playEntry(int index);
     void moveToTopAndRecord(int& index);

@@ -16,10 +16,11 @@ constexpr size_t kMostBlockFrames = 4096;  // the largest block render() is aske
 Channel::Channel(std::unique_ptr<SoundSource> decoder, bool network, NoticeSink notices)
     : m_decoder(std::move(decoder)),
       m_network(network),
-      m_info(m_decoder->info()),
       m_length(m_decoder->info().lengthFrames),
       m_notices(std::move(notices)),
       m_ring(kRingChunks),
+      m_info(m_decoder->info()),
+      m_opening(network),
       m_block(kMostBlockFrames * kChannels) {
     m_thread = std::thread([this] { decodeLoop(); });
 }
@@ -58,22 +59,34 @@ void Channel::decodeLoop() {
             m_decodedTo = positionWord(generation, target);
             continue;
         }
-        Chunk* chunk = m_endedGeneration.load() == generation ? nullptr : m_ring.writeSlot();
+        const bool done = m_endedGeneration.load() == generation || m_failure.load() != ErrorCode::Ok;
+        Chunk* chunk = done ? nullptr : m_ring.writeSlot();
         if (!chunk) {
             m_wake.wait(seen, std::memory_order_acquire);
             continue;
         }
         const int got = m_decoder->read(chunk->samples.data(), kChunkFrames);
+        if (SourceInfo opened; m_decoder->takeInfo(&opened)) {
+            std::lock_guard lock(m_sourceMutex);
+            m_info = opened;
+        }
+        m_opening = false;
         std::string title;
         if (m_decoder->takeMetadata(&title)) {
             {
-                std::lock_guard lock(m_metadataMutex);
+                std::lock_guard lock(m_sourceMutex);
                 m_metadata = title;
             }
             m_notices(Notice::Meta);
         }
         if (got == 0) {
-            m_endedGeneration = generation;
+            // A source let go of (shutdown) says nothing more.
+            if (const ErrorCode why = m_decoder->failure(); why != ErrorCode::Ok && !m_stopThread) {
+                m_failure = why;
+                m_notices(Notice::Failed);
+            } else {
+                m_endedGeneration = generation;
+            }
             continue;
         }
         chunk->generation = generation;
@@ -118,13 +131,18 @@ void Channel::setEqBands(const std::vector<PeakingBand>& bands) {
 }
 
 std::string Channel::metadata() const {
-    std::lock_guard lock(m_metadataMutex);
+    std::lock_guard lock(m_sourceMutex);
     return m_metadata;
+}
+
+SourceInfo Channel::info() const {
+    std::lock_guard lock(m_sourceMutex);
+    return m_info;
 }
 
 bool Channel::ready(int count) const {
     const uint64_t generation = m_generation.load();
-    if (m_endedGeneration.load() == generation || m_stopThread)
+    if (m_endedGeneration.load() == generation || m_stopThread || m_opening || m_failure.load() != ErrorCode::Ok)
         return true;
     const uint64_t decoded = m_decodedTo.load();
     return decoded >> 48 == (generation & 0xFFFF) && positionOf(decoded) - position() >= count;

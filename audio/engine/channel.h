@@ -21,10 +21,11 @@ namespace engine {
 using ChannelId = uint32_t;
 
 enum class Notice {
-    End,   // the source was played to its end
-    Seek,  // the position was set
-    Free,  // the channel is gone
-    Meta,  // a live stream sent a new title
+    End,     // the source was played to its end
+    Seek,    // the position was set
+    Free,    // the channel is gone
+    Meta,    // a live stream sent a new title
+    Failed,  // the source could not be opened or gave no sound; failure() says why
 };
 
 enum class ChannelState {
@@ -39,7 +40,7 @@ enum class ChannelState {
 // thread's side never waits: the ring, the settings and the recent frames reach it through lock-free hand-offs.
 class Channel {
 public:
-    // Called on the owner thread (Seek) or the decoder thread (Meta); never on the output thread.
+    // Called on the owner thread (Seek) or the decoder thread (Meta, Failed); never on the output thread.
     using NoticeSink = std::function<void(Notice)>;
     static constexpr int kMostEqBands = PeakingEq::kMostBands;
 
@@ -64,7 +65,7 @@ public:
     ChannelState state() const { return m_state.load(); }
     int64_t position() const { return positionOf(m_position.load()); }
     int64_t length() const { return m_length; }
-    const SourceInfo& info() const { return m_info; }
+    SourceInfo info() const;
     bool network() const { return m_network; }
     // Peak of the last block before volume and pan, left in the low 16 bits and right in the high 16, each
     // 0..32768.
@@ -72,7 +73,10 @@ public:
     // The last `count` frames after the equalizer, before volume and pan (interleaved stereo), oldest first.
     void recent(float* frames, int count) const { m_recent.copyNewest(frames, count); }
     std::string metadata() const;
-    // Whether the output can take a block of `count` frames now, or the source has nothing more to give.
+    // Why the source failed (after Notice::Failed), Ok while it has not.
+    ErrorCode failure() const { return m_failure.load(); }
+    // Whether the output can take a block of `count` frames now, or the source has nothing more to give, or a
+    // web address is still being opened (the wait for a server is no gap of the output).
     bool ready(int count) const;
     // Frames decoded ahead of the position.
     int64_t buffered() const;
@@ -114,7 +118,6 @@ private:
 
     std::unique_ptr<SoundSource> m_decoder;
     const bool m_network;
-    const SourceInfo m_info;
     const int64_t m_length;
     NoticeSink m_notices;
 
@@ -128,8 +131,11 @@ private:
     uint64_t m_decodedGeneration = 0;      // decoder thread
     std::atomic<uint64_t> m_decodedTo{0};  // how far the decoder got, as a position word
 
-    mutable std::mutex m_metadataMutex;  // decoder and owner threads only
+    mutable std::mutex m_sourceMutex;  // decoder and owner threads only
     std::string m_metadata;
+    SourceInfo m_info;
+    std::atomic<bool> m_opening;  // a web address not yet open
+    std::atomic<ErrorCode> m_failure{ErrorCode::Ok};
 
     LatestValue<EqBands> m_eqBands;
     PeakingEq m_eq;  // output thread

@@ -15,6 +15,15 @@ extern "C" {
 
 namespace engine {
 
+namespace {
+
+// What a web address may carry: sound containers, not whatever a probe makes of a web page.
+constexpr char kStreamFormats[] = "mp3,aac,ogg,flac,wav,mov,matroska,asf,hls";
+// A parser that finds no frame in what a server sends keeps all of it; this much without sound is no sound stream.
+constexpr int64_t kMostBytesWithoutSound = 1 << 20;
+
+}  // namespace
+
 struct Decoder::MemorySource {
     std::shared_ptr<const std::vector<uint8_t>> bytes;
     int64_t at = 0;
@@ -22,6 +31,12 @@ struct Decoder::MemorySource {
 
 int Decoder::onInterrupt(void* self) {
     auto* d = static_cast<Decoder*>(self);
+    // Called on the reading thread, so the byte count is this thread's own.
+    const AVIOContext* io = d->m_timeoutUs > 0 && d->m_format ? d->m_format->pb : nullptr;
+    if (io && io->bytes_read - d->m_soundAtByte > kMostBytesWithoutSound) {
+        d->m_noSound = true;
+        return 1;
+    }
     const int64_t deadline = d->m_deadlineUs.load();
     return d->m_interrupted.load() || (d->m_abort && d->m_abort->load()) ||
            (deadline && av_gettime_relative() > deadline);
@@ -90,18 +105,28 @@ bool Decoder::openInput(const std::string& url, AVIOContext* io, int timeoutSeco
         m_format->pb = io;
     AVDictionary* options = nullptr;
     if (timeoutSeconds > 0) {
-        av_dict_set(&options, "rw_timeout", std::to_string(int64_t(timeoutSeconds) * 1000000).c_str(), 0);
+        // A web address: whatever the server sends, the open costs bounded time (the deadline, also for a server
+        // that keeps sending), bounded memory (the probe limits) and plays only sound formats over web protocols.
+        m_timeoutUs = int64_t(timeoutSeconds) * 1000000;
+        av_dict_set(&options, "rw_timeout", std::to_string(m_timeoutUs).c_str(), 0);
         av_dict_set(&options, "reconnect", "1", 0);
-        m_deadlineUs = av_gettime_relative() + int64_t(timeoutSeconds) * 1000000;
+        av_dict_set(&options, "protocol_whitelist", "http,https,tcp,tls", 0);
+        av_dict_set(&options, "format_whitelist", kStreamFormats, 0);
+        av_dict_set(&options, "probesize", "262144", 0);
+        av_dict_set(&options, "formatprobesize", "65536", 0);
+        av_dict_set(&options, "max_redirects", "5", 0);
+        m_deadlineUs = av_gettime_relative() + m_timeoutUs;
     }
     const int opened = avformat_open_input(&m_format, io ? nullptr : url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0) {
         m_format = nullptr;  // freed by avformat_open_input
+        const bool notSound = opened == AVERROR_INVALIDDATA || opened == AVERROR(EINVAL);
         const bool unreachable = opened == AVERROR(ENOENT) || opened == AVERROR(EACCES) || timeoutSeconds > 0;
-        *error = opened == AVERROR_EXIT || opened == AVERROR(ETIMEDOUT) ? ErrorCode::Timeout
-                 : unreachable                                          ? ErrorCode::FileOpen
-                                                                        : ErrorCode::FileForm;
+        *error = m_noSound                                                ? ErrorCode::FileForm
+                 : opened == AVERROR_EXIT || opened == AVERROR(ETIMEDOUT) ? ErrorCode::Timeout
+                 : !notSound && unreachable                               ? ErrorCode::FileOpen
+                                                                          : ErrorCode::FileForm;
         return false;
     }
     if (avformat_find_stream_info(m_format, nullptr) < 0) {
@@ -174,6 +199,10 @@ bool Decoder::decodeMore() {
     while (m_pending.empty()) {
         const int received = avcodec_receive_frame(m_codec, m_frame);
         if (received == 0) {
+            if (m_timeoutUs > 0) {
+                m_deadlineUs = av_gettime_relative() + m_timeoutUs;
+                m_soundAtByte = m_format->pb ? m_format->pb->bytes_read : 0;
+            }
             const int capacity = swr_get_out_samples(m_resampler, m_frame->nb_samples);
             m_pending.resize(static_cast<size_t>(capacity) * kChannels);
             auto* out = reinterpret_cast<uint8_t*>(m_pending.data());
@@ -222,6 +251,9 @@ bool Decoder::decodeMore() {
 }
 
 int Decoder::read(float* out, int maxFrames) {
+    // A web stream that gives no sound for its time limit (a stall, or bytes that never decode) ends.
+    if (m_timeoutUs > 0)
+        m_deadlineUs = av_gettime_relative() + m_timeoutUs;
     int done = 0;
     while (done < maxFrames && !m_ended) {
         if (m_pendingAt >= m_pending.size() && !decodeMore()) {

@@ -36,8 +36,8 @@ class Decoder : public SoundSource {
 public:
     static std::unique_ptr<Decoder> openFile(const std::string& path, ErrorCode* error);
     static std::unique_ptr<Decoder> openMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, ErrorCode* error);
-    // http and https; gives up after `timeoutSeconds` without an answer, or as soon as `abort` is set (any
-    // thread), then or at any later read.
+    // http and https; gives up after `timeoutSeconds` without an answer or, once open, without sound, after a
+    // megabyte without sound, or as soon as `abort` is set (any thread), then or at any later read.
     static std::unique_ptr<Decoder> openUrl(const std::string& url, int timeoutSeconds, ErrorCode* error,
                                             std::shared_ptr<const std::atomic<bool>> abort = nullptr);
     ~Decoder() override;
@@ -79,6 +79,9 @@ private:
     std::atomic<bool> m_interrupted{false};
     std::shared_ptr<const std::atomic<bool>> m_abort;
     std::atomic<int64_t> m_deadlineUs{0};
+    int64_t m_timeoutUs = 0;    // web addresses: the longest wait for an answer or for sound
+    int64_t m_soundAtByte = 0;  // web addresses: bytes read when sound last came
+    bool m_noSound = false;     // given up: too many bytes without sound
 };
 
 }  // namespace engine

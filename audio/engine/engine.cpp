@@ -5,11 +5,12 @@
 #include <chrono>
 #include <cmath>
 
+#include "audio/engine/url_source.h"
+
 namespace engine {
 
 namespace {
 
-constexpr int kUrlTimeoutSeconds = 10;
 // Later than this behind its schedule, the output starts counting afresh instead of rushing to catch up.
 constexpr std::chrono::milliseconds kResyncAfter{250};
 // On the fast clock the output keeps pace with the decoders, up to this long for one block.
@@ -95,9 +96,8 @@ ChannelId Engine::openMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, 
     return decoder ? add(std::move(decoder), false, std::move(notices)) : 0;
 }
 
-ChannelId Engine::openUrl(const std::string& url, NoticeHandler notices, ErrorCode* error) {
-    auto decoder = Decoder::openUrl(url, kUrlTimeoutSeconds, error);
-    return decoder ? add(std::move(decoder), true, std::move(notices)) : 0;
+ChannelId Engine::openUrl(const std::string& url, NoticeHandler notices) {
+    return add(std::make_unique<UrlSource>(url, static_cast<int>(m_urlTimeLimit.count())), true, std::move(notices));
 }
 
 ChannelId Engine::openSource(std::unique_ptr<SoundSource> source, NoticeHandler notices) {
@@ -220,6 +220,11 @@ SourceInfo Engine::info(ChannelId id) const {
 std::string Engine::metadata(ChannelId id) const {
     const auto channel = find(id);
     return channel ? channel->metadata() : std::string();
+}
+
+ErrorCode Engine::failure(ChannelId id) const {
+    const auto channel = find(id);
+    return channel ? channel->failure() : ErrorCode::Handle;
 }
 
 void Engine::setVolume(ChannelId id, float volume) {

@@ -42,8 +42,13 @@ public:
     // 0 with the reason in `error` when the source cannot be opened.
     ChannelId openFile(const std::string& path, NoticeHandler notices, ErrorCode* error);
     ChannelId openMemory(std::shared_ptr<const std::vector<uint8_t>> bytes, NoticeHandler notices, ErrorCode* error);
-    // Live streams free themselves when they end or are stopped.
-    ChannelId openUrl(const std::string& url, NoticeHandler notices, ErrorCode* error);
+    // A live stream, opened on its decoder thread: the channel is there at once and plays silence until the
+    // server's sound comes. When it cannot be opened, or gives no sound within the time limit, Notice::Failed comes
+    // and failure() says why; such a channel stays until freed. Live streams free themselves when they end or are
+    // stopped.
+    ChannelId openUrl(const std::string& url, NoticeHandler notices);
+    // Shorter waits for web servers, for tests of servers that never answer.
+    void setUrlTimeLimit(std::chrono::seconds limit) { m_urlTimeLimit = limit; }
     // A channel of generated sound.
     ChannelId openSource(std::unique_ptr<SoundSource> source, NoticeHandler notices);
 
@@ -70,6 +75,7 @@ public:
     bool seekFrames(ChannelId id, int64_t frame);
     SourceInfo info(ChannelId id) const;
     std::string metadata(ChannelId id) const;
+    ErrorCode failure(ChannelId id) const;
 
     void setVolume(ChannelId id, float volume);  // 0..1
     void setPan(ChannelId id, float pan);        // -1 (left) .. 1 (right)
@@ -127,6 +133,7 @@ private:
     std::map<ChannelId, std::shared_ptr<Channel>> m_channels;
     std::map<ChannelId, NoticeHandler> m_handlers;
     ChannelId m_nextId = 1;
+    std::chrono::seconds m_urlTimeLimit{10};  // owner thread
 
     // What the output mixes: a list replaced whole and read through a plain pointer. A replaced list is kept
     // until the output has finished a block after the swap, so nothing it reads goes away under it.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "audio/engine/audio_error.h"
+
 namespace engine {
 
 struct SourceInfo;
@@ -18,6 +20,10 @@ public:
     virtual void interrupt() {}
     // A live stream's metadata text, when it changed since the last call.
     virtual bool takeMetadata(std::string*) { return false; }
+    // A source that learns its form only once it is read (a web address) gives its info here once it knows it.
+    virtual bool takeInfo(SourceInfo*) { return false; }
+    // After a read that gave nothing: why the source failed, Ok when it simply ended.
+    virtual ErrorCode failure() const { return ErrorCode::Ok; }
 };
 
 }  // namespace engine

@@ -205,6 +205,36 @@ TEST_F(MainWindowTest, AnUnreachableSiteIsReportedOnlyWhenAsked) {
     }
 }
 
+// An update server that never ends its header, line by line or in one line, or never answers: the check ends
+// as failed within its limit and the next check is answered.
+TEST_F(MainWindowTest, AHostileUpdateServerFailsTheCheckAndTheNextOneIsAnswered) {
+    startSite();
+    writeBytes(path(u"site/Marvolin.dat"_s), "Marvolin Update\n50\n1.0\nhttp://127.0.0.1/get\n");
+    auto app = start(siteAddress + u"files/Marvolin.dat"_s);
+    const QString failed = u"Ошибка обновления|Не удалось подключиться к серверу.|1"_s;
+    for (const QString& kind : {u"endless-line"_s, u"endless-headers"_s, u"silent"_s}) {
+        SCOPED_TRACE(kind.toStdString());
+        balloons.clear();
+        app->options().setText(Opt::UpdateURL, siteAddress + kind + u"/Marvolin.dat"_s);
+        awaitCheck(*app, [&] { app->updates().CheckForUpdates(true); });
+        EXPECT_EQ(balloons, QStringList{failed});
+        balloons.clear();
+        app->options().setText(Opt::UpdateURL, siteAddress + u"files/Marvolin.dat"_s);
+        awaitCheck(*app, [&] { app->updates().CheckForUpdates(true); });
+        EXPECT_EQ(balloons, QStringList{kNoUpdate});
+    }
+}
+
+// With no update address the check, at start or asked for, does nothing and shows nothing.
+TEST_F(MainWindowTest, WithoutAnUpdateAddressTheCheckDoesNothing) {
+    auto app = start(QString(), true);
+    app->show();
+    app->mainWindow().menu().checkUpdates->trigger();
+    EXPECT_FALSE(app->updates().running());
+    QTest::qWait(300);
+    EXPECT_TRUE(balloons.isEmpty());
+}
+
 TEST_F(MainWindowTest, TheStartUpCheckFollowsItsOptionAndBalloonsTheirs) {
     startSite();
     writeBytes(path(u"site/Marvolin.dat"_s), "Marvolin Update\n51\n1.1\nhttp://127.0.0.1/get\n");

@@ -14,6 +14,7 @@
 #include "tests/audio/audio_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/ports.h"
 
 using namespace Qt::StringLiterals;
 
@@ -244,6 +245,23 @@ TEST_F(PlayerTest, MemoryStreamsPlayWithoutTags) {
     ASSERT_TRUE(waitFor([&] { return ends == 1; }));
     player.OnEndPlay = nullptr;
     EXPECT_EQ(player.title(), u"m.mp3"_s) << "a memory stream keeps the title it found";
+}
+
+// The engine opens a web address, so Play returns at once; one that cannot be opened is let go of and told
+// afterwards, with the message a channel that cannot be made gives.
+TEST_F(PlayerTest, AWebAddressThatCannotBeOpenedFailsAfterPlayHasReturned) {
+    std::vector<AudioResult> failures;
+    QObject::connect(&player, &TBassSimple::channelFailed,
+                     [&failures](const AudioResult& failure) { failures.push_back(failure); });
+    const QString address = u"http://127.0.0.1:"_s + QString::number(freePort()) + u"/none"_s;
+    ASSERT_TRUE(player.Play(address).ok());
+    EXPECT_EQ(player.Status(), PlayerStatus::Playing);
+    ASSERT_TRUE(waitFor([&] { return !failures.empty(); }));
+    EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
+    EXPECT_EQ(player.Stream(), 0u);
+    EXPECT_EQ(failures[0].caption(), u"Ошибка загрузки"_s);
+    EXPECT_EQ(failures[0].text(), u"Не удалось создать поток\r\n"_s + address +
+                                      u"\r\nФайл не удалось открыть, код BASS_ERROR_FILEOPEN (2)"_s);
 }
 
 TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {

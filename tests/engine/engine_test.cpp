@@ -1,10 +1,16 @@
 // The engine on its own, without Qt: built a second time with ThreadSanitizer.
 #include "audio/engine/engine.h"
 #include "audio/engine/encoder_process.h"
+#include "tests/support/heap_bytes.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -60,6 +66,10 @@ struct Notices {
             seen.push_back(notice);
             arrived.notify_all();
         };
+    }
+    bool has(engine::Notice notice) {
+        std::lock_guard lock(mutex);
+        return std::find(seen.begin(), seen.end(), notice) != seen.end();
     }
     bool waitFor(engine::Notice notice) {
         std::unique_lock lock(mutex);
@@ -133,9 +143,109 @@ TEST(Engine, SourcesThatCannotOpenSayWhy) {
     engine::ErrorCode error{};
     EXPECT_EQ(audio.openFile("/nonexistent/x.mp3", nullptr, &error), 0u);
     EXPECT_EQ(error, engine::ErrorCode::FileOpen);
-    EXPECT_EQ(audio.openUrl("http://127.0.0.1:9/none", nullptr, &error), 0u);
-    EXPECT_EQ(error, engine::ErrorCode::FileOpen);
     EXPECT_EQ(engine::errorName(41), "BASS_ERROR_FILEFORM");
+}
+
+// A web server on 127.0.0.1 that misbehaves towards every client, for at most 30 s.
+class HostileServer {
+public:
+    enum class Kind {
+        Silent,         // accepts and never answers
+        EndlessHeader,  // a header line that never ends
+        EndlessBody,    // a header, then bytes that are no sound, for ever
+    };
+    explicit HostileServer(Kind kind) : m_kind(kind) {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(m_socket, 8);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~HostileServer() {
+        m_stop = true;
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_socket);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/stream"; }
+
+private:
+    void serve() {
+        const int client = ::accept(m_socket, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const timeval wait{0, 100000};
+        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        const std::string header = m_kind == Kind::EndlessHeader
+                                       ? "HTTP/1.0 200 OK\r\nX-Endless: "
+                                       : "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
+        if (m_kind != Kind::Silent)
+            ::send(client, header.data(), header.size(), MSG_NOSIGNAL);
+        const std::vector<char> bytes(65536, m_kind == Kind::EndlessHeader ? 'a' : 'x');
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_stop && std::chrono::steady_clock::now() < until) {
+            if (m_kind == Kind::Silent) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            if (::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+                break;
+        }
+        ::close(client);
+    }
+
+    Kind m_kind;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The channel of a web address is there at once, whatever the server does; one that never answers, never ends
+// its header or sends no sound fails within the time limit with its reason, and memory stays bounded meanwhile.
+TEST(Engine, AWebAddressOpensWithoutWaitingAndAHostileOneFailsInTime) {
+    const struct {
+        HostileServer::Kind kind;
+        engine::ErrorCode why;
+    } cases[] = {
+        {HostileServer::Kind::Silent, engine::ErrorCode::Timeout},
+        {HostileServer::Kind::EndlessHeader, engine::ErrorCode::Timeout},
+        {HostileServer::Kind::EndlessBody, engine::ErrorCode::FileForm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Notices notices;  // outlives the engine's notices
+        HostileServer server(c.kind);
+        engine::Engine audio(engine::makeFastClock(), engine::makeNullSink());
+        audio.setUrlTimeLimit(std::chrono::seconds(2));
+        const engine::ChannelId id = audio.openUrl(server.url(), notices.handler());
+        ASSERT_NE(id, 0u);
+        engine::ErrorCode error{};
+        EXPECT_TRUE(audio.play(id, true, &error));
+        const int64_t before = heapBytes();
+        int64_t most = before;
+        for (int i = 0; i < 400 && !notices.has(engine::Notice::Failed); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            most = std::max(most, heapBytes());
+        }
+        ASSERT_TRUE(notices.waitFor(engine::Notice::Failed));
+        EXPECT_EQ(audio.failure(id), c.why);
+        EXPECT_TRUE(audio.ready(id)) << "a failed stream holds up no output";
+        EXPECT_LT(most - before, 64 << 20);
+        audio.free(id);
+    }
+    // Nobody listening: refused at once.
+    Notices notices;
+    engine::Engine audio(engine::makeFastClock(), engine::makeNullSink());
+    const engine::ChannelId id = audio.openUrl("http://127.0.0.1:9/none", notices.handler());
+    ASSERT_TRUE(notices.waitFor(engine::Notice::Failed));
+    EXPECT_EQ(audio.failure(id), engine::ErrorCode::FileOpen);
+    audio.free(id);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@
 #include "station/station_vars.h"
 #include "station/stream_status_feed.h"
 #include "tests/support/files.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
@@ -305,15 +308,30 @@ TEST_F(StationTest, ChurnFromOneAddressMergesInTheLogAndInTheCountReports) {
     EXPECT_LE(siteRequests().size(), 3) << "201 updates, a report a second at most";
 }
 
-// A site whose answers never end, come a byte at a time or redirect in a circle: each request ends, what came of
-// the body stays small, and the report made meanwhile still arrives.
+// Out of the box the station reports to no site and asks no server for updates: the integration options are on,
+// but no host is set, so nothing goes anywhere.
+TEST(SiteReporterDefaults, NothingIsSentUntilAHostIsSet) {
+    Options options;
+    EXPECT_TRUE(options.text(Opt::eIntegrationHost).isEmpty());
+    EXPECT_TRUE(options.text(Opt::UpdateURL).isEmpty());
+    SiteReporter site{options};
+    QSignalSpy finished(&site, &SiteReporter::requestFinished);
+    site.SendTrackInfo(u"A"_s, u"B"_s);
+    site.SendListenerCount(3);
+    EXPECT_FALSE(finished.wait(300));
+}
+
+// A site whose answers never end, come a byte at a time, redirect in a circle, never end their header (one line
+// or line after line), send it a byte at a time or never come: each request ends, what came stays small, and the
+// report made meanwhile still arrives.
 TEST_F(StationTest, ASiteThatMisbehavesCostsLittleAndLaterReportsArrive) {
     startSite();
     site.setTimeLimits(std::chrono::seconds(10), std::chrono::seconds(2));
     int finished = 0;
     QObject::connect(&site, &SiteReporter::requestFinished, &site, [&finished] { ++finished; });
-    const QString kinds[] = {u"endless"_s, u"trickle"_s, u"loop"_s};
-    for (int i = 0; i < 3; ++i) {
+    const QString kinds[] = {u"endless"_s,         u"trickle"_s,        u"loop"_s,  u"endless-line"_s,
+                             u"endless-headers"_s, u"trickle-header"_s, u"silent"_s};
+    for (int i = 0; i < static_cast<int>(std::size(kinds)); ++i) {
         options.setText(Opt::eIntegrationHost, siteAddress_ + kinds[i] + u'/');
         site.SendTrackInfo(u"A"_s, u"B"_s);
         options.setText(Opt::eIntegrationHost, siteAddress_ + u"radio/"_s);
@@ -323,7 +341,7 @@ TEST_F(StationTest, ASiteThatMisbehavesCostsLittleAndLaterReportsArrive) {
         EXPECT_TRUE(waitFor([&] { return finished == 2 * (i + 1); })) << kinds[i].toStdString();
     }
     EXPECT_LE(siteRequests().count(u"/loop/fileinfo.php?artist=A&title=B"_s), 1 + SiteReporter::kMostRedirects);
-    ASSERT_TRUE(waitFor([this] { return readUtf8(path(u"site.log.sent"_s)).count(u'\n') >= 2; }));
+    ASSERT_TRUE(waitFor([this] { return readUtf8(path(u"site.log.sent"_s)).count(u'\n') >= 5; }));
     for (const QString& line : readUtf8(path(u"site.log.sent"_s)).split(u'\n', Qt::SkipEmptyParts))
         EXPECT_LT(line.section(u' ', 1).toLongLong(), 32 << 20) << line.toStdString();
 }
@@ -402,6 +420,74 @@ TEST_F(StationTest, ASiteThatNeverAnswersDelaysNothing) {
     player.Stop();
     silent.kill();
     silent.waitForFinished(5000);
+}
+
+}  // namespace
+
+namespace {
+
+// Web addresses on the on-air list that never answer, never end their header, or send endless bytes that are no
+// sound: the GUI thread goes on meanwhile, memory stays bounded, each is skipped with its reason, and the file
+// after them goes on air.
+TEST_F(StationTest, WebEntriesThatNeverPlayAreSkippedWithoutHoldingTheStation) {
+    startSite();
+    options.setFlag(Opt::chUseIntegration, false);
+    options.setFlag(Opt::chShowListenCountOnSite, false);
+    options.setFlag(Opt::chNotifyStopStation, false);
+    options.setInteger(Opt::ePort, 0);  // no listening needed here
+    const std::chrono::seconds limit(2);
+    engine.setUrlTimeLimit(limit);
+    const QString kinds[] = {u"silent"_s, u"endless-line"_s, u"endless"_s};
+    for (const QString& kind : kinds)
+        list.append({{siteAddress_ + kind + u'/' + kind + u".mp3"_s, u"Web"_s, kind, u"0:00"_s, u"0"_s}});
+    track(u"A"_s, 440, 300);  // long enough to stay on air while the test looks
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    const int64_t before = heapBytes();
+    int64_t most = before;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        most = std::max(most, heapBytes());
+    });
+    sinceTick.start();
+    ticker.start(20);
+    station.StartStation();
+    EXPECT_LT(sinceTick.elapsed(), 1000) << "the start did not wait for a server";
+    ASSERT_TRUE(waitFor([this] { return switches().contains(u"A"_s); }, 30000));
+    ticker.stop();
+    EXPECT_EQ(player.filename(), path(u"A.mp3"_s));
+    EXPECT_EQ(player.Status(), PlayerStatus::Playing);
+    EXPECT_EQ(switches(), (QStringList{kinds[0], kinds[1], kinds[2], u"A"_s}));
+    const QString errors = readUtf8(path(u"Errors.txt"_s));
+    EXPECT_EQ(errors.count(u"Не удалось создать поток"_s), 3) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"BASS_ERROR_TIMEOUT"_s)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(u"BASS_ERROR_FILEFORM"_s)) << errors.toStdString();
+    EXPECT_LT(longestGap, std::chrono::milliseconds(limit).count()) << "the GUI thread never waited for a server";
+    EXPECT_LT(most - before, 64 << 20);
+    player.OnEndPlay = nullptr;
+    station.StopStation();
+}
+
+// With every entry a web address that fails, the station stops advancing after one round instead of asking the
+// servers for ever.
+TEST_F(StationTest, AListOfFailingWebEntriesIsTriedOnce) {
+    startSite();
+    options.setFlag(Opt::chUseIntegration, false);
+    options.setFlag(Opt::chShowListenCountOnSite, false);
+    options.setFlag(Opt::chNotifyStopStation, false);
+    options.setInteger(Opt::ePort, 0);
+    engine.setUrlTimeLimit(std::chrono::seconds(2));
+    for (const QString& name : {u"one"_s, u"two"_s})
+        list.append({{siteAddress_ + u"endless/"_s + name + u".mp3"_s, u"Web"_s, name, u"0:00"_s, u"0"_s}});
+    station.StartStation();
+    const QString none = u"Ни одна запись эфира не воспроизводится"_s;
+    ASSERT_TRUE(waitFor([&] { return readUtf8(path(u"Errors.txt"_s)).contains(none); }, 30000));
+    QTest::qWait(500);
+    EXPECT_EQ(switches(), (QStringList{u"one"_s, u"two"_s}));
+    EXPECT_EQ(siteRequests().size(), 2);
+    station.StopStation();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """A stand-in for the station's web site on 127.0.0.1: answers every GET with 200 and appends its path and
 query, one per line, to a file. Paths under "/endless/" get a body that never ends, under "/trickle/" one that
-comes a byte at a time, under "/loop/" a redirect to themselves; the bytes of body each such answer got out go
-to the file's ".sent" companion. With a folder as second argument, "/files/<name>" answers with that file of the
+comes a byte at a time, under "/loop/" a redirect to themselves; under "/endless-line/" a header line that never
+ends, under "/endless-headers/" header lines that never end, under "/trickle-header/" a header that comes a byte
+at a time, and under "/silent/" no answer at all. The bytes each endless answer got out go to the file's ".sent"
+companion. With a folder as second argument, "/files/<name>" answers with that file of the
 folder (404 when it is missing). Prints its port, then serves for at most 60 s."""
 import http.server
 import os
@@ -25,6 +27,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Location", self.path)
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif self.path.startswith("/silent/"):
+            time.sleep(50)
+        elif self.path.startswith(("/endless-line/", "/endless-headers/", "/trickle-header/")):
+            self.endless_header(self.path.split("/")[1])
         elif self.path.startswith(("/endless/", "/trickle/")):
             self.send_response(200)
             self.end_headers()
@@ -49,16 +55,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def endless_body(self, trickle):
+        self.send_endlessly(b"." if trickle else b"x" * 65536, 0.05 if trickle else 0)
+
+    def endless_header(self, kind):
+        self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+        if kind == "endless-line":
+            self.wfile.write(b"X-Endless: ")
+            self.send_endlessly(b"a" * 65536, 0)
+        elif kind == "endless-headers":
+            self.send_endlessly(b"X-Again: " + b"a" * 90 + b"\r\n", 0)
+        else:
+            self.wfile.write(b"X-Slow: ")
+            self.send_endlessly(b"a", 0.05)
+
+    def send_endlessly(self, piece, pause):
         sent = 0
-        piece = b"." if trickle else b"x" * 65536
         until = time.monotonic() + 50
         try:
             while time.monotonic() < until:
                 self.wfile.write(piece)
                 self.wfile.flush()
                 sent += len(piece)
-                if trickle:
-                    time.sleep(0.05)
+                if pause:
+                    time.sleep(pause)
         except OSError:
             pass
         with open(log + ".sent", "a") as f:
