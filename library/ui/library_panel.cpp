@@ -30,13 +30,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Failures named in the closing message; the rest are counted.
-constexpr int kFailuresNamed = 15;
-
-}  // namespace
-
 LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch& search, Prompt& prompt,
                            QWidget* parent)
     : QWidget(parent), m_table(table), m_import(import), m_search(search), m_prompt(prompt) {
@@ -288,15 +281,17 @@ void LibraryPanel::rereadSelectedTags() {
 void LibraryPanel::showImportResult(const QList<ImportJob::Failure>& failures) {
     if (failures.isEmpty())
         return;
-    QStringList lines;
-    for (int i = 0; i < failures.size() && i < kFailuresNamed; ++i)
-        lines << failures[i].path + u" ("_s + failures[i].error + u')';
-    if (failures.size() > kFailuresNamed)
-        lines << u"и ещё "_s + QString::number(failures.size() - kFailuresNamed);
-    m_prompt.message(u"Marvolin"_s,
-                     u"Не удалось прочитать теги файлов ("_s + QString::number(failures.size()) +
-                         u"). Они добавлены в базу данных без тегов:\n"_s + lines.join(u'\n'),
-                     Prompt::Icon::Warning);
+    QStringList leftOut;
+    QStringList kept;
+    for (const ImportJob::Failure& failure : failures)
+        (failure.rowKept ? kept : leftOut) << failure.path + u" — "_s + failure.error;
+    QStringList parts;
+    if (!leftOut.isEmpty())
+        parts << u"Не добавлены в базу данных ("_s + QString::number(leftOut.size()) + u"):\n"_s + leftOut.join(u'\n');
+    if (!kept.isEmpty())
+        parts << u"Теги не перечитаны, строки базы данных остались как были ("_s + QString::number(kept.size()) +
+                     u"):\n"_s + kept.join(u'\n');
+    m_prompt.message(u"Marvolin"_s, parts.join(u"\n\n"_s), Prompt::Icon::Warning);
 }
 
 QMenu* LibraryPanel::buildFileNameMenu() {
