@@ -72,6 +72,11 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
             &LibraryPanel::rereadSelectedTags);
     gridMenu->addMenu(buildFileNameMenu());
     gridMenu->addSeparator();
+    // The grid edits on F2 only (a double-click has its own action); the item makes that findable.
+    QAction* edit = menuItem(gridMenu, u"miEditCell"_s, u"Изменить значение (F2)"_s);
+    connect(edit, &QAction::triggered, this, [this] { m_grid->edit(m_grid->currentIndex()); });
+    connect(gridMenu, &QMenu::aboutToShow, edit,
+            [this, edit] { edit->setEnabled(m_model->flags(m_grid->currentIndex()).testFlag(Qt::ItemIsEditable)); });
     QAction* copy = menuItem(gridMenu, u"N32"_s, u"Копировать содержимое ячейки"_s);
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, this,

@@ -148,6 +148,36 @@ TEST_F(LibraryPanelTest, AnImportClosesItsProgressAndNamesTheFilesLeftOut) {
     EXPECT_EQ(lengths, (QStringList{u"0:01"_s, u"0:04"_s}));
 }
 
+// Cells are edited with F2; the grid's menu says so and does it, where the column can be edited.
+TEST_F(LibraryPanelTest, TheMenuEditsTheCurrentCell) {
+    import.AddFileToLibrary(song(u"a.mp3"_s, u"Old"_s));
+    table.refresh();
+    panel.resize(900, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto* menu = panel.findChild<QMenu*>(u"pmDBList"_s);
+    auto* edit = panel.findChild<QAction*>(u"miEditCell"_s);
+    ASSERT_TRUE(menu && edit);
+    EXPECT_EQ(edit->text(), u"Изменить значение (F2)"_s);
+    const struct {
+        LibraryField field;
+        bool editable;
+    } cases[] = {{LibraryField::Title, true}, {LibraryField::Duration, false}};
+    for (const auto& c : cases) {
+        panel.grid()->setCurrentIndex(model()->index(0, LibraryModel::columnOfField(c.field)));
+        Q_EMIT menu->aboutToShow();
+        EXPECT_EQ(edit->isEnabled(), c.editable);
+        if (!c.editable)
+            continue;
+        edit->trigger();
+        QCoreApplication::processEvents();
+        bool editing = false;
+        for (const QLineEdit* editor : panel.grid()->viewport()->findChildren<QLineEdit*>())
+            editing = editing || editor->isVisible();
+        EXPECT_TRUE(editing);
+    }
+}
+
 TEST_F(LibraryPanelTest, EditingACellStoresItAndWritesOnlyThatFieldToTheTag) {
     const QString file = song(u"a.mp3"_s, u"Old"_s);
     import.AddFileToLibrary(file);
