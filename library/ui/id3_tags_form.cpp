@@ -56,7 +56,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-    void keyPressEvent(QKeyEvent* event) override { QWidget::keyPressEvent(event); }
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
 };
 
 QComboBox* genreBox(QFormLayout* form, const QString& name) {
