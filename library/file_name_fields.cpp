@@ -1,5 +1,7 @@
 #include "library/file_name_fields.h"
 
+#include <QFileInfo>
+
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -55,4 +57,33 @@ ArtistAndTitle splitArtistAndTitle(const QString& caption) {
     }
     parts.title = rest;
     return parts;
+}
+
+ArtistAndTitle namesFromFileName(const QString& path) {
+    const QString name = QFileInfo(path).completeBaseName().trimmed();
+    qsizetype at = -1;
+    qsizetype width = 0;
+    for (const QString& dash : kSeparators) {
+        const QString separator = u' ' + dash + u' ';
+        const qsizetype found = name.indexOf(separator);
+        if (found >= 0 && (at < 0 || found < at)) {
+            at = found;
+            width = separator.size();
+        }
+    }
+    const QString artist = at < 0 ? QString() : name.left(at).trimmed();
+    const QString title = at < 0 ? QString() : name.mid(at + width).trimmed();
+    if (artist.isEmpty() || title.isEmpty())
+        return {std::nullopt, name};
+    return {artist, title};
+}
+
+void fillNamesFromFileName(QString& artist, QString& title, const QString& path) {
+    const auto missing = [](const QString& text) { return text.trimmed().isEmpty() || text == u"-"_s; };
+    if (!missing(title))
+        return;
+    const ArtistAndTitle names = namesFromFileName(path);
+    title = names.title;
+    if (missing(artist))
+        artist = names.artist.value_or(QString());
 }

@@ -26,3 +26,11 @@ struct ArtistAndTitle {
     QString title;
 };
 ArtistAndTitle splitArtistAndTitle(const QString& caption);
+
+// The names a file's name gives where its tags give no title: "Artist - Title.mp3" gives both (the dash may be
+// an en or em dash, always between spaces); any other name gives the title alone, the name without extension.
+ArtistAndTitle namesFromFileName(const QString& path);
+
+// Where `title` is missing (empty, or the import's placeholder "-"), the file's name gives it, and the artist
+// too where that is missing as well.
+void fillNamesFromFileName(QString& artist, QString& title, const QString& path);

@@ -10,7 +10,9 @@
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
 
+#include "library/file_name_fields.h"
 #include "library/legacy_text.h"
+#include "library/mpeg_stream.h"
 
 using namespace Qt::StringLiterals;
 
@@ -110,30 +112,51 @@ void WriteTagTitle(const QString& text, TagLib::ID3v2::Tag* tag) {
 
 std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& cleaner, QString* error) {
     installLegacyTagTextHandlers();
-    TagLib::MPEG::File file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
-    const TagLib::AudioProperties* properties = file.isValid() ? file.audioProperties() : nullptr;
-    // Without a single MPEG frame the stream reports no bit rate: the file is not MP3 audio.
-    if (!properties || properties->bitrate() <= 0) {
+    const auto fail = [error](const QString& why) -> std::optional<FileTags> {
         if (error)
-            *error = QFileInfo::exists(path) ? u"не удалось прочитать MPEG-данные"_s : u"файл не найден"_s;
+            *error = why;
         return std::nullopt;
-    }
+    };
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return fail(u"файл не найден"_s);
+    if (info.size() == 0)
+        return fail(u"файл пуст"_s);
+    TagLib::MPEG::File file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
+    if (!file.isValid())
+        return fail(u"не удалось прочитать файл"_s);
+    const auto length = readStreamLength(file, path);
+    if (!length)
+        return fail(u"в файле нет звука MP3"_s);
     const TagLib::ID3v2::Tag* v2 = file.hasID3v2Tag() ? file.ID3v2Tag() : nullptr;
     const TagLib::ID3v1::Tag* v1 = file.hasID3v1Tag() ? file.ID3v1Tag() : nullptr;
 
     FileTags tags;
     tags.artist = singleLineField(ReadTagArtist(v2, cleaner));
     tags.title = singleLineField(ReadTagTitle(v2, cleaner));
-    if (tags.title.isEmpty())
-        tags.title = singleLineField(ReadTagTitleV1(v1, cleaner));
     if (v2) {
         tags.album = singleLineField(frameText(v2, "TALB"));
         for (const QString& entry : frameList(v2, "TCON"))
             tags.genre += singleLineField(genreName(entry)) + u"\r\n"_s;
         tags.year = static_cast<int>(v2->year());
     }
-    tags.duration = properties->lengthInSeconds();
-    tags.bitrate = properties->bitrate();
+    // Old collections carry ID3v1 alone: each of its fields stands in where ID3v2 has none. Its genre byte does
+    // not, as taggers fill it with a default.
+    if (v1) {
+        if (tags.title.isEmpty())
+            tags.title = singleLineField(ReadTagTitleV1(v1, cleaner));
+        if (tags.artist.isEmpty())
+            tags.artist = singleLineField(cleaner.RemoveTagText(fromTagLib(v1->artist())));
+        if (tags.album.isEmpty())
+            tags.album = singleLineField(fromTagLib(v1->album()));
+        if (tags.year == 0)
+            tags.year = static_cast<int>(v1->year());
+    }
+    fillNamesFromFileName(tags.artist, tags.title, path);
+    tags.artist = singleLineField(tags.artist);
+    tags.title = singleLineField(tags.title);
+    tags.duration = length->seconds;
+    tags.bitrate = length->kbps;
     return tags;
 }
 

@@ -31,12 +31,13 @@ void WriteTagTitle(const QString& text, TagLib::ID3v2::Tag* tag);
 
 // The library fields a file provides.
 struct FileTags {
+    // Each from ID3v2, else from ID3v1; a file without a title takes its title (and a missing artist) from its name.
     QString artist;
-    QString title;  // ID3v2 title, or the ID3v1 one when that is empty
+    QString title;
     QString album;
     QString genre;  // every TCON entry followed by CR LF
     int year = 0;
-    int duration = 0;  // whole seconds
+    int duration = 0;  // whole seconds the stream plays
     int bitrate = 0;   // kbit/s
 };
 
@@ -48,7 +49,8 @@ struct TagReadResult {
 // A TCON entry as a name: numeric references ("17", "(17)") name ID3v1 genres; other entries stay as they are.
 QString genreName(const QString& entry);
 
-// Reads the tags and the MPEG information; empty with `error` set when the file cannot be read as MP3.
+// Reads the tags and the MPEG stream; empty with `error` saying why (in Russian) when the file is empty, holds no
+// MP3 audio or cannot be read.
 std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& cleaner, QString* error = nullptr);
 
 // Writes `field` of `record` into the ID3v2 tag of the record's file, keeping the tag's version and leaving

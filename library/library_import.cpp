@@ -59,6 +59,12 @@ LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagRead
         m_lastLocated = id;
         return fillRow(*id, read, error) ? Outcome::Refreshed : Outcome::TagsFailed;
     }
+    // A file with nothing to play would only stand in the list as a row of dashes and stop the air.
+    if (!read.tags) {
+        if (error)
+            *error = read.error;
+        return Outcome::LeftOut;
+    }
     TrackRecord placeholders;
     placeholders.File = path;
     placeholders.Artist = u"-"_s;
@@ -72,8 +78,11 @@ LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagRead
     const bool appended = m_table.appendRecord(placeholders).has_value();
     const bool tagged = appended && fillLocatedRow(path, read, error);
     changes.commit();
-    if (!appended && error)
-        *error = u"не удалось записать в базу данных"_s;
+    if (!appended) {
+        if (error)
+            *error = u"не удалось записать в базу данных"_s;
+        return Outcome::LeftOut;
+    }
     return tagged ? Outcome::Added : Outcome::TagsFailed;
 }
 
@@ -169,10 +178,12 @@ void ImportJob::runSlice() {
         m_tasks.pop_front();
         const TagReadResult read = m_prefetch->take();
         QString error;
-        const bool ok = task.id ? m_import.fillRow(task.id, read, &error)
-                                : m_import.addFile(task.path, read, &error) != LibraryImport::Outcome::TagsFailed;
-        if (!ok)
-            m_failures.push_back({task.path, error});
+        using Outcome = LibraryImport::Outcome;
+        const Outcome outcome =
+            task.id ? (m_import.fillRow(task.id, read, &error) ? Outcome::Refreshed : Outcome::TagsFailed)
+                    : m_import.addFile(task.path, read, &error);
+        if (outcome == Outcome::LeftOut || outcome == Outcome::TagsFailed)
+            m_failures.push_back({task.path, error, outcome == Outcome::TagsFailed});
         ++m_done;
     }
     changes.commit();

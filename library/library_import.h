@@ -16,7 +16,7 @@
 class LibraryTable;
 
 // Adding files to the library: a row of placeholders is stored first, then the file's tags fill the first row
-// that carries its path in the table's current order. A file whose tags cannot be read keeps its placeholders.
+// that carries its path in the table's current order. A file that is empty or holds no MP3 audio gets no row.
 class LibraryImport {
 public:
     using CleanerSource = std::function<TagTextCleaner()>;
@@ -25,12 +25,13 @@ public:
         Added,
         Refreshed,  // the path was in the library already: its row took the tags again
         NotAFile,
-        TagsFailed,
+        LeftOut,     // empty, no MP3 audio, unreadable: no row
+        TagsFailed,  // the path was in the library already and its row stays as it was
     };
 
     LibraryImport(LibraryTable& table, CleanerSource cleaner);
 
-    // Adds one file; `error` says why its tags could not be read.
+    // Adds one file; `error` says why it was left out or its tags could not be read.
     Outcome AddFileToLibrary(const QString& path, QString* error = nullptr);
     // The same with the file's tags read already.
     Outcome addFile(const QString& path, const TagReadResult& read, QString* error = nullptr);
@@ -58,13 +59,14 @@ private:
 };
 
 // A long import that keeps the window alive: files are added in short slices on the GUI thread, with progress,
-// cancelling and one report of the files whose tags could not be read. New requests join the running import.
+// cancelling and one report of the files left out or not read again. New requests join the running import.
 class ImportJob : public QObject {
     Q_OBJECT
 public:
     struct Failure {
         QString path;
         QString error;
+        bool rowKept = false;  // the path has a row, which stays as it was; else the file was left out
     };
 
     ImportJob(LibraryTable& table, LibraryImport& import, QObject* parent = nullptr);

@@ -40,6 +40,8 @@ QString displayText(LibraryField field, const QVariant& value) {
     switch (field) {
         case LibraryField::Rate:
             return QString::asprintf("%.2f", value.toDouble());
+        case LibraryField::Duration:
+            return FormatSeconds(value.toInt());
         case LibraryField::DateAdded:
             // Russian whatever the machine's locale, as every date the program shows.
             return QLocale(QLocale::Russian, QLocale::Russia).toString(value.toDateTime(), QLocale::ShortFormat);

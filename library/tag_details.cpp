@@ -17,6 +17,8 @@
 
 #include "library/id3_tags.h"
 #include "library/legacy_text.h"
+#include "library/mpeg_stream.h"
+#include "library/track_record.h"
 
 using namespace Qt::StringLiterals;
 
@@ -127,8 +129,9 @@ std::optional<TagDetails> readTagDetails(const QString& path) {
         details.channelModeCode = static_cast<int>(properties->channelMode());
         details.bitrate = streamBitrate(file, *properties);
         details.sampleRate = properties->sampleRate();
-        details.seconds = properties->lengthInSeconds();
     }
+    if (const auto length = readStreamLength(file, path))
+        details.seconds = length->seconds;
     details.size = QFileInfo(path).size();
     return details;
 }
@@ -187,13 +190,13 @@ std::vector<SummaryRow> summaryRows(const TagDetails& d, const QLocale& locale) 
     const auto file = u"Файл"_s;
     return {
         {tags, u"Название"_s, either(d.v2.title, d.v1.title)},
-        {tags, u"Исполнитель"_s, either(d.v2.artist, d.v1.artist)},
+        // The band frame is empty in most files; the lead performer stands in, as the library reads the artist.
+        {tags, u"Исполнитель"_s, either(either(d.v2.artist, lineText(d.v2.leadArtist)), d.v1.artist)},
         {tags, u"Альбом"_s, either(d.v2.album, d.v1.album)},
         {tags, u"Жанр"_s, either(lineText(d.v2.genres), d.v1.genre)},
         {tags, u"Год"_s, either(d.v2.year, d.v1.year)},
         {file, u"Формат"_s, u"MP3 ("_s + layerText(d.layerCode) + u')'},
-        {file, u"Длительность"_s,
-         QString::number(d.seconds / 60) + u':' + QString::number(d.seconds % 60).rightJustified(2, u'0')},
+        {file, u"Длительность"_s, FormatSeconds(d.seconds)},
         {file, u"Качество"_s,
          RoundToDigits(plain.toString(d.sampleRate), 1, locale) + u" Hz, "_s + QString::number(d.bitrate) +
              u" kbps, "_s + channelModeText(d.channelModeCode)},

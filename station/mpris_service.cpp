@@ -47,10 +47,11 @@ QVariantMap MprisService::metadata() const {
     if (!m_station.onAir() || k < 0 || k >= m_list.count())
         return {};
     const PlaylistEntry& entry = m_list.at(k);
+    const AirNames names = airNames(entry);
     return {{u"mpris:trackid"_s, QVariant::fromValue(QDBusObjectPath(u"/org/marvolin/track/"_s + QString::number(k)))},
             {u"mpris:length"_s, static_cast<qlonglong>(entry.seconds()) * 1000000},
-            {u"xesam:artist"_s, QStringList{entry.artist}},
-            {u"xesam:title"_s, entry.title},
+            {u"xesam:artist"_s, names.artist.isEmpty() ? QStringList() : QStringList{names.artist}},
+            {u"xesam:title"_s, names.title},
             {u"xesam:url"_s, QUrl::fromLocalFile(entry.file).toString()}};
 }
 

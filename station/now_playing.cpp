@@ -24,18 +24,13 @@ QString bitrateOf(const PlaylistEntry& entry, const LibraryTable& library) {
 
 }  // namespace
 
-QString entryName(const PlaylistEntry& entry) {
-    return (entry.artist.isEmpty() ? u"N/A"_s : entry.artist) + u" - "_s +
-           (entry.title.isEmpty() ? u"N/A"_s : entry.title);
-}
-
 NowPlayingTexts nowPlayingTexts(const OnAirList& list, int k, const TBassSimple& player, const LibraryTable& library,
                                 bool serverActive) {
     NowPlayingTexts texts;
     if (!serverActive || list.count() == 0 || k < 0 || k >= list.count())
         return texts;
     const PlaylistEntry& entry = list.at(k);
-    texts.current = u' ' + entryName(entry) + u" :: "_s + extensionOf(entry) + u" :: "_s + entry.durationText +
+    texts.current = u' ' + airNames(entry).text() + u" :: "_s + extensionOf(entry) + u" :: "_s + entry.durationText +
                     u" :: "_s + bitrateOf(entry, library) + u" kbps"_s;
     texts.position = player.TimePosition() + u'/' + entry.durationText;
     const int p = k == 0 ? list.count() - 1 : k - 1;
@@ -43,10 +38,10 @@ NowPlayingTexts nowPlayingTexts(const OnAirList& list, int k, const TBassSimple&
     auto info = [&](const PlaylistEntry& e) {
         return e.durationText + u" :: "_s + extensionOf(e) + u" :: "_s + bitrateOf(e, library) + u" kbps :: 44 kHz"_s;
     };
-    texts.previousName = entryName(list.at(p));
+    texts.previousName = airNames(list.at(p)).text();
     texts.previousInfo = info(list.at(p));
     texts.previousFile = list.at(p).file;
-    texts.nextName = entryName(list.at(n));
+    texts.nextName = airNames(list.at(n)).text();
     texts.nextInfo = info(list.at(n));
     texts.nextFile = list.at(n).file;
     return texts;

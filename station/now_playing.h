@@ -16,9 +16,6 @@ struct NowPlayingTexts {
     QString nextName, nextInfo, nextFile;
 };
 
-// "artist - title", with "N/A" for an empty part.
-QString entryName(const PlaylistEntry& entry);
-
 // The texts for the entry on air; empty texts when the server does not stream. A track without a library row
 // shows everything but its bit rate.
 NowPlayingTexts nowPlayingTexts(const OnAirList& list, int currentIndex, const TBassSimple& player,

@@ -128,9 +128,9 @@ QVariant OnAirList::data(const QModelIndex& index, int role) const {
         case FileColumn:
             return entry.file;
         case ArtistColumn:
-            return entry.artist;
+            return airNames(entry).artist;
         case TitleColumn:
-            return entry.title;
+            return airNames(entry).title;
         case DurationColumn:
             return entry.durationText;
         default:

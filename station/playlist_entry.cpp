@@ -1,6 +1,8 @@
 #include "station/playlist_entry.h"
 
-#include "library/track_record.h"
+#include "library/file_name_fields.h"
+
+using namespace Qt::StringLiterals;
 
 int PlaylistEntry::seconds() const {
     bool ok = false;
@@ -8,10 +10,16 @@ int PlaylistEntry::seconds() const {
     return ok ? value : 0;
 }
 
-QString FormatSeconds(qint64 seconds) {
-    return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
-}
-
 PlaylistEntry entryFromRecord(const TrackRecord& record) {
     return {record.File, record.Artist, record.Title, FormatSeconds(record.Duration), QString::number(record.Duration)};
+}
+
+QString AirNames::text() const {
+    return artist.isEmpty() ? title : artist + u" - "_s + title;
+}
+
+AirNames airNames(const PlaylistEntry& entry) {
+    AirNames names{entry.artist.trimmed() == u"-"_s ? QString() : entry.artist, entry.title};
+    fillNamesFromFileName(names.artist, names.title, entry.file);
+    return names;
 }

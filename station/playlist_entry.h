@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct TrackRecord;
+#include "library/track_record.h"
 
 // One entry of the on-air list: five texts, as the list shows them and playlist files keep them.
 struct PlaylistEntry {
@@ -18,7 +18,15 @@ struct PlaylistEntry {
     int seconds() const;
 };
 
-// Minutes (not limited to 59) and two-digit seconds: 59 gives "0:59", 3725 gives "62:05".
-QString FormatSeconds(qint64 seconds);
-
 PlaylistEntry entryFromRecord(const TrackRecord& record);
+
+// The artist and title the station shows and announces for an entry: its own, or where it has no title (an old
+// row, a foreign playlist), those its file's name gives; the import's placeholder "-" counts as none.
+struct AirNames {
+    QString artist;
+    QString title;
+
+    // "Artist - Title", or the title alone where there is no artist.
+    QString text() const;
+};
+AirNames airNames(const PlaylistEntry& entry);

@@ -249,8 +249,9 @@ AudioResult StationController::playEntry(int index) {
     if (!m_parts.player.Radio())
         m_failuresInRow = 0;
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
-    m_parts.site.SendTrackInfo(entry.artist, entry.title);
-    m_parts.server.setStreamTitle(entry.artist + u" - "_s + entry.title);
+    const AirNames names = airNames(entry);
+    m_parts.site.SendTrackInfo(names.artist, names.title);
+    m_parts.server.setStreamTitle(names.text());
     // The rotation is counted without moving the library's current row: that is the operator's.
     LibraryTable& library = m_parts.library;
     if (const auto id = library.LookupTrackID(entry.file))
@@ -295,8 +296,10 @@ void StationController::entryActivated() {
 
 void StationController::reportOnAir() {
     const int index = m_parts.list.currentIndex();
-    if (index >= 0 && index < m_parts.list.count())
-        m_parts.site.SendTrackInfo(m_parts.list.at(index).artist, m_parts.list.at(index).title);
+    if (index >= 0 && index < m_parts.list.count()) {
+        const AirNames names = airNames(m_parts.list.at(index));
+        m_parts.site.SendTrackInfo(names.artist, names.title);
+    }
     m_parts.listeners.reportNow();
 }
 

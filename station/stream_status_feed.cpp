@@ -20,14 +20,16 @@ void StreamStatusFeed::publish() {
     const int current = m_list.currentIndex();
     if (status.onAir && current >= 0 && current < static_cast<int>(entries.size())) {
         const PlaylistEntry& entry = entries[static_cast<size_t>(current)];
-        status.artist = entry.artist.toStdString();
-        status.title = entry.title.toStdString();
+        const AirNames names = airNames(entry);
+        status.artist = names.artist.toStdString();
+        status.title = names.title.toStdString();
         status.positionSeconds = m_player.SecondsPosition();
         status.lengthSeconds = m_player.SecondsLength();
         // The list plays round: after the last entry comes the first.
         const PlaylistEntry& next = entries[static_cast<size_t>(current + 1) % entries.size()];
-        status.nextArtist = next.artist.toStdString();
-        status.nextTitle = next.title.toStdString();
+        const AirNames nextNames = airNames(next);
+        status.nextArtist = nextNames.artist.toStdString();
+        status.nextTitle = nextNames.title.toStdString();
     }
     status.peakListeners = m_vars.PeakListeners;
     status.onAirSeconds = status.onAir ? m_vars.BroadcastSeconds : 0;

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -35,21 +37,37 @@ namespace {
 constexpr int kCoverSide = 320;
 constexpr int kPropertyColumnWidth = 100;
 
+// The window only shows: every field can be read and copied, none invites typing.
 QLineEdit* field(QFormLayout* form, const QString& name, const QString& label) {
     auto* edit = named(name, new QLineEdit);
+    edit->setReadOnly(true);
     form->addRow(label, edit);
     return edit;
 }
 
+// A genre shown with the genre list behind it; neither typing, the list, the wheel nor the arrow keys change it.
+class GenreBox : public QComboBox {
+public:
+    GenreBox() {
+        setEditable(true);
+        lineEdit()->setReadOnly(true);
+    }
+    void showPopup() override {}
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+    void keyPressEvent(QKeyEvent* event) override { event->ignore(); }
+};
+
 QComboBox* genreBox(QFormLayout* form, const QString& name) {
-    auto* box = named(name, new QComboBox);
-    box->setEditable(true);
+    auto* box = named(name, new GenreBox);
     form->addRow(u"Жанр:"_s, box);
     return box;
 }
 
 QPlainTextEdit* memo(QFormLayout* form, const QString& name) {
     auto* edit = named(name, new QPlainTextEdit);
+    edit->setReadOnly(true);
     edit->setTabChangesFocus(true);
     edit->setMaximumHeight(edit->fontMetrics().lineSpacing() * 4 + 12);
     form->addRow(u"Комментарий:"_s, edit);

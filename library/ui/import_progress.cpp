@@ -11,7 +11,8 @@ ImportProgress::ImportProgress(ImportJob& job, QWidget* parent) : QProgressDialo
     setCancelButtonText(u"Отмена"_s);
     setMinimumDuration(500);
     setAutoReset(false);
-    setAutoClose(false);
+    // The window goes when the import ends; the closing message says what was left out.
+    setAutoClose(true);
     reset();
     connect(&job, &ImportJob::progress, this, [this](int done, int total) {
         setMaximum(total);

@@ -30,13 +30,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Failures named in the closing message; the rest are counted.
-constexpr int kFailuresNamed = 15;
-
-}  // namespace
-
 LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch& search, Prompt& prompt,
                            QWidget* parent)
     : QWidget(parent), m_table(table), m_import(import), m_search(search), m_prompt(prompt) {
@@ -79,6 +72,11 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
             &LibraryPanel::rereadSelectedTags);
     gridMenu->addMenu(buildFileNameMenu());
     gridMenu->addSeparator();
+    // The grid edits on F2 only (a double-click has its own action); the item makes that findable.
+    QAction* edit = menuItem(gridMenu, u"miEditCell"_s, u"Изменить значение (F2)"_s);
+    connect(edit, &QAction::triggered, this, [this] { m_grid->edit(m_grid->currentIndex()); });
+    connect(gridMenu, &QMenu::aboutToShow, edit,
+            [this, edit] { edit->setEnabled(m_model->flags(m_grid->currentIndex()).testFlag(Qt::ItemIsEditable)); });
     QAction* copy = menuItem(gridMenu, u"N32"_s, u"Копировать содержимое ячейки"_s);
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, this,
@@ -288,15 +286,17 @@ void LibraryPanel::rereadSelectedTags() {
 void LibraryPanel::showImportResult(const QList<ImportJob::Failure>& failures) {
     if (failures.isEmpty())
         return;
-    QStringList lines;
-    for (int i = 0; i < failures.size() && i < kFailuresNamed; ++i)
-        lines << failures[i].path + u" ("_s + failures[i].error + u')';
-    if (failures.size() > kFailuresNamed)
-        lines << u"и ещё "_s + QString::number(failures.size() - kFailuresNamed);
-    m_prompt.message(u"Marvolin"_s,
-                     u"Не удалось прочитать теги файлов ("_s + QString::number(failures.size()) +
-                         u"). Они добавлены в базу данных без тегов:\n"_s + lines.join(u'\n'),
-                     Prompt::Icon::Warning);
+    QStringList leftOut;
+    QStringList kept;
+    for (const ImportJob::Failure& failure : failures)
+        (failure.rowKept ? kept : leftOut) << failure.path + u" — "_s + failure.error;
+    QStringList parts;
+    if (!leftOut.isEmpty())
+        parts << u"Не добавлены в базу данных ("_s + QString::number(leftOut.size()) + u"):\n"_s + leftOut.join(u'\n');
+    if (!kept.isEmpty())
+        parts << u"Теги не перечитаны, строки базы данных остались как были ("_s + QString::number(kept.size()) +
+                     u"):\n"_s + kept.join(u'\n');
+    m_prompt.message(u"Marvolin"_s, parts.join(u"\n\n"_s), Prompt::Icon::Warning);
 }
 
 QMenu* LibraryPanel::buildFileNameMenu() {

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr qsizetype kShownLines = 20;
+
 QMessageBox::Icon boxIcon(Prompt::Icon icon) {
     switch (icon) {
         case Prompt::Icon::Information:
@@ -34,7 +36,15 @@ bool DialogPrompt::askYesNo(const QString& caption, const QString& text, Icon ic
 }
 
 void DialogPrompt::message(const QString& caption, const QString& text, Icon icon) {
-    QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, m_owner);
+    // A long list (the files an import left out) would run off the screen: its head is shown, the whole of it
+    // scrolls in the details.
+    const QStringList lines = text.split(u'\n');
+    const bool longText = lines.size() > kShownLines;
+    QMessageBox box(boxIcon(icon), caption,
+                    longText ? lines.mid(0, kShownLines).join(u'\n') + QStringLiteral("\n…") : text, QMessageBox::Ok,
+                    m_owner);
+    if (longText)
+        box.setDetailedText(text);
     box.exec();
 }
 

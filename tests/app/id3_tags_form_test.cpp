@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 #include <taglib/attachedpictureframe.h>
@@ -94,6 +96,41 @@ TEST_F(ID3TagsFormTest, TheWindowShowsTheTagsAndTheCover) {
     EXPECT_EQ(rows[0], u"Название=Кукушка"_s);
     EXPECT_EQ(rows[5], u"Формат=MP3 (MPEG Layer 3)"_s);
     EXPECT_EQ(rows[7], u"Качество=44100 Hz, 128 kbps, Joint Stereo"_s);
+}
+
+// The window only shows: no field takes typing, and the genre boxes keep their text whatever key or wheel.
+TEST_F(ID3TagsFormTest, NothingInTheWindowTakesTyping) {
+    options.setLines(Opt::mGenreList, {u"Pop"_s, u"Rock"_s});
+    const QString file = withCover(u"a.mp3"_s, picture("PNG"));
+    ASSERT_TRUE(form.fill(file));
+    form.show();
+    const QList<QLineEdit*> fields = form.findChildren<QLineEdit*>();
+    EXPECT_EQ(fields.size(), 21);
+    for (const QLineEdit* field : fields)
+        EXPECT_TRUE(field->isReadOnly()) << field->objectName().toStdString();
+    for (const QPlainTextEdit* memo : form.findChildren<QPlainTextEdit*>())
+        EXPECT_TRUE(memo->isReadOnly()) << memo->objectName().toStdString();
+    auto* genre = control<QComboBox>("cb2Genre");
+    genre->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_X})
+        QTest::keyClick(genre, key);
+    QWheelEvent wheel(QPointF(5, 5), genre->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(genre, &wheel);
+    genre->showPopup();
+    EXPECT_EQ(genre->currentText(), u"Rock"_s);
+    EXPECT_EQ(genre->count(), 2) << "the genre list is still there";
+}
+
+// Most files name the artist in the lead performer frame alone; the summary shows it there too.
+TEST_F(ID3TagsFormTest, TheSummaryArtistFallsBackToTheLeadPerformer) {
+    const QString file = path(u"a.mp3"_s);
+    makeMp3(file);
+    writeId3v2(file, 3, [](TagLib::ID3v2::Tag* t) { setFrame(t, "TPE1", {u"Кино"_s}); });
+    appendId3v1(file, "Title", "v1 artist");
+    ASSERT_TRUE(form.fill(file));
+    EXPECT_EQ(summary()[1], u"Исполнитель=Кино"_s);
+    EXPECT_EQ(control<QLineEdit>("e2Artist")->text(), u""_s) << "the band frame's own box stays as it is";
 }
 
 TEST_F(ID3TagsFormTest, PropertyNamesAndCaptionsShowWholeAtALargeFont) {

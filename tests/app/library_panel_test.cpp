@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +118,64 @@ TEST_F(LibraryPanelTest, FilesFromTheDialogAndTheDesktopAreImported) {
     const QString added = model()->index(0, LibraryModel::columnOfField(LibraryField::DateAdded)).data().toString();
     EXPECT_TRUE(QRegularExpression(u"^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d$"_s).match(added).hasMatch())
         << "the Russian form whatever the locale: " << added.toStdString();
+}
+
+// An import ends by itself: its progress window goes, the message names each file left out with the reason, and
+// a file cut short shows the length it plays, in minutes and seconds.
+TEST_F(LibraryPanelTest, AnImportClosesItsProgressAndNamesTheFilesLeftOut) {
+    song(u"music/a.mp3"_s, u"A"_s);
+    const QString cut = path(u"music/cut.mp3"_s);
+    makeTone(cut, {.seconds = 10});
+    const QByteArray whole = readBytes(cut);
+    writeBytes(cut, whole.left(whole.size() * 4 / 10));
+    const QString empty = path(u"music/empty.mp3"_s);
+    writeBytes(empty, QByteArray());
+    auto* progress = panel.findChild<QProgressDialog*>(u"ImportProgress"_s);
+    ASSERT_TRUE(progress);
+
+    prompt.textAnswers.push_back(path(u"music"_s));
+    panel.findChild<QAction*>(u"N14"_s)->trigger();
+    progress->show();  // as it shows itself when an import takes a while
+    waitForImport();
+    EXPECT_FALSE(progress->isVisible());
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown[1], u"Marvolin|Не добавлены в базу данных (1):\n"_s + empty + u" — файл пуст"_s);
+    EXPECT_EQ(statusText(), u"Файлов: 2"_s);
+    QStringList lengths;
+    for (int row = 0; row < model()->rowCount(); ++row)
+        lengths << model()->index(row, LibraryModel::columnOfField(LibraryField::Duration)).data().toString();
+    lengths.sort();
+    EXPECT_EQ(lengths, (QStringList{u"0:01"_s, u"0:04"_s}));
+}
+
+// Cells are edited with F2; the grid's menu says so and does it, where the column can be edited.
+TEST_F(LibraryPanelTest, TheMenuEditsTheCurrentCell) {
+    import.AddFileToLibrary(song(u"a.mp3"_s, u"Old"_s));
+    table.refresh();
+    panel.resize(900, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto* menu = panel.findChild<QMenu*>(u"pmDBList"_s);
+    auto* edit = panel.findChild<QAction*>(u"miEditCell"_s);
+    ASSERT_TRUE(menu && edit);
+    EXPECT_EQ(edit->text(), u"Изменить значение (F2)"_s);
+    const struct {
+        LibraryField field;
+        bool editable;
+    } cases[] = {{LibraryField::Title, true}, {LibraryField::Duration, false}};
+    for (const auto& c : cases) {
+        panel.grid()->setCurrentIndex(model()->index(0, LibraryModel::columnOfField(c.field)));
+        Q_EMIT menu->aboutToShow();
+        EXPECT_EQ(edit->isEnabled(), c.editable);
+        if (!c.editable)
+            continue;
+        edit->trigger();
+        QCoreApplication::processEvents();
+        bool editing = false;
+        for (const QLineEdit* editor : panel.grid()->viewport()->findChildren<QLineEdit*>())
+            editing = editing || editor->isVisible();
+        EXPECT_TRUE(editing);
+    }
 }
 
 TEST_F(LibraryPanelTest, EditingACellStoresItAndWritesOnlyThatFieldToTheTag) {

@@ -96,7 +96,7 @@ TEST_F(Id3TagsTest, ArtistWriteBackSplitsAtSlashesExceptInWebAddresses) {
     }
 }
 
-TEST_F(Id3TagsTest, GenresYearAlbumAndTheId3v1TitleFallback) {
+TEST_F(Id3TagsTest, GenresYearAlbumAndTheId3v1Fallback) {
     const QString file = mp3();
     writeId3v2(file, 3, [](TagLib::ID3v2::Tag* t) {
         setFrame(t, "TCON", {u"Rock"_s, u"Шансон"_s});
@@ -109,7 +109,7 @@ TEST_F(Id3TagsTest, GenresYearAlbumAndTheId3v1TitleFallback) {
     EXPECT_EQ(tags.year, 1988);
     EXPECT_EQ(tags.album, u"Группа крови"_s);
     EXPECT_EQ(tags.title, u"Title from v1"_s);
-    EXPECT_EQ(tags.artist, u""_s) << "the artist never comes from ID3v1";
+    EXPECT_EQ(tags.artist, u"Artist from v1"_s) << "ID3v1 stands in where ID3v2 has nothing";
     EXPECT_EQ(tags.duration, 1);
     EXPECT_NEAR(tags.bitrate, 128, 8);
 
@@ -193,13 +193,68 @@ TEST_F(Id3TagsTest, WriteBackKeepsTheVersionAndId3v1AndAppendsGenres) {
     }
 }
 
-TEST_F(Id3TagsTest, FilesThatAreNotMp3CannotBeRead) {
-    const QString text = QDir(dir.path()).filePath(u"notes.mp3"_s);
-    writeBytes(text, QByteArray(4096, 'x'));
+// A file's length is what its stream plays: a file cut short in copying shows the part that is there, whether a
+// header frame counts the frames it once had or not.
+TEST_F(Id3TagsTest, TheLengthIsWhatTheStreamHolds) {
+    const struct {
+        const char* name;
+        bool infoFrame;
+        double kept;  // the share of the file's bytes left
+        bool tags;
+        int seconds;
+    } cases[] = {
+        {"whole.mp3", true, 1.0, false, 10},     {"tagged.mp3", true, 1.0, true, 10},
+        {"cut.mp3", true, 0.4, false, 4},        {"cut-tagged.mp3", true, 0.4, true, 4},
+        {"cut-plain.mp3", false, 0.4, false, 4},
+    };
+    const QString tone = QDir(dir.path()).filePath(u"tone.mp3"_s);
+    const QString plainTone = QDir(dir.path()).filePath(u"plain.mp3"_s);
+    makeTone(tone, {.seconds = 10});
+    makeTone(plainTone, {.seconds = 10, .infoFrame = false});
+    for (const auto& c : cases) {
+        const QString file = QDir(dir.path()).filePath(QString::fromUtf8(c.name));
+        const QByteArray bytes = readBytes(c.infoFrame ? tone : plainTone);
+        writeBytes(file, bytes.left(static_cast<qsizetype>(static_cast<double>(bytes.size()) * c.kept)));
+        if (c.tags) {
+            writeId3v2(file, 3, [](TagLib::ID3v2::Tag* t) { setFrame(t, "TIT2", {u"Звезда"_s}); });
+            appendId3v1(file, cp1251(u"Звезда"_s), cp1251(u"Кино"_s));
+        }
+        const FileTags tags = read(file);
+        EXPECT_EQ(tags.duration, c.seconds) << c.name;
+        EXPECT_NEAR(tags.bitrate, 128, 2) << c.name;
+    }
+}
+
+TEST_F(Id3TagsTest, FilesWithoutSoundCannotBeReadAndSayWhy) {
+    // A tag and nothing after it.
+    const QString tagOnly = mp3(u"tag-only.mp3"_s);
+    writeId3v2(tagOnly, 3, [](TagLib::ID3v2::Tag* t) { setFrame(t, "TIT2", {u"Звезда"_s}); });
+    const QByteArray tagged = readBytes(tagOnly);
+    int tagSize = 10;
+    for (int i = 6; i < 10; ++i)
+        tagSize += (tagged[i] & 0x7f) << (7 * (9 - i));
+    writeBytes(tagOnly, tagged.left(tagSize));
+    const struct {
+        QString name;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {u"empty.mp3"_s, QByteArray(), u"файл пуст"_s},
+        {u"notes.mp3"_s, QByteArray(4096, 'x'), u"в файле нет звука MP3"_s},
+        {u"noise.mp3"_s, QByteArray(4096, '\xff'), u"в файле нет звука MP3"_s},
+    };
+    for (const auto& c : cases) {
+        const QString file = QDir(dir.path()).filePath(c.name);
+        writeBytes(file, c.bytes);
+        QString error;
+        EXPECT_FALSE(readFileTags(file, {}, &error)) << c.name.toStdString();
+        EXPECT_EQ(error, c.error) << c.name.toStdString();
+    }
     QString error;
-    EXPECT_FALSE(readFileTags(text, {}, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(readFileTags(tagOnly, {}, &error));
+    EXPECT_EQ(error, u"в файле нет звука MP3"_s);
     EXPECT_FALSE(readFileTags(QDir(dir.path()).filePath(u"missing.mp3"_s), {}, &error));
+    EXPECT_EQ(error, u"файл не найден"_s);
 }
 
 }  // namespace

@@ -98,23 +98,37 @@ TEST_F(LibraryImportTest, FolderImportTakesEveryMp3OfItsTreeOnce) {
     EXPECT_EQ(files, (QStringList{path(u"music/TWO.MP3"_s), path(u"music/one.mp3"_s), path(u"music/sub/three.Mp3"_s)}));
 }
 
-TEST_F(LibraryImportTest, UnreadableFilesKeepPlaceholdersAndTheImportGoesOn) {
-    tagged(u"music/a.mp3"_s, u"A"_s);
+// A file with nothing to play gets no row: on air it would only stand as dashes and stop the station.
+TEST_F(LibraryImportTest, FilesWithoutSoundAreLeftOutAndTheImportGoesOn) {
+    const QString kept = tagged(u"music/a.mp3"_s, u"A"_s);
     writeBytes(path(u"music/broken.mp3"_s), QByteArray(2048, '\x01'));
+    writeBytes(path(u"music/empty.mp3"_s), QByteArray());
     tagged(u"music/z.mp3"_s, u"Z"_s);
     QSignalSpy progress(&job, &ImportJob::progress);
-    runJob({path(u"music"_s), path(u"music/a.mp3"_s)});
+    runJob({path(u"music"_s), kept});
 
-    ASSERT_EQ(failures.size(), 1);
+    ASSERT_EQ(failures.size(), 2);
+    std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     EXPECT_EQ(failures[0].path, path(u"music/broken.mp3"_s));
-    EXPECT_EQ(rows().size(), 3u) << "a.mp3 named twice is one row";
-    int placeholders = 0;
+    EXPECT_EQ(failures[0].error, u"в файле нет звука MP3"_s);
+    EXPECT_EQ(failures[1].path, path(u"music/empty.mp3"_s));
+    EXPECT_EQ(failures[1].error, u"файл пуст"_s);
+    EXPECT_FALSE(failures[0].rowKept || failures[1].rowKept);
+    QStringList titles;
     for (const auto& r : rows())
-        placeholders += r.Title == u"-"_s;
-    EXPECT_EQ(placeholders, 1) << "the broken file";
+        titles << r.Title;
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{u"A"_s, u"Z"_s})) << "a.mp3 named twice is one row";
     ASSERT_FALSE(progress.isEmpty());
-    EXPECT_EQ(progress.last().at(0).toInt(), 4);
-    EXPECT_EQ(progress.last().at(1).toInt(), 4);
+    EXPECT_EQ(progress.last().at(0).toInt(), 5);
+    EXPECT_EQ(progress.last().at(1).toInt(), 5);
+
+    // A row whose file has lost its sound since stays as it was, and the report says so.
+    writeBytes(kept, QByteArray());
+    runJob({kept});
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].rowKept);
+    EXPECT_EQ(rows().size(), 2u);
 }
 
 TEST_F(LibraryImportTest, RereadingTagsRefreshesTheChosenRows) {

@@ -13,6 +13,7 @@
 #include "station/foreign_playlist.h"
 #include "station/on_air_list.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/mp3_fixture.h"
 #include "tests/support/scripted_prompt.h"
 
 using namespace Qt::StringLiterals;
@@ -346,7 +347,7 @@ TEST_F(PlaylistCommandsTest, M3uM3u8AndPlsRoundTrips) {
 TEST_F(PlaylistCommandsTest, AForeignListAddsUnknownFilesAndReportsMissingOnesOnce) {
     LibraryImport import(table, [] { return TagTextCleaner{}; });
     commands.addToLibrary = [&import](const QString& file) { import.AddFileToLibrary(file); };
-    writeBytes(path(u"Новая.mp3"_s), "audio");
+    makeMp3(path(u"Новая.mp3"_s));
     const qint64 known = track(u"Известная"_s, 200, u"Кино"_s);
     writeBytes(path(u"list.m3u"_s), QString(u"#EXTM3U\r\n#EXTINF:123,Чайф - Новая\r\nНовая.mp3\r\nнет1.mp3\r\n"_s
                                             u"#EXTINF:5,Кто-то - Что-то\r\n"_s +

@@ -15,11 +15,13 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <taglib/id3v2tag.h>
 
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
+#include "library/library_import.h"
 #include "services/options.h"
 #include "station/listener_monitor.h"
 #include "station/mpris_service.h"
@@ -245,6 +247,28 @@ TEST(StationUrl, NamesAnAddressListenersCanUse) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(stationUrl(QString::fromLatin1(c.listening), 8000, c.machine), QLatin1String(c.url)) << c.listening;
+}
+
+// Old rows and foreign playlists can lack names; the station never shows or announces dashes for them.
+TEST(AirNames, AnEntryWithoutATitleTakesItsFileName) {
+    const struct {
+        const char* artist;
+        const char* title;
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"Кино", "Звезда", "/music/x.mp3", "Кино - Звезда"},
+        {"-", "-", "/music/Алиса - Трасса Е-95.mp3", "Алиса - Трасса Е-95"},
+        {"", "", "/music/Трек 01.mp3", "Трек 01"},
+        {"ДДТ", "", "/music/ddt - Осень.mp3", "ДДТ - Осень"},
+        {"-", "Осень", "/music/x.mp3", "Осень"},
+        {"", "", "/music/Jay-Z — Song.v2.mp3", "Jay-Z - Song.v2"},
+    };
+    for (const auto& c : cases) {
+        const PlaylistEntry entry{QString::fromUtf8(c.file), QString::fromUtf8(c.artist), QString::fromUtf8(c.title),
+                                  u"0:01"_s, u"1"_s};
+        EXPECT_EQ(airNames(entry).text(), QString::fromUtf8(c.text)) << c.file;
+    }
 }
 
 TEST(NowPlaying, PositionTextsAndPictures) {
@@ -640,6 +664,97 @@ TEST_F(StationTest, AMessageRaisedByAMediaKeyNeverHoldsItsCaller) {
     prompt.whileShown = nullptr;
     player.OnEndPlay = nullptr;
     player.Stop();
+}
+
+// A real listener reads a title for every file: the tags the import found (ID3v1 alone in old collections), or
+// the file's name where the tags give no title; an old row of placeholders goes on air by its name too.
+TEST_F(LiveStationTest, ListenersReadATitleForEveryFile) {
+    enum class Tags { None, Id3v1, ArtistOnly };
+    const struct {
+        QString name;
+        Tags tags;
+        QString artist;
+        QString title;
+        QString album;
+        int year;
+        QString onAir;
+    } cases[] = {
+        {u"Кино - Группа крови.mp3"_s, Tags::None, u"Кино"_s, u"Группа крови"_s, {}, 0, u"Кино - Группа крови"_s},
+        {u"Без разделителя.mp3"_s, Tags::None, {}, u"Без разделителя"_s, {}, 0, u"Без разделителя"_s},
+        {u"track 3.mp3"_s, Tags::Id3v1, u"ДДТ"_s, u"Осень"_s, u"Осень"_s, 1992, u"ДДТ - Осень"_s},
+        {u"Неизвестно - Штиль.mp3"_s, Tags::ArtistOnly, u"Ария"_s, u"Штиль"_s, {}, 0, u"Ария - Штиль"_s},
+    };
+    const QString tone = path(u"tone.mp3"_s);
+    makeTone(tone, {.seconds = 30});
+    LibraryImport import{table, [] { return TagTextCleaner(); }};
+    for (const auto& c : cases) {
+        const QString file = path(c.name);
+        ASSERT_TRUE(QFile::copy(tone, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        if (c.tags == Tags::Id3v1)
+            appendId3v1(file, Id3v1Fields{.title = cp1251(u"Осень"_s),
+                                          .artist = cp1251(u"ДДТ"_s),
+                                          .album = cp1251(u"Осень"_s),
+                                          .year = "1992",
+                                          .comment = {}});
+        if (c.tags == Tags::ArtistOnly)
+            writeId3v2(file, 3, [](TagLib::ID3v2::Tag* t) { setFrame(t, "TPE1", {u"Ария"_s}); });
+        ASSERT_EQ(import.AddFileToLibrary(file), LibraryImport::Outcome::Added) << c.name.toStdString();
+        const auto row = table.record(table.LookupTrackID(file).value_or(0));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->Artist, c.artist) << c.name.toStdString();
+        EXPECT_EQ(row->Title, c.title) << c.name.toStdString();
+        EXPECT_EQ(row->Album, c.album) << c.name.toStdString();
+        EXPECT_EQ(row->Year, c.year) << c.name.toStdString();
+        list.append({entryFromRecord(*row)});
+    }
+    const QString old = path(u"Алиса - Трасса Е-95.mp3"_s);
+    ASSERT_TRUE(QFile::copy(tone, old));
+    list.append({{old, u"-"_s, u"-"_s, u"0:30"_s, u"30"_s}});
+    options.setInteger(Opt::ePort, freePort());
+    StreamStatusFeed feed(list, player, server, vars);
+    station.StartStation();
+    ASSERT_TRUE(server.Active());
+
+    // The title of the first metadata block a new listener gets.
+    auto icyTitle = [this]() -> QString {
+        QProcess curl;
+        curl.start(u"curl"_s, {u"-s"_s, u"-i"_s, u"--max-time"_s, u"10"_s, u"-H"_s, u"Icy-MetaData: 1"_s,
+                               vars.StationURL + u"/"_s});
+        QByteArray got;
+        QElapsedTimer timer;
+        timer.start();
+        QString title;
+        while (title.isNull() && timer.elapsed() < 15000 && curl.state() != QProcess::NotRunning) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            got += curl.readAllStandardOutput();
+            const qsizetype body = got.indexOf("\r\n\r\n") + 4;
+            const auto interval =
+                QRegularExpression(u"icy-metaint:(\\d+)"_s).match(QString::fromLatin1(got.left(body)));
+            if (body < 4 || !interval.hasMatch())
+                continue;
+            const qsizetype at = body + interval.captured(1).toInt();
+            if (got.size() <= at || got.size() < at + 1 + quint8(got[at]) * 16)
+                continue;
+            const QString block = QString::fromUtf8(got.mid(at + 1, quint8(got[at]) * 16));
+            title = block.section(u"StreamTitle='"_s, 1).section(u"';"_s, 0, 0);
+        }
+        curl.kill();
+        curl.waitForFinished(5000);
+        return title;
+    };
+    for (int i = 0; i < list.count(); ++i) {
+        station.SwitchTrack(i);
+        EXPECT_EQ(icyTitle(), i < int(std::size(cases)) ? cases[i].onAir : u"Алиса - Трасса Е-95"_s) << i;
+    }
+    feed.publish();
+    QProcess curl;
+    curl.start(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"10"_s, vars.StationURL + u"/status.json"_s});
+    curl.waitForFinished(15000);
+    const QJsonObject track = QJsonDocument::fromJson(curl.readAllStandardOutput()).object()[u"track"_s].toObject();
+    EXPECT_EQ(track[u"artist"_s].toString(), u"Алиса"_s);
+    EXPECT_EQ(track[u"title"_s].toString(), u"Трасса Е-95"_s);
+    station.StopStation();
 }
 
 // What a web page reads: the status follows the track on air, the listen links name the address used, and
