@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "station/playlist_file.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
@@ -154,15 +156,16 @@ TEST(ProgramProcess, ThousandsOfListenersComingAndGoingLeaveTheProgramAnsweringA
         unanswered += !mpris.property(u"PlaybackStatus"_s, 1000).isValid();
         QTest::qWait(500);
     }
-    ASSERT_TRUE(crowd.waitForFinished(30000));
+    ASSERT_TRUE(crowd.state() == QProcess::NotRunning || crowd.waitForFinished(30000));
     const QString result = QString::fromLatin1(crowd.readAllStandardOutput()).trimmed();
     for (int i = 0; i < 4; ++i, ++asked) {
         unanswered += !mpris.property(u"PlaybackStatus"_s, 1000).isValid();
         QTest::qWait(500);
     }
-    EXPECT_EQ(unanswered, 0) << "of " << asked;
+    EXPECT_EQ(unanswered, 0) << "of " << asked << "; the listeners: " << result.toStdString();
+    std::cout << "listeners: " << result.toStdString() << ", MPRIS asked " << asked << " times\n";
     const QStringList figures = result.split(u' ');
-    ASSERT_EQ(figures.size(), 8) << result.toStdString();
+    ASSERT_EQ(figures.size(), 10) << result.toStdString();
     EXPECT_GE(figures[1].toInt(), slots) << result.toStdString();
     EXPECT_EQ(figures[5].toInt(), 0) << "none refused below the limit: " << result.toStdString();
 
