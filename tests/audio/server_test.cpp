@@ -15,6 +15,7 @@
 #include "audio/bass_simple_fx.h"
 #include "audio/engine/encoder_process.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
 #include "tests/support/wait_for.h"
@@ -225,6 +226,22 @@ TEST_F(ServerTest, AnEncoderThatDiesOnAirComesBackAndListenersHearMusicAgain) {
     EXPECT_TRUE(server.Active()) << "the listener server kept its address";
     EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
     player.Stop();
+}
+
+TEST_F(ServerTest, StoppingLeavesAnEncoderThatIsSlowToEndToEndElsewhere) {
+    // An encoder that outlives its input and ignores SIGTERM: it takes a while to end, and is killed at last.
+    const QString pidFile = path(u"encoder.pid"_s);
+    settings.BitRateLame =
+        u"sh -c \"trap '' TERM; echo $$ > "_s + pidFile + u"; lame -r -s 44100 -b 128 - -; sleep 30\""_s;
+    ASSERT_TRUE(start().ok());
+    ASSERT_TRUE(waitFor([&] { return QFile(pidFile).size() > 0; }));
+    pause(500);
+    const pid_t encoder = static_cast<pid_t>(readBytes(pidFile).trimmed().toInt());
+    ASSERT_GT(encoder, 0);
+    server.Stop();
+    EXPECT_FALSE(server.Active());
+    EXPECT_EQ(::kill(encoder, 0), 0) << "the stop did not wait for it";
+    EXPECT_TRUE(waitFor([encoder] { return ::kill(encoder, 0) != 0; }, 10000)) << "and it ended all the same";
 }
 
 TEST(ServerCommandLine, BitRateFromTheEncoderCommand) {
