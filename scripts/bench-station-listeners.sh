@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# The whole program on air while thousands of listeners come and go on 127.0.0.1 (tests/support/listener_crowd.py):
-# prints how long MPRIS takes to answer while they do (median and slowest), the GUI thread's busy share, the same
-# once they have gone, and how long SIGTERM takes to end the program. LISTENERS (10000) and SECONDS_LISTENING (30)
-# change the load.
+# The whole program on air with thousands of listeners on 127.0.0.1: first LISTENERS (10000) arrive, listen for
+# SECONDS_LISTENING (30) and leave together (tests/bench/listener_load), then CHURN (3000) at a time come and go for
+# as long (tests/support/listener_crowd.py). Prints how long MPRIS takes to answer meanwhile (median and slowest)
+# and the GUI thread's busy share, the same for the 10 s after each, and how long SIGTERM takes to end the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
 [[ -f build-bench/build.ninja ]] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVOLIN_BENCHMARKS=ON
-cmake --build build-bench --target marvolin marvolin_empty_database > /dev/null
+cmake --build build-bench --target marvolin marvolin_empty_database listener_load > /dev/null
 
 LISTENERS=${LISTENERS:-10000}
+CHURN=${CHURN:-3000}
 SECONDS_LISTENING=${SECONDS_LISTENING:-30}
 PORT=18100
 ulimit -n "$(ulimit -Hn)"
@@ -62,9 +63,15 @@ mpris org.mpris.MediaPlayer2.Player.Play > /dev/null
 for _ in $(seq 100); do status | grep -q Playing && break; sleep 0.2; done
 read -r idle_median idle_worst idle_busy < <(sample "" 5)
 
-python3 tests/support/listener_crowd.py "$PORT" "$LISTENERS" "$SECONDS_LISTENING" > "$work/crowd.txt" &
+build-bench/tests/listener_load "$PORT" / "$LISTENERS" "$SECONDS_LISTENING" > "$work/load.txt" &
+load=$!
+read -r load_median load_worst load_busy < <(sample "$load" 0)
+wait "$load" || true
+read -r left_median left_worst left_busy < <(sample "" 10)
+
+python3 tests/support/listener_crowd.py "$PORT" "$CHURN" "$SECONDS_LISTENING" > "$work/crowd.txt" &
 crowd=$!
-read -r load_median load_worst load_busy < <(sample "$crowd" 0)
+read -r churn_median churn_worst churn_busy < <(sample "$crowd" 0)
 wait "$crowd" || true
 read -r after_median after_worst after_busy < <(sample "" 10)
 
@@ -73,10 +80,14 @@ kill -TERM "$program"
 for _ in $(seq 300); do kill -0 "$program" 2> /dev/null || break; sleep 0.05; done
 t1=$(date +%s%N)
 
-printf '%-34s %-26s %s\n' "$LISTENERS listeners, ${SECONDS_LISTENING} s" "MPRIS ms (median/slowest)" "GUI thread busy"
-printf '%-34s %-26s %.1f %%\n' "on air, nobody listening" "$idle_median / $idle_worst" "$idle_busy"
-printf '%-34s %-26s %.1f %% (target: answers < 1000 ms)\n' "listeners coming and going" \
-  "$load_median / $load_worst" "$load_busy"
-printf '%-34s %-26s %.1f %%\n' "the 10 s after they left" "$after_median / $after_worst" "$after_busy"
-echo "crowd: $(cat "$work/crowd.txt")"
+printf '%-40s %-26s %s\n' "${SECONDS_LISTENING} s each" "MPRIS ms (median/slowest)" "GUI thread busy"
+row() { printf '%-40s %-26s %.1f %%\n' "$1" "$2 / $3" "$4"; }
+row "on air, nobody listening" "$idle_median" "$idle_worst" "$idle_busy"
+row "$LISTENERS arriving and listening" "$load_median" "$load_worst" "$load_busy"
+row "the 10 s after they left together" "$left_median" "$left_worst" "$left_busy"
+row "$CHURN at a time coming and going" "$churn_median" "$churn_worst" "$churn_busy"
+row "the 10 s after those left" "$after_median" "$after_worst" "$after_busy"
+echo "target: every answer under 1000 ms"
+echo "listeners: $(tail -n 1 "$work/load.txt")"
+echo "coming and going: $(cat "$work/crowd.txt")"
 echo "SIGTERM to exit: $(((t1 - t0) / 1000000)) ms (target < 5000)"

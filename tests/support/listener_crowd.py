@@ -56,7 +56,7 @@ async def slot(port, until, ramp, stats):
 async def main(port, slots, seconds):
     stats = {"arrivals": 0, "served": 0, "refused": 0, "dropped": 0, "failed": 0}
     until = time.monotonic() + seconds
-    ramp = min(3.0, seconds / 2)
+    ramp = min(seconds / 2, max(1.0, slots / 1000))
     await asyncio.gather(*(slot(port, until, ramp, stats) for _ in range(slots)))
     print(" ".join(f"{key} {value}" for key, value in stats.items()), flush=True)
 
