@@ -243,6 +243,7 @@ void Application::wireStation() {
         WMP.stop();
     });
 
+    connect(m_settingsF.get(), &SettingsForm::saved, station, &StationController::applySavedSettings);
     connect(top.startStation, &QToolButton::clicked, station, &StationController::StartStation);
     connect(menu.startStation, &QAction::triggered, station, &StationController::StartStation);
     connect(top.pauseStation, &QToolButton::clicked, station, &StationController::PauseStation);
@@ -395,16 +396,26 @@ void Application::wireVisuals() {
     TBassSFX_VIS& host = m_visuals->SFX;
     m_fullScreenF = std::make_unique<FullScreenWindow>(host);
     connect(panel.visFullScreen, &QAction::triggered, &host, [&host] { host.setFullscreen(true); });
-    connect(&host, &TBassSFX_VIS::failed, this,
-            [this](const QString& text) { m_prompt.message(u"Marvolin"_s, text, Prompt::Icon::Warning); });
+    connect(&host, &TBassSFX_VIS::failed, this, [this](const QString& text) {
+        m_log.LogError(text);
+        m_prompt.message(u"Marvolin"_s, text, Prompt::Icon::Warning);
+    });
     connect(m_settingsF.get(), &SettingsForm::pluginChosen, &host, &TBassSFX_VIS::setPlugin);
     const QString left = pluginFolder(m_appPath, SvpPlugins);
     const QString right = pluginFolder(m_appPath, BbPlugins);
     const QStringList rightFiles = pluginFiles(right);
     m_settingsF->showPluginFiles(left, pluginFiles(left), right, rightFiles);
-    // The first plug-in of the right list is loaded at start, not started.
-    if (!rightFiles.isEmpty())
-        host.setPlugin(right + u'/' + rightFiles.first());
+    // The first plug-in of the right list is loaded at start, not started. Its failure must not hold up the
+    // start: it is logged and told in a balloon once the event loop runs.
+    if (rightFiles.isEmpty())
+        return;
+    const QString notice = host.setStartPlugin(right + u'/' + rightFiles.first());
+    if (notice.isEmpty())
+        return;
+    m_log.LogError(notice);
+    QTimer::singleShot(0, m_core.get(), [core = m_core.get(), notice] {
+        core->ShowBalloon(u"Marvolin"_s, notice, BalloonKind::Error, 10000);
+    });
 }
 
 void Application::showNowPlaying() {

@@ -29,3 +29,8 @@ void showFailure(Prompt& prompt, const AudioResult& result);
 // An error code's published name and the code: "BASS_ERROR_FILEOPEN (2)"; only " (10)" for a code without one.
 QString AudioErrorName(int code);
 QString AudioErrorName(engine::ErrorCode code);
+
+// What went wrong in Russian, the code after it, so that no code stands alone before the operator:
+// "Формат файла не поддерживается, код BASS_ERROR_FILEFORM (41)". The reason is the code's own unless the caller
+// knows better.
+QString describeAudioError(engine::ErrorCode code, const QString& reason = {});

@@ -19,6 +19,11 @@ const auto kModuleExtensions = u"*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx"_s;
 const auto kStreamExtensions = u"*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aiff"_s;
 constexpr double kBytesPerSecond = engine::kSampleRate * 4.0;  // 16-bit stereo
 
+// The source's line of a failure: the file or address, nothing for a memory stream.
+QString sourceLine(bool memory, const QString& name) {
+    return memory ? QString() : name + u"\r\n"_s;
+}
+
 }  // namespace
 
 struct TBassSimple::NoticeRelay {
@@ -52,8 +57,9 @@ AudioResult TBassSimple::Play(const QString& filename) {
         return {};
     engine::ErrorCode error = engine::ErrorCode::Ok;
     if (!m_library.engine().play(m_stream, !m_paused, &error))
-        return AudioResult::failure(u"Error Play"_s,
-                                    u"Не удалось запустить воспроизведение\r\n\r\n"_s + AudioErrorName(error));
+        return AudioResult::failure(u"Ошибка воспроизведения"_s, u"Не удалось запустить воспроизведение\r\n"_s +
+                                                                     sourceLine(m_memory, m_fileName) +
+                                                                     describeAudioError(error));
     m_paused = false;
     m_played = true;
     raise(OnPlay);
@@ -265,7 +271,7 @@ AudioResult TBassSimple::LoadChannel() {
     } else {
         if (!QFileInfo(m_fileName).isFile()) {
             m_busy = false;
-            return AudioResult::failure(u"Error"_s, u"Файл не найден\r\n"_s + m_fileName);
+            return AudioResult::failure(u"Ошибка"_s, u"Файл не найден\r\n"_s + m_fileName);
         }
         const QString suffix = QFileInfo(m_fileName).suffix().toLower();
         const QString extension = suffix.isEmpty() ? QString() : u'.' + suffix;
@@ -274,7 +280,7 @@ AudioResult TBassSimple::LoadChannel() {
             !extension.isEmpty() && (kStreamExtensions + m_library.PluginExtensions).contains(extension);
         if (!module && !stream) {
             m_busy = false;
-            return AudioResult::failure(u"Error"_s, u"Неизвестный формат файла\r\n"_s + m_fileName);
+            return AudioResult::failure(u"Ошибка"_s, u"Неизвестный формат файла\r\n"_s + m_fileName);
         }
         m_module = module;
         handle = audio.openFile(QFile::encodeName(m_fileName).toStdString(), notices, &error);
@@ -282,8 +288,9 @@ AudioResult TBassSimple::LoadChannel() {
     if (handle == 0) {
         m_stream = 0;
         m_busy = false;
-        return AudioResult::failure(u"Error BASS_StreamCreateFile"_s,
-                                    u"Не удалось создать поток\r\n"_s + AudioErrorName(error));
+        return AudioResult::failure(
+            u"Ошибка загрузки"_s,
+            u"Не удалось создать поток\r\n"_s + sourceLine(m_memory, m_fileName) + describeAudioError(error));
     }
     m_stream = handle;
     m_busy = false;

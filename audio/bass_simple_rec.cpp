@@ -17,8 +17,12 @@ const auto kRawInput = u"lame -r -s 44100 --bitwidth 16 --signed --little-endian
 // How long lame gets to finish the file after its input ends.
 constexpr int kFinishMs = 10000;
 
-AudioResult failure(const QString& text, engine::ErrorCode code) {
-    return AudioResult::failure(u"Error"_s, text + AudioErrorName(code));
+AudioResult failure(const QString& text, engine::ErrorCode code, const QString& reason = {}) {
+    return AudioResult::failure(u"Ошибка записи"_s, text + describeAudioError(code, reason));
+}
+
+QString encoderFailure(const QString& filename) {
+    return u"Ошибка инициализации записи\r\nMP3 в файл \""_s + filename + u"\"\r\n"_s;
 }
 
 }  // namespace
@@ -41,7 +45,8 @@ AudioResult TBassSimpleRec::StartRecordByDevice(const QString& filename, int typ
     StopRecord();
     InitRecording();
     if (m_devices.isEmpty())
-        return failure(u"Устройства записи отсутствуют\r\n"_s, engine::ErrorCode::Device);
+        return failure(u"Устройства записи отсутствуют\r\n"_s, engine::ErrorCode::Device,
+                       u"Не найдено ни одного устройства записи звука"_s);
     if (AudioResult started = StartEncoder(filename, typeenc); !started.ok() || !m_encoder)
         return started;
     const int index = static_cast<int>(std::max(Device, 0) % m_devices.size());
@@ -53,7 +58,8 @@ AudioResult TBassSimpleRec::StartRecordByDevice(const QString& filename, int typ
     });
     if (!m_capture) {
         StopRecord();
-        return failure(u"Устройства записи отсутствуют\r\n"_s, engine::ErrorCode::Device);
+        return failure(u"Не удалось открыть устройство записи \""_s + m_devices[index] + u"\"\r\n"_s,
+                       engine::ErrorCode::Device);
     }
     m_recording = true;
     return {};
@@ -89,14 +95,15 @@ AudioResult TBassSimpleRec::StartEncoder(const QString& filename, int typeenc) {
         bool ok = false;
         const int kbps = answer->trimmed().toInt(&ok);
         if (!ok || kbps < 8 || kbps > 320)
-            return failure(u"Ошибка инициализации записи\r\nMP3 "_s, engine::ErrorCode::IllegalParameter);
+            return failure(encoderFailure(filename), engine::ErrorCode::IllegalParameter,
+                           u"Битрейт должен быть числом от 8 до 320 кбит/с"_s);
         options = u"--cbr -b "_s + QString::number(kbps);
     }
     const QString commandLine = kRawInput + options + u" - \""_s + filename + u'"';
     m_encoder = engine::EncoderProcess::start(
         commandLine.toStdString(), [](const uint8_t*, size_t) {}, nullptr);
     if (!m_encoder)
-        return failure(u"Ошибка инициализации записи\r\nMP3 "_s, engine::ErrorCode::Create);
+        return failure(encoderFailure(filename), engine::ErrorCode::Create, u"Кодировщик lame не запустился"_s);
     return {};
 }
 

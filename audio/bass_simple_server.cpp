@@ -71,7 +71,7 @@ AudioResult TBassSimpleUserStream::LoadStream() {
     m_tone->amplitude = m_amplitude;
     m_stream = m_library.engine().openSource(std::make_unique<engine::SineSource>(m_tone), nullptr);
     if (!m_stream)
-        return AudioResult::failure(u"Error"_s, u"TBassSimpleUserStream: Could not create user stream"_s);
+        return AudioResult::failure(u"Ошибка"_s, u"Не удалось создать тихий сигнал для слушателей"_s);
     m_loaded = true;
     setVolume(m_volume);
     m_played = false;
@@ -83,8 +83,9 @@ AudioResult TBassSimpleUserStream::Play() {
         return {};
     engine::ErrorCode error{};
     if (!m_library.engine().play(m_stream, !m_paused, &error))
-        return AudioResult::failure(u"Error Play"_s,
-                                    u"Не удалось запустить воспроизведение\r\n\r\n"_s + AudioErrorName(error));
+        return AudioResult::failure(
+            u"Ошибка воспроизведения"_s,
+            u"Не удалось запустить воспроизведение тихого сигнала для слушателей\r\n"_s + describeAudioError(error));
     m_played = true;
     m_paused = false;
     return {};
@@ -250,9 +251,14 @@ void TBassSimpleServer::raiseUpdate() {
         OnUpdate(this);
 }
 
+QString TBassSimpleServer::encoderFailureText() const {
+    return u"Не удалось запустить кодировщик\r\n"_s + m_settings.BitRateLame + u"\r\n"_s +
+           describeAudioError(engine::ErrorCode::Create, u"Команда не запустилась или сразу завершилась"_s);
+}
+
 AudioResult TBassSimpleServer::fail(const QString& text) {
     Stop();
-    return AudioResult::failure(u"Error"_s, text);
+    return AudioResult::failure(u"Ошибка запуска радиостанции"_s, text);
 }
 
 AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* player) {
@@ -270,7 +276,7 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
     if (!m_player)
         return {};
     if (m_library.StreamFlags != 0)
-        return fail(u"TBassSimpleServer cannot init with 32bit streams (BassSimpleFX)\r\nSet b_32bitfloat to FALSE"_s);
+        return fail(u"Радиопоток не работает с 32-битными каналами\r\nВыключите обработку звука с плавающей точкой"_s);
     if (AudioResult silence = m_silent->LoadStream(); !silence.ok())
         return fail(silence.text());
     if (AudioResult silence = m_silent->Play(); !silence.ok())
@@ -279,8 +285,7 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
     m_library.engine().setEncoderSource(m_silent->stream());
     m_restarting = false;
     if (!startEncoder())
-        return fail(u"TBassSimpleServer.Start: cannot init RecStream\r\n"_s +
-                    AudioErrorName(engine::ErrorCode::Create));
+        return fail(encoderFailureText());
     m_restartDelayMs = kFirstRestartDelayMs;
 
     bool portIsNumber = false;
@@ -290,11 +295,13 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
     listening.port = static_cast<uint16_t>(portIsNumber && port > 0 && port < 65536 ? port : 0);
     listening.burstBytes = static_cast<size_t>(std::max(settings.BufferSize, 0));
     listening.maxClients = settings.MaxUserCount;
+    listening.stationName = settings.StationName.toStdString();
     listening.bitrateKbps = bitrateOfCommandLine(settings.BitRateLame);
     m_serverPort = m_server->start(listening);
     if (m_serverPort == 0 || !portIsNumber || static_cast<int>(m_serverPort) != port)
-        return fail(u"TBassSimpleServer.Start: cannot init ServerStream\r\n"_s +
-                    AudioErrorName(engine::ErrorCode::Init));
+        return fail(u"Не удалось открыть сервер для слушателей на "_s + settings.IPADDR.trimmed() + u':' +
+                    settings.Port.trimmed() + u"\r\n"_s +
+                    describeAudioError(engine::ErrorCode::Init, u"Адрес недоступен или порт занят"_s));
     m_liveRun = m_server->run();
     m_started = true;
     Q_EMIT activeChanged(true);
@@ -347,9 +354,8 @@ void TBassSimpleServer::encoderExited(quint64 generation) {
     if (!m_started || generation != m_encoderGeneration)
         return;
     if (m_startCheck.isActive() && !m_restarting) {
-        Stop();
-        Q_EMIT startFailed(AudioResult::failure(u"Error"_s, u"TBassSimpleServer.Start: cannot init RecStream\r\n"_s +
-                                                                AudioErrorName(engine::ErrorCode::Create)));
+        const AudioResult failed = fail(encoderFailureText());
+        Q_EMIT startFailed(failed);
         return;
     }
     // The stream must not go quiet for good: the listener server stays up at its address while the encoder is
@@ -380,6 +386,7 @@ void TBassSimpleServer::Stop() {
     retireEncoder();
     m_library.engine().setEncoderSource(0);
     m_relay->stop();
+    m_relaySettings.reset();
     m_server->stop();
     // Events of this run still on their way find another run live and are dropped.
     m_liveRun = 0;
@@ -416,11 +423,46 @@ void TBassSimpleServer::setStreamTitle(const QString& title) {
     m_relay->setTitle(title.toStdString());
 }
 
+bool TBassSimpleServer::applyOnAir(const Settings& settings) {
+    if (!Active())
+        return false;
+    const bool placeChanged = settings.IPADDR.trimmed() != m_settings.IPADDR.trimmed() ||
+                              settings.Port.trimmed() != m_settings.Port.trimmed();
+    const bool encoderChanged = settings.BitRateLame != m_settings.BitRateLame;
+    m_settings.StationName = settings.StationName;
+    m_settings.BitRateLame = settings.BitRateLame;
+    if (encoderChanged && m_encoder) {
+        // The old encoder writes out its last frame before the new one begins, so the stream stays whole.
+        m_library.engine().setEncoderFeed(nullptr);
+        (void)m_encoder->finish(kFinishMs);
+        retireEncoder();
+        if (!startEncoder())
+            encoderExited(m_encoderGeneration);
+    }
+    m_server->setIdentity(settings.StationName.toStdString(), bitrateOfCommandLine(settings.BitRateLame));
+    applyRelaySettings();
+    return placeChanged;
+}
+
+void TBassSimpleServer::applyRelaySettings() {
+    auto wanted = relaySettings ? relaySettings() : std::nullopt;
+    if (wanted && wanted->host.empty())
+        wanted.reset();
+    if (wanted && m_relaySettings)
+        wanted->bitrateKbps = m_relaySettings->bitrateKbps;  // a new bit rate alone never drops the relay
+    if (wanted == m_relaySettings)
+        return;
+    m_relay->stop();
+    m_relaySettings.reset();
+    startRelay(bitrateOfCommandLine(m_settings.BitRateLame));
+}
+
 void TBassSimpleServer::startRelay(int bitrateKbps) {
     auto settings = relaySettings ? relaySettings() : std::nullopt;
     if (!settings || settings->host.empty())
         return;
     settings->bitrateKbps = bitrateKbps;
+    m_relaySettings = settings;
     m_relayPlace = QString::fromStdString(settings->host) + u':' + QString::number(settings->port) +
                    QString::fromStdString(settings->mount);
     m_relay->start(*settings);

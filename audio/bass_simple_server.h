@@ -95,6 +95,8 @@ public:
         QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
         int MaxUserCount = 15;
         int BufferSize = 32000;
+        // Names the stream to listeners ("icy-name"), in "/status.json" and in the listen links.
+        QString StationName = QStringLiteral("Marvolin");
     };
 
     explicit TBassSimpleServer(AudioLibrary& library, QObject* parent = nullptr);
@@ -111,6 +113,10 @@ public:
     // encoder that ends at once (it cannot take its command line) is found a moment later: startFailed.
     AudioResult Start(const Settings& settings, TBassSimple* player);
     void Stop();
+    // Brings a running stream to new settings without dropping a listener: the name at once, a new command line
+    // by starting only the encoder again, the relay when its settings changed. The address, the port and the
+    // limits wait for the next start; returns whether the address or the port differ from those served.
+    bool applyOnAir(const Settings& settings);
     // The settings of the last start; the defaults before the first.
     const Settings& settings() const { return m_settings; }
     // The port the listener server listens on; 0 while it is stopped.
@@ -151,18 +157,21 @@ Q_SIGNALS:
 
 private:
     static constexpr int kStartCheckMs = 250;
+    static constexpr int kFinishMs = 1000;  // for an encoder replaced on air to write out its last frame
     static constexpr int kFirstRestartDelayMs = 1000;
     static constexpr int kLastRestartDelayMs = 30000;
     static constexpr qint64 kStableRunMs = 60000;  // a run this long starts the pauses afresh
 
     void raiseUpdate();
     AudioResult fail(const QString& text);
+    QString encoderFailureText() const;
     bool startEncoder();
     void retireEncoder();
     void encoderSettled();
     void encoderExited(quint64 generation);
     void restartEncoder();
     void startRelay(int bitrateKbps);
+    void applyRelaySettings();
     // Server thread: keeps an event for the GUI thread.
     void keepEvent(const engine::StreamServer::Event& event);
     void scheduleEvents();
@@ -189,7 +198,8 @@ private:
     QTimer m_restartTimer;
     int m_restartDelayMs = kFirstRestartDelayMs;
     std::unique_ptr<engine::IcecastRelay> m_relay;
-    QString m_relayPlace;  // "host:port/mount", for the log
+    QString m_relayPlace;                                           // "host:port/mount", for the log
+    std::optional<engine::IcecastRelay::Settings> m_relaySettings;  // what the relay was started with
     // Last: it ends before the servers that the encoders it ends may still be writing to.
     engine::EncoderReaper m_reaper;
 };

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QHostAddress>
 
+#include <utility>
+
 #include "audio/bass_simple.h"
 #include "audio/bass_simple_server.h"
 #include "library/library_table.h"
@@ -79,12 +81,8 @@ void StationController::StartStation() {
     // A running stream keeps its listeners through a resume.
     TBassSimpleServer& server = m_parts.server;
     if (!resuming || !server.Active()) {
-        TBassSimpleServer::Settings settings = server.settings();
-        settings.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
-                                                                : m_parts.options.text(Opt::eMyCustomIP);
-        settings.Port = QString::number(m_parts.options.integer(Opt::ePort));
-        settings.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
-        settings.MaxUserCount = m_parts.options.integer(Opt::eMaxUsers);
+        const TBassSimpleServer::Settings settings = serverSettings();
+        m_siteReportSettings = siteReportSettings();
         showFailure(m_parts.prompt, server.Start(settings, &m_parts.player));
         // The safe default reaches no one else: say so once per start.
         if (server.Active() && QHostAddress(settings.IPADDR.trimmed()).isLoopback()) {
@@ -101,6 +99,37 @@ void StationController::StartStation() {
         m_parts.log.LogEvent(u"Радиостанция запущена"_s);
     else
         m_parts.log.LogError(u"Радиопоток не запущен: проверьте кодировщик, адрес и порт в настройках"_s);
+}
+
+TBassSimpleServer::Settings StationController::serverSettings() const {
+    TBassSimpleServer::Settings settings = m_parts.server.settings();
+    settings.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
+                                                            : m_parts.options.text(Opt::eMyCustomIP);
+    settings.Port = QString::number(m_parts.options.integer(Opt::ePort));
+    settings.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
+    settings.MaxUserCount = m_parts.options.integer(Opt::eMaxUsers);
+    const QString name = m_parts.options.text(Opt::eRelayName).trimmed();
+    settings.StationName = name.isEmpty() ? TBassSimpleServer::Settings{}.StationName : name;
+    return settings;
+}
+
+StationController::SiteReportSettings StationController::siteReportSettings() const {
+    const Options& options = m_parts.options;
+    return {options.text(Opt::eIntegrationHost), options.flag(Opt::chUseIntegration),
+            options.flag(Opt::chShowListenCountOnSite)};
+}
+
+void StationController::applySavedSettings() {
+    if (!m_onAir || !m_parts.server.Active())
+        return;
+    if (m_parts.server.applyOnAir(serverSettings()))
+        m_parts.prompt.message(u"Marvolin"_s,
+                               u"Новый адрес или порт радиопотока начнёт действовать после перезапуска эфира: "
+                               u"остановите радио и запустите его снова."_s,
+                               Prompt::Icon::Information);
+    // A site named or switched on just now hears of the track on air at once, not at the next change.
+    if (const SiteReportSettings site = siteReportSettings(); site != std::exchange(m_siteReportSettings, site))
+        reportOnAir();
 }
 
 void StationController::PauseStation() {

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QString>
 
+#include <tuple>
+
 #include "audio/audio_result.h"
+#include "audio/bass_simple_server.h"
 #include "station/station_picture.h"
 
 class EventLog;
@@ -14,7 +17,6 @@ class Options;
 class Prompt;
 class SiteReporter;
 class TBassSimple;
-class TBassSimpleServer;
 struct StationVars;
 
 // The station on air: plays the on-air list entry after entry in one of the two play modes, counts rotations,
@@ -55,6 +57,11 @@ public:
     // The entry on air and the listener count to the web site ("Обновить" in the on-air list).
     void reportOnAir();
 
+    // The settings just saved, brought to the air while it is on: the stream's name, the encoder's bit rate, the
+    // relay and the site reports at once and without dropping a listener. A new address or port waits for the
+    // next start, and the operator is told so.
+    void applySavedSettings();
+
     bool onAir() const { return m_onAir; }
     // On air, but the stream is down until its encoder is started again.
     bool streamInterrupted() const;
@@ -80,6 +87,11 @@ Q_SIGNALS:
 
 private:
     bool removePreviousMode() const;
+    // What the stream would be started with now.
+    TBassSimpleServer::Settings serverSettings() const;
+    // The site's address and what it is told, to see whether a save changed them.
+    using SiteReportSettings = std::tuple<QString, bool, bool>;
+    SiteReportSettings siteReportSettings() const;
     // On air a failure is logged and told in a balloon, never in a box that waits for a click.
     void reportFailure(const AudioResult& failure);
     // Puts one entry on air; a failure says why it cannot be heard.
@@ -90,4 +102,5 @@ private:
     QString m_translationList;
     bool m_onAir = false;
     int m_failuresInRow = 0;
+    SiteReportSettings m_siteReportSettings;  // as the air last used them
 };

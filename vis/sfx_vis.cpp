@@ -3,23 +3,22 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include "vis/player_tap.h"
 #include "vis/plugin/marvolin_vis_plugin.h"
+#include "vis/plugin_library.h"
+
+using namespace Qt::StringLiterals;
 
 struct TBassSFX_VIS::Loaded {
-    Loaded(void* opened, const MarvolinVisPlugin* entry, void* made) : library(opened), api(entry), instance(made) {}
-    ~Loaded() {
-        api->destroy(instance);
-        dlclose(library);
-    }
+    Loaded(std::unique_ptr<PluginLibrary> opened, void* made)
+        : library(std::move(opened)), api(&library->api()), instance(made) {}
+    ~Loaded() { api->destroy(instance); }
     Loaded(const Loaded&) = delete;
     Loaded& operator=(const Loaded&) = delete;
 
-    void* library;
+    std::unique_ptr<PluginLibrary> library;
     const MarvolinVisPlugin* api;
     void* instance;
 };
@@ -28,9 +27,8 @@ namespace {
 
 constexpr int kSoundFrames = 1024;
 
-bool complete(const MarvolinVisPlugin* api) {
-    return api && api->version == MARVOLIN_VIS_PLUGIN_VERSION && api->create && api->start && api->stop &&
-           api->render && api->destroy;
+QString notLoaded(const QString& path, const QString& reason) {
+    return u"Визуальный модуль \""_s + path + u"\" не загружен: "_s + reason + u'.';
 }
 
 }  // namespace
@@ -59,25 +57,47 @@ bool TBassSFX_VIS::allowed(const QString& path) const {
 }
 
 bool TBassSFX_VIS::setPlugin(const QString& path) {
+    const QString why = load(path, false);
+    if (!why.isEmpty())
+        Q_EMIT failed(why);
+    return why.isEmpty();
+}
+
+QString TBassSFX_VIS::setStartPlugin(const QString& path) {
+    return load(path, true);
+}
+
+QString TBassSFX_VIS::load(const QString& path, bool atStart) {
     Rp.clear();
     m_loaded.reset();
-    VisScreen& target = surface();
-    void* library = allowed(path) ? dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    const auto entry =
-        library ? reinterpret_cast<MarvolinVisPluginEntry>(dlsym(library, MARVOLIN_VIS_PLUGIN_ENTRY)) : nullptr;
-    const MarvolinVisPlugin* api = entry ? entry() : nullptr;
-    void* instance = complete(api) ? api->create(target.size().width(), target.size().height()) : nullptr;
-    if (!instance) {
-        if (library)
-            dlclose(library);
-        Q_EMIT failed(QString::fromLatin1(kInitError));
-        return false;
+    if (atStart && LoadingMark::leftBehind(path))
+        return notLoaded(path,
+                         u"программа завершилась аварийно, когда он загружался в прошлый раз. Чтобы "
+                         u"попробовать снова, дважды щёлкните его на странице «SFX» настроек"_s);
+    if (!QFileInfo(path).isFile())
+        return notLoaded(path, u"файл не найден"_s);
+    if (!allowed(path)) {
+        QStringList folders;
+        for (const QString& folder : m_folders)
+            folders << QFileInfo(folder).fileName();
+        return notLoaded(path, u"модули загружаются только из папок "_s + folders.join(u", "_s));
     }
-    m_loaded = std::make_unique<Loaded>(library, api, instance);
+    // Everything that runs the plug-in's code while it loads happens under the mark.
+    const LoadingMark mark(path);
+    QString why;
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(path, &why);
+    if (!library)
+        return notLoaded(path, why);
+    const QSize size = surface().size();
+    void* instance = library->api().create(size.width(), size.height());
+    if (!instance)
+        return notLoaded(path, u"модуль не смог начать работу на поверхности "_s + QString::number(size.width()) +
+                                   u'×' + QString::number(size.height()));
+    m_loaded = std::make_unique<Loaded>(std::move(library), instance);
     Rp = path;
     if (Started)
         StartDraw();
-    return true;
+    return {};
 }
 
 void TBassSFX_VIS::setFullscreen(bool on) {

@@ -13,8 +13,6 @@
 class TBassSFX_VIS : public TBassSimpleVisLite {
     Q_OBJECT
 public:
-    static constexpr const char* kInitError = "Error to init BASS_SFX";
-
     TBassSFX_VIS(PlayerTap& player, VisScreen& screen, int milisecond, QStringList pluginFolders,
                  QObject* parent = nullptr);
     ~TBassSFX_VIS() override;
@@ -29,9 +27,13 @@ public:
     void setFullscreen(bool on);
     QString plugin() const { return Rp; }
     // Loads a plug-in in place of the one loaded; it starts at once if the host runs. A file that is not a
-    // plug-in of ours (not a library, another version, no entry, out of the plug-in folders) leaves the host
-    // with none and reports kInitError through `failed`.
+    // plug-in of ours (missing, out of the plug-in folders, not a library, no entry, another version) leaves the
+    // host with none and `failed` tells the operator which file and why.
     bool setPlugin(const QString& path);
+    // Loads the plug-in the station starts with, as setPlugin does, unless loading it ended the program last
+    // time: that one is left out until the operator chooses it. Returns what the operator should be told, empty
+    // when it loaded; `failed` stays silent, as no one has asked for anything yet.
+    QString setStartPlugin(const QString& path);
     bool loaded() const { return m_loaded != nullptr; }
 
     void StartDraw() override;
@@ -46,6 +48,9 @@ private:
     struct Loaded;
     VisScreen& surface();
     bool allowed(const QString& path) const;
+    // The reason it did not load, for the operator; empty when it did. At start a plug-in whose loading ended
+    // the program last time is not tried.
+    QString load(const QString& path, bool atStart);
 
     QStringList m_folders;
     std::unique_ptr<Loaded> m_loaded;

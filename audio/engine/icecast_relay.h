@@ -28,6 +28,8 @@ public:
         std::string genre;
         std::string description;
         int bitrateKbps = 128;
+
+        bool operator==(const Settings&) const = default;
     };
 
     struct Event {

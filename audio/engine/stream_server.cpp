@@ -93,9 +93,7 @@ public:
         m_clients = 0;
         m_peakClients = 0;
         m_acceptFailing = false;
-        for (const bool metadata : {false, true})
-            m_streamHeaders[metadata] = std::make_shared<const std::string>(
-                streamHeaders(settings.stationName, settings.bitrateKbps, metadata, kMetaInterval));
+        makeStreamHeaders();
         m_listeners = std::move(listeners);
         m_readiness = std::move(readiness);
         awaitListeners();
@@ -160,6 +158,17 @@ public:
         m_status = status;
     }
 
+    void setIdentity(const std::string& stationName, int bitrateKbps) {
+        std::lock_guard lock(m_ioMutex);
+        if (!m_io)
+            return;
+        asio::post(*m_io, [this, stationName, bitrateKbps] {
+            m_settings.stationName = stationName;
+            m_settings.bitrateKbps = bitrateKbps;
+            makeStreamHeaders();
+        });
+    }
+
     void kick(const std::string& client) {
         std::lock_guard lock(m_ioMutex);
         if (!m_io)
@@ -177,6 +186,13 @@ public:
     }
 
 private:
+    // Before the server thread starts, or on it.
+    void makeStreamHeaders() {
+        for (const bool metadata : {false, true})
+            m_streamHeaders[metadata] = std::make_shared<const std::string>(
+                streamHeaders(m_settings.stationName, m_settings.bitrateKbps, metadata, kMetaInterval));
+    }
+
     // A connection until its request is answered; a listener then moves to the listener set.
     struct Session {
         explicit Session(asio::io_context& io) : socket(io), timer(io) {}
@@ -581,6 +597,10 @@ void StreamServer::setTitle(const std::string& utf8Title) {
 
 void StreamServer::setStationStatus(const StationStatus& status) {
     m_impl->setStationStatus(status);
+}
+
+void StreamServer::setIdentity(const std::string& stationName, int bitrateKbps) {
+    m_impl->setIdentity(stationName, bitrateKbps);
 }
 
 void StreamServer::kick(const std::string& client) {

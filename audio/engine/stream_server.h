@@ -19,8 +19,8 @@ namespace engine {
 // request keeps listening. A request at the limit while some listener is in doubt (it closed its sending side,
 // and no send has told yet whether it left) waits for the next sound before it is served or refused.
 //
-// Threads: start() and stop() for the owner; push(), setTitle() and kick() for any thread. Events are raised on
-// the server's thread, in the order they happen; a handler must not block.
+// Threads: start() and stop() for the owner; push(), setTitle(), setIdentity() and kick() for any thread. Events are
+// raised on the server's thread, in the order they happen; a handler must not block.
 class StreamServer {
 public:
     struct Event {
@@ -80,6 +80,9 @@ public:
     void push(const uint8_t* bytes, size_t count);
     void setTitle(const std::string& utf8Title);
     void setStationStatus(const StationStatus& status);
+    // The station's name and bit rate as new listeners, "/status.json" and the listen links see them from now on;
+    // listeners already served keep their connection. Ignored while stopped.
+    void setIdentity(const std::string& stationName, int bitrateKbps);
     // Drops the listener of that name, or every listener for an empty name.
     void kick(const std::string& client);
 

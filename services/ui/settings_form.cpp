@@ -339,7 +339,8 @@ void SettingsForm::chooseBackground() {
         return;
     const QImage picture(*file);
     if (picture.isNull()) {
-        m_prompt.message(u"Marvolin"_s, u"Не удалось открыть изображение."_s, Prompt::Icon::Warning);
+        m_prompt.message(u"Marvolin"_s, u"Не удалось открыть изображение \""_s + *file + u"\"."_s,
+                         Prompt::Icon::Warning);
         return;
     }
     m_background->setPixmap(QPixmap::fromImage(picture));
@@ -438,6 +439,7 @@ QWidget* SettingsForm::buttonPanel() {
 void SettingsForm::save() {
     if (!m_store.SaveSettings())
         m_prompt.message(u"Marvolin"_s, u"Не удалось сохранить настройки."_s, Prompt::Icon::Warning);
+    Q_EMIT saved();
 }
 
 void SettingsForm::showAddressChoice() {

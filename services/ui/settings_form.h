@@ -38,6 +38,8 @@ Q_SIGNALS:
     void pluginChosen(const QString& path);
     // The spectrum's background picture was chosen, or removed (a null picture).
     void spectrumBackgroundChosen(const QImage& picture);
+    // "OK" or "Применить" stored the options.
+    void saved();
 
 private:
     QWidget* connectionPage();

@@ -43,8 +43,7 @@ public:
 
     QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
 
-    // Starts it and waits until it has opened its log, so its event loop is about to run.
-    bool start(const QString& busAddress = {}) {
+    bool launch(const QString& busAddress = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         if (!busAddress.isEmpty())
@@ -52,7 +51,12 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(path(u"marvolin"_s), {});
-        if (!process.waitForStarted(10000))
+        return process.waitForStarted(10000);
+    }
+
+    // Starts it and waits until it has opened its log, so its event loop is about to run.
+    bool start(const QString& busAddress = {}) {
+        if (!launch(busAddress))
             return false;
         const bool logged = QTest::qWaitFor([this] { return QFile::exists(path(u"Log.txt"_s)); }, 30000);
         QTest::qWait(500);
@@ -87,6 +91,22 @@ TEST(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
         EXPECT_TRUE(
             QRegularExpression(u"^\\[.+ .+\\] Event \\(0\\) "_s + expected[i] + u'$').match(lines[i]).hasMatch())
             << lines[i].toStdString();
+}
+
+TEST(ProgramProcess, APluginThatEndedTheProgramWhileLoadingIsLeftOutAtTheNextStart) {
+    ProgramRun program("[tabConnection]\nePort=8000\n");
+    ASSERT_TRUE(QDir(program.path(QString())).mkpath(u"BBplugin"_s));
+    const QString plugin = program.path(u"BBplugin/crash.so"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_CRASHING_PLUGIN), plugin));
+    ASSERT_TRUE(program.launch());
+    ASSERT_TRUE(program.process.waitForFinished(30000));
+    EXPECT_EQ(program.process.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QFile::exists(plugin + u".loading"_s));
+
+    ASSERT_TRUE(program.launch());
+    const QString told = u"Визуальный модуль \""_s + plugin + u"\" не загружен: программа завершилась аварийно"_s;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readUtf8(program.path(u"Errors.txt"_s)).contains(told); }, 30000));
+    EXPECT_TRUE(program.terminate(30000));
 }
 
 TEST(ProgramProcess, TheListenerLimitIsKeptAcrossARestart) {

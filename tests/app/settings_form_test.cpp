@@ -228,7 +228,9 @@ TEST_F(SettingsFormTest, PluginListsHandOverTheChosenFileAndPicturesReachTheSpec
     click("sButton5");
     prompt.fileAnswers.push_back({QDir(dir.path()).filePath(u"settings.ini"_s)});
     click("sButton5");
-    EXPECT_EQ(prompt.shown.last(), u"Marvolin|Не удалось открыть изображение."_s) << "not a picture";
+    EXPECT_EQ(prompt.shown.last(),
+              u"Marvolin|Не удалось открыть изображение \""_s + QDir(dir.path()).filePath(u"settings.ini"_s) + u"\"."_s)
+        << "not a picture";
     click("sButton6");
     ASSERT_EQ(background.size(), 2);
     EXPECT_EQ(background.at(0).first().value<QImage>().pixelColor(3, 3), QColor(Qt::red));

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include "app/core_module.h"
 #include "app/main_form.h"
 #include "app/skin.h"
+#include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/scripted_prompt.h"
 #include "vis/ui/vis_panel.h"
@@ -74,6 +76,45 @@ TEST_F(VisualsWiringTest, TheMenuAndThePlayerStartOnlyTheChosenVisual) {
     EXPECT_EQ(running(), V(5, false)) << "the station's stop stops the ticked visual";
     EXPECT_FALSE(app->visuals().ch.drawing());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !meters->isActive(); }, 5000)) << "the meters stop by themselves";
+}
+
+// The plug-in the program starts with: whatever is wrong with it is logged with the file and the reason, and no
+// box holds up the start.
+TEST(StartPluginTest, ABadStartPluginIsLoggedByNameAndReasonWithoutABox) {
+    const struct {
+        const char* built;  // null: a text file
+        bool crashedLastTime;
+        QString reason;
+    } cases[] = {
+        {nullptr, false, u"файл не является библиотекой."_s},
+        {MARVOLIN_NO_ENTRY_PLUGIN, false, u"в библиотеке нет функции marvolin_vis_plugin."_s},
+        {MARVOLIN_ODD_VERSION_PLUGIN, false, u"модуль собран для версии интерфейса 2"_s},
+        {MARVOLIN_SAMPLE_PLUGIN, true, u"программа завершилась аварийно, когда он загружался в прошлый раз."_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(u"BBplugin"_s));
+        const QString plugin = QDir(dir.path()).filePath(u"BBplugin/vis.so"_s);
+        if (c.built)
+            ASSERT_TRUE(QFile::copy(QString::fromUtf8(c.built), plugin));
+        else
+            writeBytes(plugin, "not a library");
+        if (c.crashedLastTime)
+            writeBytes(plugin + u".loading"_s, {});
+        ScriptedPrompt prompt;
+        Application app(dir.path() + u'/', prompt);
+        QSignalSpy balloons(&app.core(), &CoreModule::balloonShown);
+        QCoreApplication::processEvents();
+
+        const QString told = u"Визуальный модуль \""_s + plugin + u"\" не загружен: "_s + c.reason;
+        const QString errors = readUtf8(QDir(dir.path()).filePath(u"Errors.txt"_s));
+        EXPECT_TRUE(errors.contains(u"Error (1) "_s + told)) << errors.toStdString();
+        ASSERT_EQ(balloons.size(), 1);
+        EXPECT_TRUE(balloons.first().at(1).toString().startsWith(told));
+        EXPECT_TRUE(prompt.shown.isEmpty()) << prompt.shown.join(u'|').toStdString();
+        EXPECT_FALSE(app.visuals().SFX.loaded());
+    }
 }
 
 }  // namespace

@@ -175,10 +175,11 @@ TEST_F(PlayerTest, SourcesThatCannotPlaySayWhyAndShowNothing) {
         QString file;
         QString failure;  // caption|text
     } cases[] = {
-        {path(u"missing.mp3"_s), u"Error|Файл не найден\r\n"_s + path(u"missing.mp3"_s)},
-        {path(u"notes.txt"_s), u"Error|Неизвестный формат файла\r\n"_s + path(u"notes.txt"_s)},
-        {path(u"noextension"_s), u"Error|Неизвестный формат файла\r\n"_s + path(u"noextension"_s)},
-        {path(u"broken.mp3"_s), u"Error BASS_StreamCreateFile|Не удалось создать поток\r\nBASS_ERROR_FILEFORM (41)"_s},
+        {path(u"missing.mp3"_s), u"Ошибка|Файл не найден\r\n"_s + path(u"missing.mp3"_s)},
+        {path(u"notes.txt"_s), u"Ошибка|Неизвестный формат файла\r\n"_s + path(u"notes.txt"_s)},
+        {path(u"noextension"_s), u"Ошибка|Неизвестный формат файла\r\n"_s + path(u"noextension"_s)},
+        {path(u"broken.mp3"_s), u"Ошибка загрузки|Не удалось создать поток\r\n"_s + path(u"broken.mp3"_s) +
+                                    u"\r\nФормат файла не поддерживается, код BASS_ERROR_FILEFORM (41)"_s},
     };
     for (const auto& c : cases) {
         const AudioResult played = player.Play(c.file);

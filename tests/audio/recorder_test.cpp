@@ -89,7 +89,7 @@ TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
     EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion}) << "type 0 asked for its bit rate, and nothing failed";
 }
 
-TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndNoDeviceSaysSo) {
+TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndAWrongOneOrNoDeviceSaysWhy) {
     TBassSimpleRec recorder{prompt};
     prompt.textAnswers.push_back(std::nullopt);
     EXPECT_TRUE(recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0).ok()) << "a cancel is no failure";
@@ -98,11 +98,20 @@ TEST_F(RecorderTest, ACancelledBitRateStartsNothingAndNoDeviceSaysSo) {
     EXPECT_EQ(prompt.shown, QStringList{kBitRateQuestion});
     prompt.shown.clear();
 
+    prompt.textAnswers.push_back(u"5000"_s);
+    const AudioResult refused = recorder.StartRecordByDevice(path(u"rec.mp3"_s), 0);
+    EXPECT_EQ(refused.caption() + u'|' + refused.text(),
+              u"Ошибка записи|Ошибка инициализации записи\r\nMP3 в файл \""_s + path(u"rec.mp3"_s) +
+                  u"\"\r\nБитрейт должен быть числом от 8 до 320 кбит/с, код BASS_ERROR_ILLPARAM (20)"_s);
+    EXPECT_FALSE(recorder.Recording());
+    prompt.shown.clear();
+
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);  // a machine without any capture device
     const AudioResult started = recorder.StartRecordByDevice(path(u"rec.mp3"_s), 1);
     EXPECT_FALSE(recorder.Recording());
     EXPECT_EQ(started.caption() + u'|' + started.text(),
-              u"Error|Устройства записи отсутствуют\r\nBASS_ERROR_DEVICE (23)"_s);
+              u"Ошибка записи|Устройства записи отсутствуют\r\nНе найдено ни одного устройства записи звука, код "
+              u"BASS_ERROR_DEVICE (23)"_s);
     EXPECT_TRUE(prompt.shown.isEmpty());
 }
 
@@ -123,7 +132,9 @@ TEST(RecorderOfAPlayer, RecordsThePlayersChannelAndNeedsItPlaying) {
 
     const AudioResult idle = recorder.StartRecordByBass(&player, file, 1);
     EXPECT_FALSE(recorder.Recording());
-    EXPECT_EQ(idle.text(), u"Запись остановлена. Звуковой поток не активен\r\nBASS_ERROR_NOPLAY (24)"_s);
+    EXPECT_EQ(
+        idle.text(),
+        u"Запись остановлена. Звуковой поток не активен\r\nЗвук не воспроизводится, код BASS_ERROR_NOPLAY (24)"_s);
 
     // Decoded ahead before it starts, so the recording does not begin with the gap of a cold start.
     ASSERT_TRUE(player.OpenFile(track).ok());

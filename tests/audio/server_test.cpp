@@ -139,15 +139,19 @@ TEST_F(ServerTest, StartFailuresSayWhy) {
         return started.caption() + u'|' + started.text();
     };
     settings.Port = u"0"_s;
-    EXPECT_EQ(failure(), u"Error|TBassSimpleServer.Start: cannot init ServerStream\r\nBASS_ERROR_INIT (8)"_s);
+    EXPECT_EQ(failure(), u"Ошибка запуска радиостанции|Не удалось открыть сервер для слушателей на "_s +
+                             settings.IPADDR + u":0\r\nАдрес недоступен или порт занят, код BASS_ERROR_INIT (8)"_s);
     EXPECT_FALSE(server.Active());
 
     // An encoder that cannot be started is told by the start itself; one that ends at once (here: lame given an
     // option it lacks) a moment later, without the start waiting for it.
-    const QString cannotInit = u"Error|TBassSimpleServer.Start: cannot init RecStream\r\nBASS_ERROR_CREATE (33)"_s;
+    const auto cannotInit = [](const QString& encoder) {
+        return u"Ошибка запуска радиостанции|Не удалось запустить кодировщик\r\n"_s + encoder +
+               u"\r\nКоманда не запустилась или сразу завершилась, код BASS_ERROR_CREATE (33)"_s;
+    };
     settings.Port = QString::number(freePort());
     settings.BitRateLame = u"no-such-encoder-here -r -"_s;
-    EXPECT_EQ(failure(), cannotInit);
+    EXPECT_EQ(failure(), cannotInit(settings.BitRateLame));
     EXPECT_FALSE(server.Active());
 
     QStringList told;
@@ -156,7 +160,7 @@ TEST_F(ServerTest, StartFailuresSayWhy) {
     settings.BitRateLame = u"lame --no-such-option -r - -"_s;
     EXPECT_TRUE(start().ok());
     ASSERT_TRUE(waitFor([&told] { return !told.isEmpty(); }));
-    EXPECT_EQ(told, QStringList{cannotInit});
+    EXPECT_EQ(told, QStringList{cannotInit(settings.BitRateLame)});
     EXPECT_FALSE(server.Active());
 }
 
@@ -283,6 +287,40 @@ TEST_F(ServerTest, ARelayThatCannotConnectIsLoggedAndRetriedWithoutHarmToListene
     EXPECT_EQ(lines[3], std::pair(u"Ретрансляция: повторное подключение через 2 с"_s, false));
     for (const auto& [text, error] : lines)
         EXPECT_FALSE(text.contains(u"Very-Secret-7"_s));
+}
+
+}  // namespace
+
+namespace {
+
+// A relay switched on or changed on air starts at once, one left alone is not dropped, and the listeners stay.
+TEST_F(ServerTest, RelaySettingsChangedOnAirTakeEffectWithoutDroppingListeners) {
+    std::vector<QString> lines;
+    QObject::connect(&server, &TBassSimpleServer::relayLog, &server,
+                     [&lines](const QString& text, bool) { lines.push_back(text); });
+    std::optional<engine::IcecastRelay::Settings> relay;
+    server.relaySettings = [&relay] { return relay; };
+    ASSERT_TRUE(player.Play(tone(u"1k.mp3"_s, 1000)).ok());
+    ASSERT_TRUE(start().ok());
+    client(u"curl"_s, {u"-s"_s, u"-N"_s, u"-o"_s, u"/dev/null"_s, u"--max-time"_s, u"20"_s, url()});
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 1; }));
+
+    EXPECT_FALSE(server.applyOnAir(settings)) << "nothing changed: no restart needed";
+    pause(300);
+    EXPECT_TRUE(lines.empty());
+    relay.emplace();
+    relay->host = "127.0.0.1";
+    relay->port = freePort();
+    server.applyOnAir(settings);
+    ASSERT_TRUE(waitFor([&lines] { return !lines.empty(); }));
+    EXPECT_TRUE(lines.front().contains(QString::number(relay->port))) << lines.front().toStdString();
+
+    TBassSimpleServer::Settings moved = settings;
+    moved.Port = QString::number(freePort());
+    EXPECT_TRUE(server.applyOnAir(moved)) << "a new port waits for a restart";
+    EXPECT_EQ(server.ServerPortReal(), settings.Port.toUInt());
+    EXPECT_EQ(server.IPClients.size(), 1);
+    server.Stop();
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
 #include "station/stream_status_feed.h"
+#include "tests/support/files.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
@@ -168,17 +169,28 @@ TEST_F(StationTest, OnAirAnUnplayableTrackIsSkippedWithoutAMessageBox) {
     station.StopStation();
 }
 
-// Off air the operator picked the entry: the failure is shown, and a track that never played is neither logged as
-// a change, reported nor counted.
-TEST_F(StationTest, OffAirATrackThatCannotPlayIsShownAndNotCounted) {
+// Off air the operator picked the entry: the failure is shown in Russian with the file it concerns, and a track
+// that never played is neither logged as a change, reported nor counted.
+TEST_F(StationTest, OffAirATrackThatCannotPlayIsShownByNameAndNotCounted) {
     track(u"A"_s, 440);
     QFile broken(path(u"A.mp3"_s));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
     broken.write(QByteArray(4096, '\x01'));
     broken.close();
-    station.SwitchTrack(0);
-    EXPECT_EQ(prompt.shown,
-              QStringList{u"Error BASS_StreamCreateFile|Не удалось создать поток\r\nBASS_ERROR_FILEFORM (41)"_s});
+    writeBytes(path(u"notes.txt"_s), "text");
+    list.append({{path(u"missing.mp3"_s), u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s},
+                 {path(u"notes.txt"_s), u"X"_s, u"Notes"_s, u"0:01"_s, u"1"_s}});
+    const QString shown[] = {
+        u"Ошибка загрузки|Не удалось создать поток\r\n"_s + path(u"A.mp3"_s) +
+            u"\r\nФормат файла не поддерживается, код BASS_ERROR_FILEFORM (41)"_s,
+        u"Ошибка|Файл не найден\r\n"_s + path(u"missing.mp3"_s),
+        u"Ошибка|Неизвестный формат файла\r\n"_s + path(u"notes.txt"_s),
+    };
+    for (int i = 0; i < list.count(); ++i) {
+        prompt.shown.clear();
+        station.SwitchTrack(i);
+        EXPECT_EQ(prompt.shown, QStringList{shown[i]});
+    }
     EXPECT_TRUE(switches().isEmpty());
     EXPECT_EQ(rotations(u"A"_s), 0);
 }
@@ -586,7 +598,7 @@ TEST_F(StationTest, AMessageRaisedByAMediaKeyNeverHoldsItsCaller) {
     bool answeredWhileShown = false;
     prompt.whileShown = [&] { answeredWhileShown = waitFor([&] { return pending.isFinished(); }, 3000); };
     ASSERT_TRUE(waitFor([&] { return !prompt.shown.isEmpty(); }));
-    EXPECT_TRUE(prompt.shown.first().contains(u"cannot init RecStream"_s));
+    EXPECT_TRUE(prompt.shown.first().contains(u"Не удалось запустить кодировщик\r\nno-such-encoder-here -r -"_s));
     EXPECT_TRUE(answeredWhileShown) << "the call returned before the message";
     EXPECT_FALSE(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция запущена"_s));
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Радиопоток не запущен"_s));
@@ -664,6 +676,84 @@ TEST_F(StationTest, AStationOnlyThisComputerCanHearSaysSoOnce) {
     EXPECT_EQ(notices, QStringList{text});
     EXPECT_EQ(readUtf8(path(u"Log.txt"_s)).count(text), 1);
     options.setFlag(Opt::chNotifyStopStation, false);
+    station.StopStation();
+}
+
+}  // namespace
+
+namespace {
+
+// The bit rates of the MPEG-1 Layer III frames that follow each other from the first frame on, up to where the
+// chain breaks (the end, or bytes that are no frame), and the bytes they cover. Lame picks the sample rate by
+// the bit rate, so it may change with it.
+std::pair<std::vector<int>, qsizetype> frameChain(const QByteArray& bytes) {
+    static constexpr int kKbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static constexpr int kHz[] = {44100, 48000, 32000, 0};
+    std::vector<int> rates;
+    const qsizetype first = bytes.indexOf("\xFF\xFB");
+    qsizetype at = first;
+    while (at >= 0 && at + 4 <= bytes.size()) {
+        const auto header = static_cast<uint8_t>(bytes[at + 2]);
+        const int kbps = kKbps[header >> 4];
+        const int hz = kHz[(header >> 2) & 3];
+        if (static_cast<uint8_t>(bytes[at]) != 0xFF || (static_cast<uint8_t>(bytes[at + 1]) & 0xFE) != 0xFA ||
+            kbps == 0 || hz == 0)
+            break;
+        rates.push_back(kbps);
+        at += 144 * kbps * 1000 / hz + ((header >> 1) & 1);
+    }
+    return {rates, first < 0 ? 0 : std::min(at, bytes.size()) - first};
+}
+
+TEST_F(LiveStationTest, SettingsSavedOnAirReachTheStreamAndKeepTheListener) {
+    const QString file = path(u"long.mp3"_s);
+    makeTone(file, {.seconds = 30, .frequency = 440});
+    list.append({{file, u"Tone"_s, u"A"_s, u"0:30"_s, u"30"_s}});
+    options.setInteger(Opt::ePort, freePort());
+    station.StartStation();
+    ASSERT_TRUE(server.Active());
+    QProcess listener;
+    listener.start(u"curl"_s, {u"-s"_s, u"-N"_s, u"--max-time"_s, u"30"_s, vars.StationURL + u"/"_s});
+    ASSERT_TRUE(waitFor([&] { return server.IPClients.size() == 1; }));
+    QByteArray heard;
+    auto listen = [&](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            heard += listener.readAllStandardOutput();
+        }
+    };
+    listen(1500);
+    const qsizetype before = heard.size();
+
+    options.setText(Opt::eRelayName, u"Радио Проба"_s);
+    options.setInteger(Opt::cbBitrate, 1);  // 96 kbps
+    station.applySavedSettings();
+    listen(4000);
+    EXPECT_TRUE(prompt.shown.isEmpty()) << "nothing to restart";
+    EXPECT_EQ(server.IPClients.size(), 1) << "the listener stays";
+    ASSERT_EQ(listener.state(), QProcess::Running);
+    EXPECT_GT(heard.size(), before + 96 * 1000 / 8 * 2) << "and keeps hearing";
+    const auto [rates, framed] = frameChain(heard);
+    ASSERT_FALSE(rates.empty());
+    EXPECT_EQ(rates.front(), 128);
+    EXPECT_EQ(rates.back(), 96) << "the new bit rate goes on air";
+    EXPECT_GT(framed, heard.size() - heard.indexOf("\xFF\xFB") - 1044) << "one unbroken chain of frames";
+
+    QProcess curl;
+    curl.start(u"curl"_s, {u"-s"_s, u"--max-time"_s, u"10"_s, vars.StationURL + u"/status.json"_s});
+    curl.waitForFinished(15000);
+    EXPECT_EQ(QJsonDocument::fromJson(curl.readAllStandardOutput()).object()[u"station"_s].toString(),
+              u"Радио Проба"_s);
+
+    options.setInteger(Opt::ePort, freePort());
+    station.applySavedSettings();
+    ASSERT_EQ(prompt.shown.size(), 1);
+    EXPECT_TRUE(prompt.shown.front().contains(u"после перезапуска эфира"_s));
+    EXPECT_EQ(server.IPClients.size(), 1) << "the air goes on at its old address";
+    listener.kill();
+    listener.waitForFinished();
     station.StopStation();
 }
 

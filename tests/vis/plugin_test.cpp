@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/files.h"
 #include "tests/vis/vis_fixture.h"
 #include "vis/ui/full_screen_window.h"
 
@@ -63,38 +64,71 @@ TEST_F(PluginTest, TheSamplePluginDrawsIntoThePanelAndIntoFullScreen) {
     EXPECT_FALSE(host.fullscreen()) << "Escape out of full screen changes nothing";
 }
 
-TEST_F(PluginTest, AFileThatIsNotOurPluginLeavesTheHostWithoutOne) {
+TEST_F(PluginTest, AFileThatIsNotOurPluginIsNamedWithItsReason) {
     TBassSFX_VIS& host = visuals.SFX;
     const QString good = install(MARVOLIN_SAMPLE_PLUGIN, u"BBplugin"_s, u"sample_vis.so"_s);
-    QFile text(path(u"BBplugin/notes.so"_s));
-    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-    text.write("not a library");
-    text.close();
+    writeBytes(path(u"BBplugin/notes.so"_s), "not a library");
+    QFile built(QString::fromUtf8(MARVOLIN_SAMPLE_PLUGIN));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    writeBytes(path(u"BBplugin/cut.so"_s), built.read(64));
     const struct {
         QString file;
-        const char* why;
+        QString reason;
     } cases[] = {
-        {path(u"BBplugin/notes.so"_s), "not a library"},
-        {install(MARVOLIN_ODD_VERSION_PLUGIN, u"BBplugin"_s, u"odd.so"_s), "another version"},
-        {install(MARVOLIN_NO_ENTRY_PLUGIN, u"SFX_SVPplugins"_s, u"none.so"_s), "no entry"},
-        {install(MARVOLIN_SAMPLE_PLUGIN, u"elsewhere"_s, u"sample_vis.so"_s), "outside the plug-in folders"},
-        {path(u"BBplugin/missing.so"_s), "no such file"},
+        {path(u"BBplugin/notes.so"_s), u"файл не является библиотекой."_s},
+        {path(u"BBplugin/cut.so"_s), u"библиотека не загружается ("_s},
+        {install(MARVOLIN_ODD_VERSION_PLUGIN, u"BBplugin"_s, u"odd.so"_s),
+         u"модуль собран для версии интерфейса 2, а программа поддерживает версию 1."_s},
+        {install(MARVOLIN_NO_ENTRY_PLUGIN, u"SFX_SVPplugins"_s, u"none.so"_s),
+         u"в библиотеке нет функции marvolin_vis_plugin."_s},
+        {install(MARVOLIN_SAMPLE_PLUGIN, u"elsewhere"_s, u"sample_vis.so"_s),
+         u"модули загружаются только из папок SFX_SVPplugins, BBplugin."_s},
+        {path(u"BBplugin/missing.so"_s), u"файл не найден."_s},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.why);
+        SCOPED_TRACE(c.file.toStdString());
         ASSERT_TRUE(host.setPlugin(good));
         QSignalSpy failed(&host, &TBassSFX_VIS::failed);
         EXPECT_FALSE(host.setPlugin(c.file));
         ASSERT_EQ(failed.size(), 1);
-        EXPECT_EQ(failed.first().first().toString(), u"Error to init BASS_SFX"_s);
+        const QString told = failed.first().first().toString();
+        EXPECT_TRUE(told.startsWith(u"Визуальный модуль \""_s + c.file + u"\" не загружен: "_s + c.reason))
+            << told.toStdString();
         EXPECT_TRUE(host.plugin().isEmpty());
         EXPECT_FALSE(host.loaded());
+        EXPECT_FALSE(QFile::exists(c.file + u".loading"_s)) << "the mark goes with the loading";
     }
     playTone(0.5);
     host.StartDraw();
     host.tick();
     EXPECT_FALSE(host.Started) << "with no plug-in the timer runs and nothing renders";
     EXPECT_TRUE(host.drawing());
+}
+
+// A mark left beside a plug-in is what a program that ended while loading it leaves behind.
+TEST_F(PluginTest, APluginThatEndedTheProgramWhileLoadingIsLeftOutAtStartUntilChosen) {
+    TBassSFX_VIS& host = visuals.SFX;
+    const QString file = install(MARVOLIN_SAMPLE_PLUGIN, u"BBplugin"_s, u"sample_vis.so"_s);
+    EXPECT_TRUE(host.setStartPlugin(file).isEmpty());
+    EXPECT_TRUE(host.loaded());
+    EXPECT_FALSE(QFile::exists(file + u".loading"_s));
+
+    writeBytes(file + u".loading"_s, {});
+    QSignalSpy failed(&host, &TBassSFX_VIS::failed);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        const QString notice = host.setStartPlugin(file);
+        EXPECT_TRUE(notice.startsWith(u"Визуальный модуль \""_s + file +
+                                      u"\" не загружен: программа завершилась аварийно, когда он загружался"_s))
+            << notice.toStdString();
+        EXPECT_FALSE(host.loaded());
+        EXPECT_TRUE(QFile::exists(file + u".loading"_s)) << "left out at every start";
+    }
+    EXPECT_TRUE(failed.isEmpty()) << "at start nothing asks for a box";
+
+    ASSERT_TRUE(host.setPlugin(file)) << "the operator's own choice loads it";
+    EXPECT_FALSE(QFile::exists(file + u".loading"_s));
+    EXPECT_TRUE(host.setStartPlugin(file).isEmpty()) << "and the next start loads it again";
 }
 
 }  // namespace
