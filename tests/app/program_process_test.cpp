@@ -56,6 +56,7 @@ public:
 
     // Starts it and waits until it has opened its log, so its event loop is about to run.
     bool start(const QString& busAddress = {}) {
+        QFile::remove(path(u"Log.txt"_s));  // a log of an earlier run would say nothing of this one
         if (!launch(busAddress))
             return false;
         const bool logged = QTest::qWaitFor([this] { return QFile::exists(path(u"Log.txt"_s)); }, 30000);
