@@ -9,6 +9,11 @@
 #include "audio/stream_server_defaults.h"
 #include "services/gui_post.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -128,23 +133,16 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, QObject* parent)
     : QObject(parent), m_library(library), m_silent(std::make_unique<TBassSimpleUserStream>(library)) {
     m_restartTimer.setSingleShot(true);
     connect(&m_restartTimer, &QTimer::timeout, this, &TBassSimpleServer::restartEncoder);
+    m_sinceEvents.start();
     m_silent->setVolume(0);
     // The encoder reads 16-bit samples: channels are made that way from here on.
     m_library.StreamFlags = 0;
-    m_server = std::make_unique<engine::StreamServer>([this](const engine::StreamServer::Event& event) {
-        postToGui(this, [this, event] {
-            const QString client = QString::fromStdString(event.client);
-            if (event.kind == engine::StreamServer::Event::Kind::AcceptFailed) {
-                Q_EMIT acceptFailed(client);
-                return;
-            }
-            if (event.kind == engine::StreamServer::Event::Kind::Connected)
-                IPClients << client;
-            else if (event.kind == engine::StreamServer::Event::Kind::Departed)
-                IPClients.removeOne(client);
-            raiseUpdate();
-        });
-    });
+    m_eventsTimer.setSingleShot(true);
+    connect(&m_eventsTimer, &QTimer::timeout, this, &TBassSimpleServer::applyEvents);
+    m_startCheck.setSingleShot(true);
+    connect(&m_startCheck, &QTimer::timeout, this, &TBassSimpleServer::encoderSettled);
+    m_server =
+        std::make_unique<engine::StreamServer>([this](const engine::StreamServer::Event& event) { keepEvent(event); });
     m_relay = std::make_unique<engine::IcecastRelay>([this](const engine::IcecastRelay::Event& event) {
         postToGui(this, [this, event] {
             using K = engine::IcecastRelay::Event::Kind;
@@ -164,9 +162,98 @@ TBassSimpleServer::~TBassSimpleServer() {
     Stop();
 }
 
+void TBassSimpleServer::keepEvent(const engine::StreamServer::Event& event) {
+    bool post = false;
+    {
+        std::lock_guard lock(m_eventsMutex);
+        m_events.push_back(event);
+        post = !std::exchange(m_eventsPosted, true);
+    }
+    if (post)
+        postToGui(this, [this] { scheduleEvents(); });
+}
+
+void TBassSimpleServer::scheduleEvents() {
+    if (m_eventsTimer.isActive())
+        return;
+    const qint64 wait = kListenerEventsIntervalMs - m_sinceEvents.elapsed();
+    if (wait <= 0)
+        applyEvents();
+    else
+        m_eventsTimer.start(static_cast<int>(wait));
+}
+
+void TBassSimpleServer::applyEvents() {
+    std::vector<engine::StreamServer::Event> events;
+    {
+        std::lock_guard lock(m_eventsMutex);
+        events.swap(m_events);
+        m_eventsPosted = false;
+    }
+    m_sinceEvents.restart();
+    using Kind = engine::StreamServer::Event::Kind;
+    QList<ListenerChange> changes;
+    QSet<QString> present;  // built at the first departure
+    QHash<QString, int> leaving;
+    bool presentBuilt = false;
+    bool update = false;
+    qsizetype count = IPClients.size();
+    qsizetype most = count;
+    for (const auto& event : events) {
+        // From an earlier run: its listeners were dropped with it.
+        if (event.run != m_liveRun)
+            continue;
+        const QString client = QString::fromStdString(event.client);
+        switch (event.kind) {
+            case Kind::AcceptFailed:
+                Q_EMIT acceptFailed(client);
+                continue;
+            case Kind::Connected:
+                IPClients << client;
+                if (presentBuilt)
+                    present.insert(client);
+                most = std::max(most, ++count);
+                changes.append({true, client});
+                break;
+            case Kind::Departed:
+                if (!presentBuilt) {
+                    present = QSet<QString>(IPClients.cbegin(), IPClients.cend());
+                    presentBuilt = true;
+                }
+                // One already kicked from the list is gone from it already.
+                if (present.remove(client)) {
+                    ++leaving[client];
+                    --count;
+                    changes.append({false, client});
+                }
+                break;
+            case Kind::Refused:
+                break;
+        }
+        update = true;
+    }
+    if (!leaving.isEmpty())
+        IPClients.removeIf([&leaving](const QString& client) {
+            const auto it = leaving.find(client);
+            if (it == leaving.end() || *it == 0)
+                return false;
+            --*it;
+            return true;
+        });
+    if (!changes.isEmpty())
+        Q_EMIT listenersChanged(changes, static_cast<int>(most));
+    if (update)
+        raiseUpdate();
+}
+
 void TBassSimpleServer::raiseUpdate() {
     if (OnUpdate)
         OnUpdate(this);
+}
+
+QString TBassSimpleServer::encoderFailureText() const {
+    return u"Не удалось запустить кодировщик\r\n"_s + m_settings.BitRateLame + u"\r\n"_s +
+           describeAudioError(engine::ErrorCode::Create, u"Команда не запустилась или сразу завершилась"_s);
 }
 
 AudioResult TBassSimpleServer::fail(const QString& text) {
@@ -196,9 +283,9 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
         return fail(silence.text());
 
     m_library.engine().setEncoderSource(m_silent->stream());
+    m_restarting = false;
     if (!startEncoder())
-        return fail(u"Не удалось запустить кодировщик\r\n"_s + m_settings.BitRateLame + u"\r\n"_s +
-                    describeAudioError(engine::ErrorCode::Create, u"Команда не запустилась или сразу завершилась"_s));
+        return fail(encoderFailureText());
     m_restartDelayMs = kFirstRestartDelayMs;
 
     bool portIsNumber = false;
@@ -215,7 +302,9 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
         return fail(u"Не удалось открыть сервер для слушателей на "_s + settings.IPADDR.trimmed() + u':' +
                     settings.Port.trimmed() + u"\r\n"_s +
                     describeAudioError(engine::ErrorCode::Init, u"Адрес недоступен или порт занят"_s));
+    m_liveRun = m_server->run();
     m_started = true;
+    Q_EMIT activeChanged(true);
     startRelay(listening.bitrateKbps);
     if (m_player->Status() == PlayerStatus::Playing)
         AttachPlayer(m_player);
@@ -235,25 +324,43 @@ bool TBassSimpleServer::startEncoder() {
             relay->push(bytes, count);
         },
         [this, generation] { postToGui(this, [this, generation] { encoderExited(generation); }); });
-    // An encoder that cannot take its command line (a wrong option, a missing library) ends at once.
-    if (!m_encoder || m_encoder->endsWithin(kStartCheckMs)) {
-        m_encoder.reset();
+    if (!m_encoder)
         return false;
-    }
     m_encoderStarted.start();
+    // An encoder that cannot take its command line (a wrong option, a missing library) ends at once; that is
+    // told when it happens, never waited for here.
+    m_startCheck.start(kStartCheckMs);
     engine::EncoderProcess* encoder = m_encoder.get();
     m_library.engine().setEncoderFeed(
         [encoder](const int16_t* samples, int frames) { return encoder->write(samples, frames); });
     return true;
 }
 
+void TBassSimpleServer::retireEncoder() {
+    m_startCheck.stop();
+    m_library.engine().setEncoderFeed(nullptr);
+    // It may take a second to end: not on this thread.
+    m_reaper.retire(std::move(m_encoder));
+}
+
+void TBassSimpleServer::encoderSettled() {
+    if (!m_started || !m_encoder)
+        return;
+    if (std::exchange(m_restarting, false))
+        Q_EMIT encoderRestarted();
+}
+
 void TBassSimpleServer::encoderExited(quint64 generation) {
     if (!m_started || generation != m_encoderGeneration)
         return;
+    if (m_startCheck.isActive() && !m_restarting) {
+        const AudioResult failed = fail(encoderFailureText());
+        Q_EMIT startFailed(failed);
+        return;
+    }
     // The stream must not go quiet for good: the listener server stays up at its address while the encoder is
     // started again, after a pause that grows while it keeps failing.
-    m_library.engine().setEncoderFeed(nullptr);
-    m_encoder.reset();
+    retireEncoder();
     if (m_encoderStarted.isValid() && m_encoderStarted.elapsed() > kStableRunMs)
         m_restartDelayMs = kFirstRestartDelayMs;
     Q_EMIT encoderDied(m_restartDelayMs / 1000);
@@ -264,9 +371,8 @@ void TBassSimpleServer::encoderExited(quint64 generation) {
 void TBassSimpleServer::restartEncoder() {
     if (!m_started || m_encoder)
         return;
-    if (startEncoder())
-        Q_EMIT encoderRestarted();
-    else
+    m_restarting = true;
+    if (!startEncoder())
         encoderExited(m_encoderGeneration);
 }
 
@@ -275,17 +381,20 @@ bool TBassSimpleServer::encoderRunning() const {
 }
 
 void TBassSimpleServer::Stop() {
-    m_started = false;
+    const bool wasStarted = std::exchange(m_started, false);
     m_restartTimer.stop();
-    m_library.engine().setEncoderFeed(nullptr);
+    retireEncoder();
     m_library.engine().setEncoderSource(0);
-    m_encoder.reset();
     m_relay->stop();
     m_relaySettings.reset();
     m_server->stop();
+    // Events of this run still on their way find another run live and are dropped.
+    m_liveRun = 0;
     m_silent->FreeStream();
     m_serverPort = 0;
     IPClients.clear();
+    if (wasStarted)
+        Q_EMIT activeChanged(false);
     raiseUpdate();
 }
 
@@ -326,7 +435,7 @@ bool TBassSimpleServer::applyOnAir(const Settings& settings) {
         // The old encoder writes out its last frame before the new one begins, so the stream stays whole.
         m_library.engine().setEncoderFeed(nullptr);
         (void)m_encoder->finish(kFinishMs);
-        m_encoder.reset();
+        retireEncoder();
         if (!startEncoder())
             encoderExited(m_encoderGeneration);
     }

@@ -6,12 +6,17 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <QList>
+
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 #include "audio/audio_result.h"
 #include "audio/engine/channel.h"
+#include "audio/engine/encoder_reaper.h"
 #include "audio/engine/icecast_relay.h"
 #include "audio/engine/stream_server.h"
 #include "audio/player_status.h"
@@ -66,11 +71,21 @@ private:
 // The stream server: an external encoder fed with the station's sound, and the listener server that hands its
 // MP3 to listeners. The encoder is never restarted between tracks: it listens to the player's channel while a
 // track plays and to the quiet channel otherwise, so listeners stay connected. Listener comings and goings and
-// the encoder's death reach OnUpdate on the GUI thread, in order; IPClients is only touched there. GUI thread.
+// the encoder's death reach the GUI thread in order; IPClients is only touched there. Comings and goings are
+// gathered and applied a few times a second (listenersChanged, then one OnUpdate), so thousands of listeners
+// arriving at once cost the GUI thread a little per listener, not a whole refresh each. GUI thread.
 class TBassSimpleServer : public QObject {
     Q_OBJECT
 public:
     using Event = std::function<void(TBassSimpleServer* sender)>;
+
+    // One listener who came or went.
+    struct ListenerChange {
+        bool arrived = false;
+        QString client;
+    };
+    // How often at most gathered listener events are applied.
+    static constexpr int kListenerEventsIntervalMs = 200;
 
     // What a start serves: the address and the port as the settings give them (text), the encoder's command
     // line, the listener limit and the bytes of stream a new listener gets at once.
@@ -94,7 +109,8 @@ public:
     // empty or unset.
     std::function<std::optional<engine::IcecastRelay::Settings>()> relaySettings;
 
-    // Starts the encoder on the player's sound and the listener server; a failure stops both and says why.
+    // Starts the encoder on the player's sound and the listener server; a failure stops both and says why. An
+    // encoder that ends at once (it cannot take its command line) is found a moment later: startFailed.
     AudioResult Start(const Settings& settings, TBassSimple* player);
     void Stop();
     // Brings a running stream to new settings without dropping a listener: the name at once, a new command line
@@ -123,6 +139,13 @@ public:
     void AttachSilence(TBassSimple* player);
 
 Q_SIGNALS:
+    // Listeners who came and went since the last time, in order, as IPClients now shows them; `mostAtOnce` is
+    // the most listeners there were at any moment between. OnUpdate follows.
+    void listenersChanged(const QList<TBassSimpleServer::ListenerChange>& changes, int mostAtOnce);
+    // The stream went on or off air (Start succeeded, Stop).
+    void activeChanged(bool active);
+    // The encoder of a start that had succeeded ended within its first moment: the stream is stopped again.
+    void startFailed(const AudioResult& failure);
     // The listener server could not take a connection (no free file descriptors…); it goes on trying. Once per
     // run of failures.
     void acceptFailed(const QString& cause);
@@ -141,13 +164,26 @@ private:
 
     void raiseUpdate();
     AudioResult fail(const QString& text);
+    QString encoderFailureText() const;
     bool startEncoder();
+    void retireEncoder();
+    void encoderSettled();
     void encoderExited(quint64 generation);
     void restartEncoder();
     void startRelay(int bitrateKbps);
     void applyRelaySettings();
+    // Server thread: keeps an event for the GUI thread.
+    void keepEvent(const engine::StreamServer::Event& event);
+    void scheduleEvents();
+    void applyEvents();
 
     AudioLibrary& m_library;
+    std::mutex m_eventsMutex;
+    std::vector<engine::StreamServer::Event> m_events;  // server thread to GUI thread, under m_eventsMutex
+    bool m_eventsPosted = false;                        // under m_eventsMutex: an apply is on its way
+    QTimer m_eventsTimer;
+    QElapsedTimer m_sinceEvents;  // since events were last applied
+    quint64 m_liveRun = 0;        // the listener server's run whose events count; 0 while stopped
     std::unique_ptr<TBassSimpleUserStream> m_silent;
     TBassSimple* m_player = nullptr;
     bool m_started = false;
@@ -157,11 +193,15 @@ private:
     std::unique_ptr<engine::EncoderProcess> m_encoder;
     quint64 m_encoderGeneration = 0;  // notices of an encoder already replaced are dropped
     QElapsedTimer m_encoderStarted;
+    QTimer m_startCheck;        // an encoder that lives this long took its command line
+    bool m_restarting = false;  // the encoder being checked replaces one that died
     QTimer m_restartTimer;
     int m_restartDelayMs = kFirstRestartDelayMs;
     std::unique_ptr<engine::IcecastRelay> m_relay;
     QString m_relayPlace;                                           // "host:port/mount", for the log
     std::optional<engine::IcecastRelay::Settings> m_relaySettings;  // what the relay was started with
+    // Last: it ends before the servers that the encoders it ends may still be writing to.
+    engine::EncoderReaper m_reaper;
 };
 
 // The bit rate a lame command line asks for with -b, or 128.

@@ -74,6 +74,8 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::eRelayName, S::Ini, "tabRelay", "eRelayName", K::Text},
     {Opt::eRelayGenre, S::Ini, "tabRelay", "eRelayGenre", K::Text},
     {Opt::eRelayDescription, S::Ini, "tabRelay", "eRelayDescription", K::Text},
+    // The listener limit of the listeners window: kept, so an unattended station keeps it across restarts.
+    {Opt::eMaxUsers, S::Ini, "ClientsF", "eMaxUsers", K::Integer, 16, "", {}, 0, 1000000},
     {Opt::mRemoveID3Text, S::Texts, "", "mRemoveID3Text", K::Memo},
     {Opt::mGenreList, S::Texts, "", "mGenreList", K::Memo},
     {Opt::tbSPCTCount, S::Session, "", "tbSPCTCount", K::Integer, 50, "", {}, 0, 255},

@@ -43,6 +43,7 @@ enum class Opt {
     eRelayName,
     eRelayGenre,
     eRelayDescription,
+    eMaxUsers,
     mRemoveID3Text,
     mGenreList,
     tbSPCTCount,

@@ -14,7 +14,25 @@
 using namespace Qt::StringLiterals;
 
 BroadcastStatus::BroadcastStatus(StationVars& vars, TBassSimple& player, TBassSimpleServer& server, QObject* parent)
-    : QObject(parent), m_vars(vars), m_player(player), m_server(server) {}
+    : QObject(parent), m_vars(vars), m_player(player), m_server(server) {
+    connect(&server, &TBassSimpleServer::activeChanged, this, &BroadcastStatus::serverActive);
+    if (server.Active())
+        m_sinceOnAir.start();
+}
+
+void BroadcastStatus::serverActive(bool active) {
+    if (active) {
+        m_earlierMs = 1000LL * m_vars.BroadcastSeconds;
+        m_sinceOnAir.start();
+    } else if (m_sinceOnAir.isValid()) {
+        m_vars.BroadcastSeconds = onAirSeconds();
+        m_sinceOnAir.invalidate();
+    }
+}
+
+int BroadcastStatus::onAirSeconds() const {
+    return static_cast<int>((m_earlierMs + (m_sinceOnAir.isValid() ? m_sinceOnAir.elapsed() : 0)) / 1000);
+}
 
 void BroadcastStatus::showPosition() {
     const double seconds = m_player.SecondsPosition();
@@ -27,7 +45,7 @@ void BroadcastStatus::tick() {
     if (!m_server.Active())
         return;
     showPosition();
-    ++m_vars.BroadcastSeconds;
+    m_vars.BroadcastSeconds = onAirSeconds();
     Q_EMIT broadcastTimeChanged(u"Продолжительность вещания: "_s + FormatSeconds(m_vars.BroadcastSeconds));
     Q_EMIT clockChanged(EventLog::clockText(QTime::currentTime()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -8,7 +9,9 @@ class TBassSimpleServer;
 struct StationVars;
 
 // What the window shows of the broadcast while the stream server is on: the track's position in the form the
-// operator picked by clicking it, the time on air and the clock. tick() runs once a second. GUI thread.
+// operator picked by clicking it, the time on air and the clock. tick() runs once a second. The time on air
+// (BroadcastSeconds) is measured on a monotonic clock while the server is on, so ticks that come late or not at
+// all while the thread is busy never slow it down. GUI thread.
 class BroadcastStatus : public QObject {
     Q_OBJECT
 public:
@@ -28,8 +31,12 @@ Q_SIGNALS:
 
 private:
     void showPosition();
+    void serverActive(bool active);
+    int onAirSeconds() const;
 
     StationVars& m_vars;
     TBassSimple& m_player;
     TBassSimpleServer& m_server;
+    QElapsedTimer m_sinceOnAir;  // running while the server is on
+    qint64 m_earlierMs = 0;      // on air before the latest start
 };

@@ -1,5 +1,7 @@
 #include "station/listener_monitor.h"
 
+#include <QSet>
+
 #include <system_error>
 
 #include "audio/bass_simple.h"
@@ -56,23 +58,46 @@ ListenerMonitor::ListenerMonitor(TBassSimpleServer& server, StationVars& vars, E
     connect(&server, &TBassSimpleServer::acceptFailed, this, [this](const QString& cause) {
         m_log.LogError(u"Сервер не может принять подключение слушателя: "_s + cause);
     });
+    connect(&server, &TBassSimpleServer::listenersChanged, this, &ListenerMonitor::listenersChanged);
+}
+
+void ListenerMonitor::logArrival(const QString& client) {
+    const QString address = addressOf(client);
+    m_events.LogEvent(u"+"_s + address, u"Подключение нового слушателя "_s + client,
+                      u"Подключение нового слушателя с адреса "_s + address);
+}
+
+void ListenerMonitor::logDeparture(const QString& client) {
+    const QString address = addressOf(client);
+    m_events.LogEvent(u"-"_s + address, u"Отключение слушателя "_s + client,
+                      u"Отключение слушателя с адреса "_s + address);
+}
+
+void ListenerMonitor::listenersChanged(const QList<TBassSimpleServer::ListenerChange>& changes, int mostAtOnce) {
+    // Each coming and going is its own event, as if each had been its own update.
+    for (const auto& change : changes)
+        change.arrived ? logArrival(change.client) : logDeparture(change.client);
+    m_vars.PeakListeners = std::max(m_vars.PeakListeners, mostAtOnce);
+    // Told already: the update that follows finds nothing new.
+    m_listeners = m_server.IPClients;
 }
 
 void ListenerMonitor::serverUpdate() {
     const QStringList before = m_listeners;
     m_listeners = m_server.IPClients;
+    const auto firstMissing = [](const QStringList& from, const QStringList& in) {
+        const QSet<QString> kept(in.cbegin(), in.cend());
+        for (const QString& client : from)
+            if (!kept.contains(client))
+                return client;
+        return QString();
+    };
     if (m_listeners.size() > before.size()) {
-        for (const QString& client : m_listeners)
-            if (!before.contains(client)) {
-                m_events.LogEvent(u"+"_s + addressOf(client), u"Подключение нового слушателя "_s + client);
-                break;
-            }
+        if (const QString client = firstMissing(m_listeners, before); !client.isEmpty())
+            logArrival(client);
     } else if (m_listeners.size() < before.size()) {
-        for (const QString& client : before)
-            if (!m_listeners.contains(client)) {
-                m_events.LogEvent(u"-"_s + addressOf(client), u"Отключение слушателя "_s + client);
-                break;
-            }
+        if (const QString client = firstMissing(before, m_listeners); !client.isEmpty())
+            logDeparture(client);
     }
     m_vars.PeakListeners = std::max(m_vars.PeakListeners, static_cast<int>(m_listeners.size()));
     m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + virtualCount);

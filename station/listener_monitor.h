@@ -4,13 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "audio/bass_simple_server.h"
 #include "station/repeated_events.h"
-
 #include "station/station_picture.h"
 
 class EventLog;
 class SiteReporter;
-class TBassSimpleServer;
 struct StationVars;
 
 // The address listeners tune in to, "http://address:port", for a server listening on `listenAddress`: the
@@ -18,9 +17,10 @@ struct StationVars;
 // first real one of `machineAddresses`, else this computer's own.
 QString stationUrl(const QString& listenAddress, quint32 port, const QStringList& machineAddresses);
 
-// Keeps the operator informed about listeners: at every update of the stream server it mirrors the server's
-// list, logs the first listener that came or went (repeats from one address merged), keeps the peak, reports
-// the count to the site, and rebuilds the stream's address (empty while the stream is off). GUI thread.
+// Keeps the operator informed about listeners: every listener the server says came or went is logged (repeats
+// from one address merged); at every update of the stream server it mirrors the server's list, logs the first
+// listener that came or went otherwise (a kick), keeps the peak, reports the count to the site, and rebuilds the
+// stream's address (empty while the stream is off). GUI thread.
 class ListenerMonitor : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +32,7 @@ public:
     const QStringList& listeners() const { return m_listeners; }
     // The address listeners tune in to, "http://address:port/"; empty while the stream is off.
     QString streamAddress() const;
-    // The listener limit for the next start ("Лимит:") and the number added to every report ("Накрутка:").
-    int maxUsers = 16;
+    // The number added to every report ("Накрутка:").
     int virtualCount = 1;
 
     void kick(const QString& client);
@@ -48,6 +47,10 @@ Q_SIGNALS:
     void statusPicture(StationPicture picture);
 
 private:
+    void listenersChanged(const QList<TBassSimpleServer::ListenerChange>& changes, int mostAtOnce);
+    void logArrival(const QString& client);
+    void logDeparture(const QString& client);
+
     TBassSimpleServer& m_server;
     StationVars& m_vars;
     EventLog& m_log;

@@ -15,8 +15,8 @@ RepeatedEvents::~RepeatedEvents() {
     flush();
 }
 
-void RepeatedEvents::LogEvent(const QString& key, const QString& text) {
-    const auto [it, first] = m_window.try_emplace(key, Repeats{text, 0});
+void RepeatedEvents::LogEvent(const QString& key, const QString& text, const QString& repeatsText) {
+    const auto [it, first] = m_window.try_emplace(key, Repeats{repeatsText, 0});
     if (first)
         m_log.LogEvent(text);
     else

@@ -21,14 +21,15 @@ public:
     explicit RepeatedEvents(EventLog& log, std::chrono::milliseconds window = kWindow, QObject* parent = nullptr);
     ~RepeatedEvents() override;
 
-    // Events of the same `key` are the same event; `text` is what the first of them logs.
-    void LogEvent(const QString& key, const QString& text);
+    // Events of the same `key` are the same event; `text` is what the first of them logs, `repeatsText` what the
+    // line that counts the repeats says before the count (the repeats may differ in what `text` names).
+    void LogEvent(const QString& key, const QString& text, const QString& repeatsText);
 
 private:
     void flush();
 
     struct Repeats {
-        QString text;
+        QString text;  // of the count's line
         int count = 0;
     };
 

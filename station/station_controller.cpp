@@ -35,6 +35,11 @@ StationController::StationController(const Parts& parts, const QString& appPath,
         Q_EMIT alert(text);
         Q_EMIT streamStateChanged();
     });
+    connect(&m_parts.server, &TBassSimpleServer::startFailed, this, [this](const AudioResult& failure) {
+        showFailure(m_parts.prompt, failure);
+        m_parts.log.LogError(u"Радиопоток не запущен: проверьте кодировщик, адрес и порт в настройках"_s);
+        Q_EMIT streamStateChanged();
+    });
     connect(&m_parts.server, &TBassSimpleServer::encoderRestarted, this, [this] {
         m_parts.log.LogEvent(u"Кодировщик перезапущен, радиопоток восстановлен"_s);
         Q_EMIT streamStateChanged();
@@ -107,7 +112,7 @@ TBassSimpleServer::Settings StationController::serverSettings() const {
                                                             : m_parts.options.text(Opt::eMyCustomIP);
     settings.Port = QString::number(m_parts.options.integer(Opt::ePort));
     settings.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
-    settings.MaxUserCount = m_parts.listeners.maxUsers;
+    settings.MaxUserCount = m_parts.options.integer(Opt::eMaxUsers);
     const QString name = m_parts.options.text(Opt::eRelayName).trimmed();
     settings.StationName = name.isEmpty() ? TBassSimpleServer::Settings{}.StationName : name;
     return settings;

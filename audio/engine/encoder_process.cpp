@@ -108,9 +108,13 @@ std::unique_ptr<EncoderProcess> EncoderProcess::start(const std::string& command
 
 EncoderProcess::EncoderProcess() : m_queue(kMostQueuedFrames * kChannels) {}
 
-EncoderProcess::~EncoderProcess() {
+void EncoderProcess::quiet() {
     m_stopping = true;
     wakeWriter();
+}
+
+EncoderProcess::~EncoderProcess() {
+    quiet();
     // The writer closes the encoder's input, which lets it finish; the rest of its output is not needed.
     if (!threadsEnded(0)) {
         for (int waited = 0; waited < kGraceMs && !m_writerEnded; waited += 5)
@@ -205,7 +209,9 @@ void EncoderProcess::readLoop() {
             continue;
         if (n <= 0)
             break;
-        m_output(buffer.data(), static_cast<size_t>(n));
+        // An encoder on its way out speaks for no stream any more: its last bytes could reach the next run's.
+        if (!m_stopping)
+            m_output(buffer.data(), static_cast<size_t>(n));
     }
     close(m_stdout);
     m_alive = false;

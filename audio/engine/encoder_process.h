@@ -39,6 +39,9 @@ public:
     // Owner thread, once nothing writes any more: the encoder takes everything queued, its input is closed, and
     // it gets up to `ms` milliseconds to end by itself, so a file it writes is complete. False when it did not.
     bool finish(int ms);
+    // Any thread: nothing more is handed on or told of its exit, and its input closes, so it ends soon. For an
+    // encoder about to be ended elsewhere (EncoderReaper).
+    void quiet();
 
 private:
     EncoderProcess();

@@ -116,6 +116,8 @@ public:
             std::lock_guard lock(m_mutex);
             m_connected = false;
             m_pending.clear();
+            // A flush posted to the stopped loop never ran: left set, it would keep the next run mute.
+            m_flushPosted = false;
         }
         std::unique_ptr<asio::io_context> io;
         {

@@ -76,13 +76,22 @@ bool ListenerSet::attend(const ListenerFeed& feed, std::vector<std::string>& gon
             continue;  // dropped by an earlier event of this call
         bool ok = (event.events & (EPOLLERR | EPOLLHUP)) == 0;
         if (ok && (event.events & EPOLLIN))
-            ok = drainReads(it->first, it->second, more);
+            ok = drainReads(it->first, it->second, feed, more);
         if (ok && (event.events & EPOLLOUT))
             ok = send(it->first, it->second, feed);
         if (!ok)
             drop(it, gone);
     }
     return more;
+}
+
+void ListenerSet::probeHalfClosed(const ListenerFeed& feed, std::vector<std::string>& gone) {
+    for (auto at = m_halfClosed.begin(); at != m_halfClosed.end();) {
+        const int socket = *at++;
+        const auto it = m_listeners.find(socket);
+        if (it != m_listeners.end() && !it->second.waitingWritable && !send(socket, it->second, feed))
+            drop(it, gone);
+    }
 }
 
 void ListenerSet::remove(const std::string& name, std::vector<std::string>& gone) {
@@ -176,7 +185,7 @@ bool ListenerSet::tooFarBehind(const Listener& listener, const ListenerFeed& fee
     return feed.head > listener.position + m_mostBehindBytes;
 }
 
-bool ListenerSet::drainReads(int socket, Listener& listener, bool& more) {
+bool ListenerSet::drainReads(int socket, Listener& listener, const ListenerFeed& feed, bool& more) {
     // A listener sends nothing after its request: what comes is read and let go. The end of its sending side alone
     // (a half-close after the request) is not leaving; a listener that is really gone shows at a send.
     std::array<char, 4096> scratch;
@@ -186,7 +195,9 @@ bool ListenerSet::drainReads(int socket, Listener& listener, bool& more) {
             continue;
         if (n == 0) {
             watch(socket, listener, false, listener.waitingWritable);
-            return true;
+            m_halfClosed.insert(socket);
+            // Whether it left shows at the next send; sent now, its place is free as soon as the reset comes.
+            return send(socket, listener, feed);
         }
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     }
@@ -209,6 +220,7 @@ void ListenerSet::drop(Listeners::iterator it, std::vector<std::string>& gone) {
     // Said out loud rather than left to close(): a socket another process still holds would stay open, and in
     // the epoll set under a number the next listener gets.
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, it->first, nullptr);
+    m_halfClosed.erase(it->first);
     ::shutdown(it->first, SHUT_RDWR);
     ::close(it->first);
     gone.push_back(std::move(it->second.name));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "audio/engine/stream_chunk.h"
@@ -46,6 +47,11 @@ public:
     bool attend(const ListenerFeed& feed, std::vector<std::string>& gone);
     // Drops the listener of that name, or every listener for an empty name.
     void remove(const std::string& name, std::vector<std::string>& gone);
+    // Listeners that closed their sending side: each has either left for good or only half-closed, which only a
+    // send can tell (a gone listener answers it with a reset, which the epoll set then reports).
+    size_t halfClosed() const { return m_halfClosed.size(); }
+    // Sends those listeners what they are due now, so the ones that left show at once.
+    void probeHalfClosed(const ListenerFeed& feed, std::vector<std::string>& gone);
 
 private:
     struct Listener {
@@ -65,7 +71,7 @@ private:
     bool send(int socket, Listener& listener, const ListenerFeed& feed);
     bool tooFarBehind(const Listener& listener, const ListenerFeed& feed) const;
     // False when the socket failed.
-    bool drainReads(int socket, Listener& listener, bool& more);
+    bool drainReads(int socket, Listener& listener, const ListenerFeed& feed, bool& more);
     // Sets what the epoll set waits for on the listener.
     void watch(int socket, Listener& listener, bool reads, bool writable);
     void drop(Listeners::iterator it, std::vector<std::string>& gone);
@@ -73,7 +79,8 @@ private:
     size_t m_mostBehindBytes;
     uint16_t m_metaInterval;
     int m_epoll = -1;
-    Listeners m_listeners;  // by socket
+    Listeners m_listeners;                 // by socket
+    std::unordered_set<int> m_halfClosed;  // sockets of listeners that closed their sending side
     std::shared_ptr<const std::string> m_emptyBlock;
 };
 

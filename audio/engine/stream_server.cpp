@@ -33,6 +33,8 @@ constexpr auto kRoundCheck = std::chrono::milliseconds(100);
 constexpr size_t kRoundMostBytes = 64 * 1024;
 // The pause before accepting again after a failed accept: the cause (no free descriptors) lasts a while.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(200);
+// How long a request at the limit may wait for a listener in doubt to show whether it left.
+constexpr auto kMostWaitForRoom = std::chrono::milliseconds(1000);
 
 }  // namespace
 
@@ -85,6 +87,7 @@ public:
             m_frames.reset();
         }
         m_feed = ListenerFeed{};
+        ++m_run;
         m_servedAt = std::chrono::steady_clock::now();
         m_servedHead = 0;
         m_clients = 0;
@@ -115,6 +118,7 @@ public:
             session->socket.close(ignored);
         }
         m_sessions.clear();
+        m_waitingForRoom.clear();
         m_readiness.reset();
         m_listeners.reset();
         m_feed = ListenerFeed{};
@@ -127,6 +131,8 @@ public:
             io = std::move(m_io);
         }
     }
+
+    uint64_t run() const { return m_run; }
 
     void push(const uint8_t* bytes, size_t count) {
         if (count == 0)
@@ -199,6 +205,11 @@ private:
         bool closed = false;
     };
     using SessionPtr = std::shared_ptr<Session>;
+    struct WaitingForRoom {
+        SessionPtr session;
+        ListenerRequest request;
+        std::chrono::steady_clock::time_point until;
+    };
 
     void accept() {
         auto session = std::make_shared<Session>(*m_io);
@@ -233,7 +244,7 @@ private:
     // departing listeners free be used.
     void acceptLater(const asio::error_code& error) {
         if (!m_acceptFailing)
-            m_events({Event::Kind::AcceptFailed, error.message()});
+            tell(Event::Kind::AcceptFailed, error.message());
         m_acceptFailing = true;
         m_acceptRetry->expires_after(kAcceptRetry);
         m_acceptRetry->async_wait([this](const asio::error_code& e) {
@@ -288,12 +299,7 @@ private:
                                                 answerDocument(session, request);
                                                 return;
                                             }
-                                            if (m_clients >= m_settings.maxClients) {
-                                                m_events({Event::Kind::Refused, session->name});
-                                                refuse(session, 503);
-                                                return;
-                                            }
-                                            begin(session, request);
+                                            admitOrWait(session, request);
                                         });
     }
 
@@ -369,7 +375,7 @@ private:
             return;
         ++m_clients;
         m_peakClients = std::max(m_peakClients, m_clients);
-        m_events({Event::Kind::Connected, session->name});
+        tell(Event::Kind::Connected, session->name);
         // The feed is brought up to date after the start is chosen, so it reaches at least that far.
         const uint64_t start = burstStart();
         std::vector<std::string> gone;
@@ -443,6 +449,7 @@ private:
                 m_servedHead = head;
                 pumpAll();
             }
+            settleWaiting(head);
             serveRound();
         });
     }
@@ -456,7 +463,64 @@ private:
     void departed(const std::vector<std::string>& gone) {
         for (const auto& name : gone) {
             --m_clients;
-            m_events({Event::Kind::Departed, name});
+            tell(Event::Kind::Departed, name);
+        }
+        // Places freed: requests that waited for one are served in the order they came.
+        while (!gone.empty() && !m_waitingForRoom.empty() && m_clients < m_settings.maxClients) {
+            const WaitingForRoom waiting = m_waitingForRoom.front();
+            m_waitingForRoom.pop_front();
+            if (!waiting.session->closed)
+                begin(waiting.session, waiting.request);
+        }
+    }
+
+    void tell(Event::Kind kind, const std::string& client) { m_events({kind, client, m_run}); }
+
+    // A request for the stream: served while there is room. At the limit it waits if some listener may have left
+    // without a send having shown it yet; else, or once the wait is over, it is refused.
+    void admitOrWait(const SessionPtr& session, const ListenerRequest& request) {
+        if (m_clients >= m_settings.maxClients) {
+            // What the listeners' sockets say may not have been heard yet: one may have just left.
+            std::vector<std::string> gone;
+            m_listeners->attend(feed(), gone);
+            departed(gone);
+        }
+        if (m_clients < m_settings.maxClients) {
+            begin(session, request);
+            return;
+        }
+        if (m_listeners->halfClosed() == 0) {
+            refuseForLimit(session);
+            return;
+        }
+        m_waitingForRoom.push_back({session, request, std::chrono::steady_clock::now() + kMostWaitForRoom});
+        std::vector<std::string> gone;
+        m_listeners->probeHalfClosed(feed(), gone);
+        departed(gone);
+    }
+
+    void refuseForLimit(const SessionPtr& session) {
+        tell(Event::Kind::Refused, session->name);
+        refuse(session, 503);
+    }
+
+    // Each check of the round: listeners in doubt are sent the new sound, which shows those that left, and
+    // requests that waited long enough for room, or wait for no one in doubt any more, are refused.
+    void settleWaiting(uint64_t head) {
+        if (m_waitingForRoom.empty())
+            return;
+        if (head != m_probedHead) {
+            m_probedHead = head;
+            std::vector<std::string> gone;
+            m_listeners->probeHalfClosed(feed(), gone);
+            departed(gone);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        while (!m_waitingForRoom.empty() && (m_waitingForRoom.front().until <= now || m_listeners->halfClosed() == 0)) {
+            const SessionPtr session = m_waitingForRoom.front().session;
+            m_waitingForRoom.pop_front();
+            if (!session->closed)
+                refuseForLimit(session);
         }
     }
 
@@ -486,7 +550,10 @@ private:
     ListenerFeed m_feed;                                                // server thread
     std::array<std::shared_ptr<const std::string>, 2> m_streamHeaders;  // without and with metadata
     int m_clients = 0;                                                  // server thread: listeners being served
-    int m_peakClients = 0;  // server thread: the most served at once since start
+    int m_peakClients = 0;                        // server thread: the most served at once since start
+    std::deque<WaitingForRoom> m_waitingForRoom;  // server thread: requests at the limit, oldest first
+    uint64_t m_probedHead = 0;                    // server thread: the stream's head when those in doubt were sent it
+    uint64_t m_run = 0;                           // owner thread writes, before the server thread starts
 
     std::unique_ptr<asio::steady_timer> m_round;
     std::chrono::steady_clock::time_point m_servedAt;  // server thread: the last round
@@ -514,6 +581,10 @@ uint16_t StreamServer::start(const Settings& settings) {
 
 void StreamServer::stop() {
     m_impl->stop();
+}
+
+uint64_t StreamServer::run() const {
+    return m_impl->run();
 }
 
 void StreamServer::push(const uint8_t* bytes, size_t count) {

@@ -15,6 +15,9 @@ namespace engine {
 // raise no events and take no listener's place; any other path is the stream. Requests
 // that are malformed, too large, of another method than GET or HEAD, or not complete in time are answered with
 // an error and closed. A failed accept (no file descriptors left) never stops the server: it tries again shortly.
+// A listener that leaves frees its place as soon as the network shows it; one that only half-closes after its
+// request keeps listening. A request at the limit while some listener is in doubt (it closed its sending side,
+// and no send has told yet whether it left) waits for the next sound before it is served or refused.
 //
 // Threads: start() and stop() for the owner; push(), setTitle(), setIdentity() and kick() for any thread. Events are
 // raised on the server's thread, in the order they happen; a handler must not block.
@@ -29,6 +32,7 @@ public:
         };
         Kind kind;
         std::string client;  // "address:port"; for AcceptFailed, the cause
+        uint64_t run = 0;    // the start it belongs to, see run()
     };
     using Events = std::function<void(const Event&)>;
 
@@ -69,6 +73,9 @@ public:
     // Listens on the address and port; the port actually listened on, or 0 when that is impossible.
     uint16_t start(const Settings& settings);
     void stop();
+    // The number of the latest start; its events carry it, so one still on its way after a stop or a new start
+    // shows as stale. Owner thread.
+    uint64_t run() const;
 
     void push(const uint8_t* bytes, size_t count);
     void setTitle(const std::string& utf8Title);

@@ -12,13 +12,14 @@
 
 #include "services/prompt.h"
 #include "services/ui/named_widgets.h"
+#include "services/ui/option_binder.h"
 #include "services/ui/panel_status_bar.h"
 #include "station/listener_monitor.h"
 #include "station/station_vars.h"
 
 using namespace Qt::StringLiterals;
 
-ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& prompt, QWidget* parent)
+ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& prompt, Options& options, QWidget* parent)
     : QDialog(parent), m_monitor(monitor), m_vars(vars), m_prompt(prompt) {
     setObjectName(u"ClientsF"_s);
     setWindowTitle(u"Слушатели радио"_s);
@@ -40,9 +41,6 @@ ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& pr
     connect(report, &QPushButton::clicked, &m_monitor, &ListenerMonitor::reportNow);
 
     auto* limit = named(u"eMaxUsers"_s, new QSpinBox);
-    limit->setRange(0, 1000000);
-    limit->setValue(m_monitor.maxUsers);
-    connect(limit, &QSpinBox::valueChanged, this, [this](int v) { m_monitor.maxUsers = v; });
     // The extra count is set here but, as designed, not shown; the window owns it all the same.
     auto* extra = named(u"eVirtualCount"_s, new QSpinBox(this));
     extra->setRange(0, 1000000);
@@ -71,13 +69,21 @@ ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& pr
     layout->addLayout(buttons);
     layout->addWidget(m_status);
 
+    bindOptionControls(this, options);
     connect(&m_monitor, &ListenerMonitor::updated, this, &ClientsForm::refresh);
     refresh();
 }
 
+void ClientsForm::showEvent(QShowEvent* event) {
+    refresh();
+    QDialog::showEvent(event);
+}
+
 void ClientsForm::refresh() {
+    // There may be thousands: a hidden window's list is filled when it shows.
     m_list->clear();
-    m_list->addItems(m_monitor.listeners());
+    if (isVisible())
+        m_list->addItems(m_monitor.listeners());
     m_streamAddress->setText(m_monitor.streamAddress());
     m_status->setPanelText(0, u"Слушателей: "_s + QString::number(m_monitor.listeners().size()));
     m_status->setPanelText(1, u"Максимум: "_s + QString::number(m_vars.PeakListeners));

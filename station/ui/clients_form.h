@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class ListenerMonitor;
+class Options;
 class PanelStatusBar;
 class Prompt;
 class QLineEdit;
@@ -14,7 +15,11 @@ struct StationVars;
 class ClientsForm : public QDialog {
     Q_OBJECT
 public:
-    ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& prompt, QWidget* parent = nullptr);
+    ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& prompt, Options& options,
+                QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void refresh();

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -40,7 +41,12 @@ TEST(ClientsFormTest, ShowsTheStreamAddressListenersUseWhileOnAir) {
     StationVars vars;
     ListenerMonitor monitor{server, vars, log, site};
     server.OnUpdate = [&monitor](TBassSimpleServer*) { monitor.serverUpdate(); };
-    ClientsForm form{monitor, vars, prompt};
+    ClientsForm form{monitor, vars, prompt, options};
+    auto* limit = form.findChild<QSpinBox*>(u"eMaxUsers"_s);
+    ASSERT_TRUE(limit);
+    EXPECT_EQ(limit->value(), 16);
+    limit->setValue(40);
+    EXPECT_EQ(options.integer(Opt::eMaxUsers), 40) << "the limit is an option, kept with the settings";
     auto* address = form.findChild<QLineEdit*>(u"eStreamURL"_s);
     ASSERT_TRUE(address);
     EXPECT_TRUE(address->text().isEmpty()) << "nothing to tune in to before the start";

@@ -1,87 +1,199 @@
 // The real program, started as a desktop session would start it and ended with SIGTERM.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
+#include "station/playlist_file.h"
 #include "tests/support/files.h"
+#include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
+#include "tests/support/private_bus.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// A program folder of its own, as the build lays it out, with the program ready to start.
-class ProgramProcess : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_PROGRAM), program));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), path(u"DB.mdb"_s)));
-        // The start-up update check goes to a local address where nothing answers. Lines end in LF here, in CR LF
-        // once the program has saved the file.
-        writeBytes(path(u"settings.ini"_s), "[tabConnection]\nePort=8000\n[sGroupBox3]\nUpdateURL=http://127.0.0.1:" +
+// A copy of the program in a folder of its own, with the settings a test gives; its start-up update check goes
+// to a local address where nothing answers. Lines end in LF here, in CR LF once the program has saved the file.
+class ProgramRun {
+public:
+    explicit ProgramRun(const QByteArray& settings) {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_PROGRAM), path(u"marvolin"_s)));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), path(u"DB.mdb"_s)));
+        writeBytes(path(u"settings.ini"_s), settings + "[sGroupBox3]\nUpdateURL=http://127.0.0.1:" +
                                                 QByteArray::number(freePort()) + "/Marvolin.dat\n");
     }
-    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-    void start(QProcess& process) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, {});
-        ASSERT_TRUE(process.waitForStarted(10000));
+    ~ProgramRun() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
     }
 
-    QTemporaryDir dir;
-    const QString program = path(u"marvolin"_s);
+    QString path(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+
+    bool launch(const QString& busAddress = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        if (!busAddress.isEmpty())
+            env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, busAddress);
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(path(u"marvolin"_s), {});
+        return process.waitForStarted(10000);
+    }
+
+    // Starts it and waits until it has opened its log, so its event loop is about to run.
+    bool start(const QString& busAddress = {}) {
+        QFile::remove(path(u"Log.txt"_s));  // a log of an earlier run would say nothing of this one
+        if (!launch(busAddress))
+            return false;
+        const bool logged = QTest::qWaitFor([this] { return QFile::exists(path(u"Log.txt"_s)); }, 30000);
+        QTest::qWait(500);
+        return logged;
+    }
+
+    // SIGTERM; whether it ended normally within `ms`.
+    bool terminate(int ms) {
+        process.terminate();
+        return process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QStringList logLines() const { return readUtf8(path(u"Log.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts); }
+
+    QProcess process;
+
+private:
+    QTemporaryDir m_dir;
 };
 
-TEST_F(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
-    QProcess process;
-    start(process);
+TEST(ProgramProcess, SigtermEndsTheProgramInOrderAndSavesTheSettings) {
+    ProgramRun program("[tabConnection]\nePort=8000\n");
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.terminate(30000));
 
-    const QString log = path(u"Log.txt"_s);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(log); }, 30000));
-    QTest::qWait(500);  // let the event loop start
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
-
-    EXPECT_TRUE(readUtf8(path(u"settings.ini"_s)).startsWith(u"[tabConnection]\r\n"_s));
-    const QStringList lines = readUtf8(log).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    EXPECT_TRUE(readUtf8(program.path(u"settings.ini"_s)).startsWith(u"[tabConnection]\r\n"_s));
+    const QStringList lines = program.logLines();
     const QStringList expected{u"База данных закрыта"_s, u"База данных загружена"_s, u"Получение списка IP-адресов"_s,
                                u"База данных закрыта"_s};
-    ASSERT_EQ(lines.size(), expected.size()) << readUtf8(log).toStdString();
+    ASSERT_EQ(lines.size(), expected.size()) << lines.join(u'\n').toStdString();
     for (int i = 0; i < lines.size(); ++i)
         EXPECT_TRUE(
             QRegularExpression(u"^\\[.+ .+\\] Event \\(0\\) "_s + expected[i] + u'$').match(lines[i]).hasMatch())
             << lines[i].toStdString();
 }
 
-TEST_F(ProgramProcess, APluginThatEndedTheProgramWhileLoadingIsLeftOutAtTheNextStart) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath(u"BBplugin"_s));
-    const QString plugin = path(u"BBplugin/crash.so"_s);
+TEST(ProgramProcess, APluginThatEndedTheProgramWhileLoadingIsLeftOutAtTheNextStart) {
+    ProgramRun program("[tabConnection]\nePort=8000\n");
+    ASSERT_TRUE(QDir(program.path(QString())).mkpath(u"BBplugin"_s));
+    const QString plugin = program.path(u"BBplugin/crash.so"_s);
     ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_CRASHING_PLUGIN), plugin));
-    {
-        QProcess process;
-        start(process);
-        ASSERT_TRUE(process.waitForFinished(30000));
-        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
-        EXPECT_TRUE(QFile::exists(plugin + u".loading"_s));
-    }
-    QProcess process;
-    start(process);
+    ASSERT_TRUE(program.launch());
+    ASSERT_TRUE(program.process.waitForFinished(30000));
+    EXPECT_EQ(program.process.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(QFile::exists(plugin + u".loading"_s));
+
+    ASSERT_TRUE(program.launch());
     const QString told = u"Визуальный модуль \""_s + plugin + u"\" не загружен: программа завершилась аварийно"_s;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return readUtf8(path(u"Errors.txt"_s)).contains(told); }, 30000));
-    process.terminate();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readUtf8(program.path(u"Errors.txt"_s)).contains(told); }, 30000));
+    EXPECT_TRUE(program.terminate(30000));
+}
+
+TEST(ProgramProcess, TheListenerLimitIsKeptAcrossARestart) {
+    ProgramRun program("[ClientsF]\neMaxUsers=2500\n");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.terminate(30000));
+        EXPECT_TRUE(readUtf8(program.path(u"settings.ini"_s)).contains(u"[ClientsF]\r\neMaxUsers=2500\r\n"_s))
+            << "run " << run;
+    }
+}
+
+// The station's media-player face on the private bus.
+class Mpris {
+public:
+    explicit Mpris(const QString& address) : m_bus(QDBusConnection::connectToBus(address, u"mpris-test"_s)) {}
+    ~Mpris() { QDBusConnection::disconnectFromBus(u"mpris-test"_s); }
+
+    // A property of the player, or an invalid value when no answer came within `ms`.
+    QVariant property(const QString& name, int ms) {
+        QDBusMessage get =
+            QDBusMessage::createMethodCall(kService, kPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        get << u"org.mpris.MediaPlayer2.Player"_s << name;
+        const QDBusMessage reply = m_bus.call(get, QDBus::Block, ms);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+    void command(const QString& name) {
+        m_bus.call(QDBusMessage::createMethodCall(kService, kPath, u"org.mpris.MediaPlayer2.Player"_s, name),
+                   QDBus::Block, 5000);
+    }
+
+private:
+    static inline const QString kService = u"org.mpris.MediaPlayer2.marvolin"_s;
+    static inline const QString kPath = u"/org/mpris/MediaPlayer2"_s;
+    QDBusConnection m_bus;
+};
+
+TEST(ProgramProcess, ThousandsOfListenersComingAndGoingLeaveTheProgramAnsweringAndEndingOnTime) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    const uint16_t port = freePort();
+    ProgramRun program("[tabConnection]\nePort=" + QByteArray::number(port) +
+                       "\ncbMyIPAdress=0\nrbSelectIP=0\nrbIPCustom=1\neMyCustomIP=127.0.0.1\n"
+                       "[tabIntegration]\nchUseIntegration=0\n[ClientsF]\neMaxUsers=10000\n");
+    const QString tone = program.path(u"tone.mp3"_s);
+    makeTone(tone, {.seconds = 120, .frequency = 440});
+    ASSERT_TRUE(
+        SavePlaylist(program.path(u"LastPlaylist.mvpl"_s), {{tone, u"Тон"_s, u"Ля"_s, u"2:00"_s, u"120"_s}}, 0));
+    ASSERT_TRUE(program.start(bus.address));
+    Mpris mpris(bus.address);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mpris.property(u"PlaybackStatus"_s, 1000).isValid(); }, 20000));
+    mpris.command(u"Play"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mpris.property(u"PlaybackStatus"_s, 1000) == u"Playing"_s; }, 20000));
+
+    const int slots = 3000;
+    QProcess crowd;
+    crowd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    crowd.start(u"python3"_s, {QStringLiteral(MARVOLIN_TESTS_DIR "/support/listener_crowd.py"), QString::number(port),
+                               QString::number(slots), u"12"_s});
+    ASSERT_TRUE(crowd.waitForStarted(10000));
+    // Asked every half second while they come and go, and a few times after: it answers within a second each time.
+    int asked = 0;
+    int unanswered = 0;
+    for (int i = 0; i < 120 && crowd.state() != QProcess::NotRunning; ++i, ++asked) {
+        unanswered += !mpris.property(u"PlaybackStatus"_s, 1000).isValid();
+        QTest::qWait(500);
+    }
+    ASSERT_TRUE(crowd.state() == QProcess::NotRunning || crowd.waitForFinished(30000));
+    const QString result = QString::fromLatin1(crowd.readAllStandardOutput()).trimmed();
+    for (int i = 0; i < 4; ++i, ++asked) {
+        unanswered += !mpris.property(u"PlaybackStatus"_s, 1000).isValid();
+        QTest::qWait(500);
+    }
+    EXPECT_EQ(unanswered, 0) << "of " << asked << "; the listeners: " << result.toStdString();
+    std::cout << "listeners: " << result.toStdString() << ", MPRIS asked " << asked << " times\n";
+    const QStringList figures = result.split(u' ');
+    ASSERT_EQ(figures.size(), 10) << result.toStdString();
+    EXPECT_GE(figures[1].toInt(), slots) << result.toStdString();
+    EXPECT_EQ(figures[5].toInt(), 0) << "none refused below the limit: " << result.toStdString();
+
+    EXPECT_TRUE(program.terminate(5000)) << "SIGTERM ends it within five seconds";
+    const QString log = program.logLines().join(u'\n');
+    EXPECT_TRUE(log.contains(u"Подключение нового слушателя 127.0.0.1:"_s));
+    EXPECT_TRUE(log.contains(u"Подключение нового слушателя с адреса 127.0.0.1 (повторов: "_s));
 }
 
 }  // namespace

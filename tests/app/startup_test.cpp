@@ -149,7 +149,7 @@ TEST_F(StartupTest, ClosingTheWindowEndsTheProgramAndExitWritesTheSettings) {
     const QString ini = readUtf8(path(u"settings.ini"_s));
     EXPECT_TRUE(ini.startsWith(u"[tabConnection]\r\nePort=8000\r\n"_s)) << ini.toStdString();
     EXPECT_TRUE(ini.contains(u"chUseIntegration=1\r\n[tabRelay]\r\n"_s)) << "the relay's section after the others";
-    EXPECT_TRUE(ini.endsWith(u"eRelayDescription=\r\n"_s));
+    EXPECT_TRUE(ini.endsWith(u"eRelayDescription=\r\n[ClientsF]\r\neMaxUsers=16\r\n"_s)) << "the listener limit last";
     EXPECT_TRUE(QFileInfo::exists(path(u"Texts/mGenreList.txt"_s)));
 }
 

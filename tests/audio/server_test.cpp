@@ -3,15 +3,19 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTcpSocket>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "audio/bass_simple_fx.h"
 #include "audio/engine/encoder_process.h"
 #include "tests/audio/audio_fixture.h"
+#include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
 #include "tests/support/wait_for.h"
@@ -114,7 +118,7 @@ TEST_F(ServerTest, TheListenerLimitRefusesTheNextUntilOneLeaves) {
     QProcess* refused = client(u"curl"_s, {u"-s"_s, u"-f"_s, u"--max-time"_s, u"10"_s, u"-o"_s, u"/dev/null"_s, url()});
     ASSERT_TRUE(waitFor([refused] { return refused->state() == QProcess::NotRunning; }));
     EXPECT_EQ(refused->exitCode(), 22) << "an error status";
-    EXPECT_GT(updates, before) << "a refusal still updates";
+    EXPECT_TRUE(waitFor([&] { return updates > before; })) << "a refusal still updates";
     EXPECT_EQ(server.IPClients.size(), 16);
 
     clients.front()->kill();
@@ -139,14 +143,70 @@ TEST_F(ServerTest, StartFailuresSayWhy) {
                              settings.IPADDR + u":0\r\nАдрес недоступен или порт занят, код BASS_ERROR_INIT (8)"_s);
     EXPECT_FALSE(server.Active());
 
-    // An encoder that cannot be started, and one that ends at once (here: lame given an option it lacks).
-    for (const QString& encoder : {u"no-such-encoder-here -r -"_s, u"lame --no-such-option -r - -"_s}) {
-        settings.Port = QString::number(freePort());
-        settings.BitRateLame = encoder;
-        EXPECT_EQ(failure(), u"Ошибка запуска радиостанции|Не удалось запустить кодировщик\r\n"_s + encoder +
-                                 u"\r\nКоманда не запустилась или сразу завершилась, код BASS_ERROR_CREATE (33)"_s);
-        EXPECT_FALSE(server.Active()) << encoder.toStdString();
+    // An encoder that cannot be started is told by the start itself; one that ends at once (here: lame given an
+    // option it lacks) a moment later, without the start waiting for it.
+    const auto cannotInit = [](const QString& encoder) {
+        return u"Ошибка запуска радиостанции|Не удалось запустить кодировщик\r\n"_s + encoder +
+               u"\r\nКоманда не запустилась или сразу завершилась, код BASS_ERROR_CREATE (33)"_s;
+    };
+    settings.Port = QString::number(freePort());
+    settings.BitRateLame = u"no-such-encoder-here -r -"_s;
+    EXPECT_EQ(failure(), cannotInit(settings.BitRateLame));
+    EXPECT_FALSE(server.Active());
+
+    QStringList told;
+    QObject::connect(&server, &TBassSimpleServer::startFailed, &server,
+                     [&told](const AudioResult& failed) { told << failed.caption() + u'|' + failed.text(); });
+    settings.BitRateLame = u"lame --no-such-option -r - -"_s;
+    EXPECT_TRUE(start().ok());
+    ASSERT_TRUE(waitFor([&told] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList{cannotInit(settings.BitRateLame)});
+    EXPECT_FALSE(server.Active());
+}
+
+// A plain listener that asks for the stream; the event loop is not needed for it.
+std::unique_ptr<QTcpSocket> rawListener(const QString& port) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(u"127.0.0.1"_s, static_cast<quint16>(port.toUInt()));
+    EXPECT_TRUE(socket->waitForConnected(5000));
+    socket->write("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_TRUE(socket->waitForBytesWritten(5000));
+    return socket;
+}
+
+TEST_F(ServerTest, AListenerOfARunThatEndedIsNeverListed) {
+    ASSERT_TRUE(start().ok());
+    const auto listener = rawListener(settings.Port);
+    // The server has told of the listener, but the GUI thread has not heard it yet when the run ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (const bool restart : {false, true}) {
+        if (restart)
+            ASSERT_TRUE(start().ok());
+        else
+            server.Stop();
+        pause(1000);
+        EXPECT_TRUE(server.IPClients.isEmpty()) << (restart ? "after a new start" : "after the stop");
     }
+}
+
+TEST_F(ServerTest, ManyListenersArrivingAtOnceAreToldTogether) {
+    settings.MaxUserCount = 1000;
+    ASSERT_TRUE(start().ok());
+    int told = 0;
+    QObject::connect(&server, &TBassSimpleServer::listenersChanged, &server,
+                     [&told](const QList<TBassSimpleServer::ListenerChange>& changes, int) {
+                         told += static_cast<int>(changes.size());
+                     });
+    const int before = updates;
+    std::vector<std::unique_ptr<QTcpSocket>> listeners;
+    for (int i = 0; i < 200; ++i)
+        listeners.push_back(rawListener(settings.Port));
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.size() == 200; }));
+    EXPECT_EQ(told, 200) << "each one told";
+    EXPECT_LT(updates - before, 20) << "in a few updates, not one each";
+    listeners.clear();
+    ASSERT_TRUE(waitFor([this] { return server.IPClients.isEmpty(); }));
+    EXPECT_EQ(told, 400);
 }
 
 TEST_F(ServerTest, AnEncoderThatDiesOnAirComesBackAndListenersHearMusicAgain) {
@@ -162,6 +222,7 @@ TEST_F(ServerTest, AnEncoderThatDiesOnAirComesBackAndListenersHearMusicAgain) {
     ASSERT_TRUE(waitFor([&] { return QFile::exists(pidFile) && QFile(pidFile).size() > 0; }));
     QFile file(pidFile);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    pause(1000);  // past its first moment: an encoder that ends in that one failed to start
     ::kill(file.readAll().trimmed().toInt(), SIGKILL);
 
     ASSERT_TRUE(waitFor([&] { return restarted == 1; }));
@@ -169,6 +230,22 @@ TEST_F(ServerTest, AnEncoderThatDiesOnAirComesBackAndListenersHearMusicAgain) {
     EXPECT_TRUE(server.Active()) << "the listener server kept its address";
     EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
     player.Stop();
+}
+
+TEST_F(ServerTest, StoppingLeavesAnEncoderThatIsSlowToEndToEndElsewhere) {
+    // An encoder that outlives its input and ignores SIGTERM: it takes a while to end, and is killed at last.
+    const QString pidFile = path(u"encoder.pid"_s);
+    settings.BitRateLame =
+        u"sh -c \"trap '' TERM; echo $$ > "_s + pidFile + u"; lame -r -s 44100 -b 128 - -; sleep 30\""_s;
+    ASSERT_TRUE(start().ok());
+    ASSERT_TRUE(waitFor([&] { return QFile(pidFile).size() > 0; }));
+    pause(500);
+    const pid_t encoder = static_cast<pid_t>(readBytes(pidFile).trimmed().toInt());
+    ASSERT_GT(encoder, 0);
+    server.Stop();
+    EXPECT_FALSE(server.Active());
+    EXPECT_EQ(::kill(encoder, 0), 0) << "the stop did not wait for it";
+    EXPECT_TRUE(waitFor([encoder] { return ::kill(encoder, 0) != 0; }, 10000)) << "and it ended all the same";
 }
 
 TEST(ServerCommandLine, BitRateFromTheEncoderCommand) {

@@ -258,6 +258,25 @@ TEST_F(IcecastRelayTest, ListenersOfTheMountHearTheStreamAndSeeItsTitleAcrossARe
     relay.stop();
 }
 
+TEST_F(IcecastRelayTest, ARelayStoppedWhileSendingIsHeardAgainAfterItsNextStart) {
+    IcecastRelay relay([this](const auto& e) { seen(e); });
+    const std::vector<uint8_t> piece(1600, 0);
+    const std::string mount = "http://127.0.0.1:" + std::to_string(icecast.port()) + "/marvolin";
+    // Stopped right after a push, a send is still due: the next start must not be left waiting for it.
+    for (size_t starts = 1; starts <= 3; ++starts) {
+        relay.start(icecast.relaySettings());
+        ASSERT_TRUE(seen.waitFor(IcecastRelay::Event::Kind::Connected, starts));
+        relay.push(piece.data(), piece.size());
+        relay.stop();
+    }
+    relay.start(icecast.relaySettings());
+    ASSERT_TRUE(seen.waitFor(IcecastRelay::Event::Kind::Connected, 4));
+    TonePusher tone(temp("relay-restart.mp3"), [&relay](const uint8_t* b, size_t n) { relay.push(b, n); });
+    ASSERT_TRUE(tone.ready());
+    EXPECT_NEAR(heardFrequency(mount, temp("relay-restart.raw")), 440, 20);
+    relay.stop();
+}
+
 TEST_F(IcecastRelayTest, AWrongPasswordIsToldAndRetriedWithGrowingPausesWhileLocalListenersGoOn) {
     engine::StreamServer server([](const engine::StreamServer::Event&) {});
     engine::StreamServer::Settings local;

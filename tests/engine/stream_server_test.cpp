@@ -368,6 +368,56 @@ TEST_F(StreamServerTest, AListenerThatHalfClosesAfterItsRequestKeepsReceiving) {
     EXPECT_EQ(count(StreamServer::Event::Kind::Departed), 0u);
 }
 
+TEST_F(StreamServerTest, ALeavingListenerFreesItsPlaceAtOnceAndAHalfClosedOneKeepsItsOwn) {
+    // The stream flows, as the encoder's does.
+    std::atomic<bool> flowing{true};
+    std::thread encoder([&] {
+        const auto bytes = mp3Bytes(800);
+        while (flowing) {
+            server.push(bytes.data(), bytes.size());
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        clients.back()->send("GET / HTTP/1.0\r\n\r\n");
+    }
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 3));
+    clients[0]->halfClose();
+    clients[1].reset();
+    Client next(port);
+    next.send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_NE(next.read(100).find("200 OK"), std::string::npos) << "the place of the one who left";
+    Client extra(port);
+    extra.send("GET / HTTP/1.0\r\n\r\n");
+    EXPECT_NE(extra.read(100).find("503"), std::string::npos) << "the half-closed one still holds its place";
+    const size_t before = clients[0]->read(1000000, 300ms).size();
+    EXPECT_GT(before, 0u);
+    EXPECT_GT(clients[0]->read(4000).size(), 0u) << "and still listens";
+    EXPECT_FALSE(clients[0]->closedByPeer);
+    EXPECT_EQ(count(StreamServer::Event::Kind::Departed), 1u);
+    flowing = false;
+    encoder.join();
+}
+
+TEST_F(StreamServerTest, EventsCarryTheStartTheyBelongTo) {
+    const uint64_t first = server.run();
+    Client one(port);
+    one.send("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 1));
+    StreamServer::Settings settings;
+    settings.port = 0;
+    port = server.start(settings);
+    EXPECT_NE(server.run(), first);
+    Client two(port);
+    two.send("GET / HTTP/1.0\r\n\r\n");
+    ASSERT_TRUE(waitFor(StreamServer::Event::Kind::Connected, 2));
+    const auto told = seen();
+    EXPECT_EQ(told.front().run, first);
+    EXPECT_EQ(told.back().run, server.run());
+}
+
 TEST_F(StreamServerTest, SilentConnectionsBeyondTheCapCloseTheOldest) {
     std::vector<std::unique_ptr<Client>> silent;
     for (size_t i = 0; i <= StreamServer::kMostWaitingConnections; ++i)

@@ -12,7 +12,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <taglib/id3v2tag.h>
@@ -23,6 +27,7 @@
 #include "audio/engine/engine.h"
 #include "library/library_import.h"
 #include "services/options.h"
+#include "station/broadcast_status.h"
 #include "station/listener_monitor.h"
 #include "station/mpris_service.h"
 #include "station/now_playing.h"
@@ -330,6 +335,52 @@ TEST_F(StationTest, ChurnFromOneAddressMergesInTheLogAndInTheCountReports) {
     EXPECT_EQ(logText.count(u"Подключение нового слушателя 192.0.2.8:3000"_s), 1);
     ASSERT_TRUE(waitFor([this] { return siteRequests().endsWith(u"/radio/status.php?listencount=1"_s); }));
     EXPECT_LE(siteRequests().size(), 3) << "201 updates, a report a second at most";
+}
+
+TEST_F(StationTest, ListenersWhoCameAndWentBetweenTwoUpdatesAreEachLoggedAndCountTowardsThePeak) {
+    TBassSimpleServer::Settings settings;
+    settings.Port = QString::number(freePort());
+    ASSERT_TRUE(server.Start(settings, &player).ok());
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 5; ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(u"127.0.0.1"_s, static_cast<quint16>(settings.Port.toUInt()));
+        ASSERT_TRUE(sockets.back()->waitForConnected(5000));
+        sockets.back()->write("GET / HTTP/1.0\r\n\r\n");
+        ASSERT_TRUE(sockets.back()->waitForBytesWritten(5000));
+    }
+    // All five come and go before the GUI thread hears of any of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (auto& socket : sockets)
+        socket->abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto logText = [this] { return readUtf8(path(u"Log.txt"_s)); };
+    ASSERT_TRUE(waitFor([&] { return logText().contains(u"Отключение слушателя 127.0.0.1:"_s); }));
+    EXPECT_EQ(vars.PeakListeners, 5);
+    EXPECT_TRUE(listeners.listeners().isEmpty());
+    EXPECT_EQ(logText().count(u"Подключение нового слушателя 127.0.0.1:"_s), 1) << "the repeats merge";
+    EXPECT_EQ(logText().count(u"Отключение слушателя 127.0.0.1:"_s), 1);
+    server.Stop();
+}
+
+TEST_F(StationTest, TheTimeOnAirFollowsTheClockWhateverTheTicks) {
+    BroadcastStatus broadcast(vars, player, server);
+    TBassSimpleServer::Settings settings;
+    settings.Port = QString::number(freePort());
+    ASSERT_TRUE(server.Start(settings, &player).ok());
+    // A busy thread: no tick for more than two seconds, then one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    broadcast.tick();
+    EXPECT_EQ(vars.BroadcastSeconds, 2);
+    server.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    broadcast.tick();
+    EXPECT_EQ(vars.BroadcastSeconds, 2) << "still while off air";
+    ASSERT_TRUE(server.Start(settings, &player).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    broadcast.tick();
+    EXPECT_EQ(vars.BroadcastSeconds, 3) << "and goes on from there";
+    server.Stop();
 }
 
 // Out of the box the station reports to no site and asks no server for updates: the integration options are on,
