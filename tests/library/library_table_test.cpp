@@ -49,6 +49,7 @@ TEST_F(LibraryTableTest, ADatabaseThatCannotBeOpenedLeavesTheLibraryClosed) {
         EXPECT_EQ(table.recordCount(), 0);
         EXPECT_FALSE(table.appendRecord(TrackRecord{})) << c.name;
         EXPECT_FALSE(table.LocateTrack(u"/x.mp3"_s));
+        clockAhead += std::chrono::hours(1);  // the same error within the hour would be held back
     }
     EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Error (1) Не удалось загрузить базу данных"_s), 2);
 }

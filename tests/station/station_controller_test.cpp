@@ -487,6 +487,28 @@ TEST_F(StationTest, ALongRunOfUnplayableEntriesIsSkippedWithOneMessage) {
     station.StopStation();
 }
 
+// The list on the unplugged drive, passed over every 20 minutes for more than an hour of the log's clock: each
+// file's error reaches Errors.txt at most once an hour.
+TEST_F(StationTest, AnHourOfPassesOverMissingFilesWritesEachFilesErrorOncePerHour) {
+    const int files = 25000;
+    std::vector<PlaylistEntry> gone;
+    gone.reserve(files);
+    for (int i = 0; i < files; ++i)
+        gone.push_back({u"/unplugged/"_s + QString::number(i) + u".mp3"_s, u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s});
+    list.append(gone);
+    for (int minute = 0; minute <= 80; minute += 20) {
+        station.StartStation();
+        clockAhead += std::chrono::minutes(20);
+    }
+    QStringList errors = readUtf8(path(u"Errors.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    EXPECT_GT(errors.size(), files) << "the passes at 0 and 60 minutes";
+    EXPECT_LE(errors.size(), 2 * files + 10);
+    EXPECT_EQ(errors.filter(u"/unplugged/7.mp3"_s).size(), 2)
+        << errors.filter(u"/unplugged/7.mp3"_s).join(u'|').toStdString();
+    prompt.yesNoAnswers = {true};
+    station.StopStation();
+}
+
 TEST_F(StationTest, StartingWhilePausedResumesTheSameAiring) {
     track(u"A"_s, 440, 5);
     track(u"B"_s, 660);
