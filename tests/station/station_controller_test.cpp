@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
@@ -507,6 +508,54 @@ TEST_F(StationTest, AnHourOfPassesOverMissingFilesWritesEachFilesErrorOncePerHou
         << errors.filter(u"/unplugged/7.mp3"_s).join(u'|').toStdString();
     prompt.yesNoAnswers = {true};
     station.StopStation();
+}
+
+// As root the file is made immutable, as mode bits do not bind root.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(QString path) : m_path(std::move(path)) { set(true); }
+    ~ReadOnlyFile() { set(false); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    void set(bool readOnly) {
+        if (geteuid() == 0)
+            QProcess::execute(u"chattr"_s, {readOnly ? u"+i"_s : u"-i"_s, m_path});
+        else
+            QFile::setPermissions(m_path, readOnly ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+private:
+    QString m_path;
+};
+
+TEST_F(StationTest, ARotationTheReadOnlyLibraryCannotTakeIsToldOnceAndWrittenLater) {
+    track(u"A"_s, 440);
+    track(u"B"_s, 660);
+    QStringList balloons;
+    QObject::connect(&station, &StationController::alert, &station,
+                     [&balloons](const QString& text) { balloons << text; });
+    player.OnEndPlay = nullptr;
+    table.CloseLibrary();
+    ReadOnlyFile readOnly(path(u"DB.mdb"_s));
+    table.OpenLibrary();
+    ASSERT_TRUE(table.isOpen());
+
+    station.SwitchTrack(0);
+    station.SwitchTrack(1);
+    station.SwitchTrack(0);
+    EXPECT_EQ(table.heldRotations(), 3);
+    ASSERT_EQ(balloons.size(), 1);
+    EXPECT_TRUE(balloons[0].contains(u"только для чтения"_s)) << balloons[0].toStdString();
+    EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось записать счётчик ротаций"_s), 1);
+
+    // Writable again: a reopening takes the held counts along.
+    readOnly.set(false);
+    table.OpenLibrary();
+    EXPECT_EQ(table.heldRotations(), 0);
+    EXPECT_EQ(rotations(u"A"_s), 2);
+    EXPECT_EQ(rotations(u"B"_s), 1);
+    player.Stop();
 }
 
 TEST_F(StationTest, StartingWhilePausedResumesTheSameAiring) {
