@@ -48,13 +48,9 @@ LibraryTable::LibraryTable(QString databasePath, EventLog& log, QObject* parent)
 }
 
 LibraryTable::~LibraryTable() {
-    if (m_heldRotations.empty())
-        return;
-    int lost = 0;
-    for (const auto& [id, count] : m_heldRotations)
-        lost += count;
-    m_log.LogError(u"Не записано в базу данных ротаций: "_s + QString::number(lost) + u" (база данных недоступна)"_s, 1,
-                   true);
+    if (const int lost = heldRotations(); lost > 0)
+        m_log.LogError(
+            u"Не записано в базу данных ротаций: "_s + QString::number(lost) + u" (база данных недоступна)"_s, 1, true);
 }
 
 void LibraryTable::OpenLibrary() {
@@ -65,9 +61,13 @@ void LibraryTable::OpenLibrary() {
     QString error;
     auto db = SqliteDatabase::open(m_path, &error);
     // WAL with synchronous=NORMAL: every committed change survives the program being killed or crashing at any
-    // moment, and the file always opens consistent; only a power loss may take back the last commits.
-    if (!db || !db->exec("PRAGMA journal_mode=WAL") || !db->exec("PRAGMA synchronous=NORMAL") ||
-        !SqliteStatement(*db, u"SELECT ID FROM Files LIMIT 0"_s).isValid()) {
+    // moment, and the file always opens consistent; only a power loss may take back the last commits. A file that
+    // opened read-only cannot be switched; it is read as it is, and the changes it refuses are told then.
+    const auto walMode = [](SqliteDatabase& opened) {
+        return opened.readOnly() ||
+               (opened.exec("PRAGMA journal_mode=WAL") && opened.exec("PRAGMA synchronous=NORMAL"));
+    };
+    if (!db || !walMode(*db) || !SqliteStatement(*db, u"SELECT ID FROM Files LIMIT 0"_s).isValid()) {
         m_log.LogError(u"Не удалось загрузить базу данных"_s);
         return;
     }
@@ -311,11 +311,12 @@ int LibraryTable::heldRotations() const {
 }
 
 bool LibraryTable::writeHeldRotations(bool wait) {
-    if (!m_db || m_heldRotations.empty()) {
-        if (m_heldRotations.empty())
-            m_rotationRetry.stop();
-        return m_heldRotations.empty();
+    if (m_heldRotations.empty()) {
+        m_rotationRetry.stop();
+        return true;
     }
+    if (!m_db)
+        return false;
     if (!wait)
         m_db->setBusyWait(0);
     bool written = false;

@@ -248,6 +248,10 @@ int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_stmt);
 }
 
+bool SqliteDatabase::readOnly() const {
+    return sqlite3_db_readonly(m_db, "main") == 1;
+}
+
 bool SqliteDatabase::inTransaction() const {
     return sqlite3_get_autocommit(m_db) == 0;
 }

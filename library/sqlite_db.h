@@ -33,6 +33,8 @@ public:
     int lastErrorCode() const;
     // Sets the busy wait; 0 fails at once.
     void setBusyWait(int milliseconds);
+    // Whether the file could only be opened for reading (its mode, an immutable file, a read-only mount).
+    bool readOnly() const;
     // Whether a transaction is open on the connection.
     bool inTransaction() const;
     sqlite3* handle() const { return m_db; }

@@ -529,6 +529,7 @@ private:
     QString m_path;
 };
 
+// In either journal mode, the one the program sets and the one a delivered file may still have.
 TEST_F(StationTest, ARotationTheReadOnlyLibraryCannotTakeIsToldOnceAndWrittenLater) {
     track(u"A"_s, 440);
     track(u"B"_s, 660);
@@ -536,25 +537,33 @@ TEST_F(StationTest, ARotationTheReadOnlyLibraryCannotTakeIsToldOnceAndWrittenLat
     QObject::connect(&station, &StationController::alert, &station,
                      [&balloons](const QString& text) { balloons << text; });
     player.OnEndPlay = nullptr;
-    table.CloseLibrary();
-    ReadOnlyFile readOnly(path(u"DB.mdb"_s));
-    table.OpenLibrary();
-    ASSERT_TRUE(table.isOpen());
+    int round = 0;
+    for (const char* mode : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(mode);
+        ++round;
+        table.CloseLibrary();
+        ASSERT_EQ(QProcess::execute(u"sqlite3"_s, {path(u"DB.mdb"_s), u"PRAGMA journal_mode="_s + QLatin1String(mode)}),
+                  0);
+        ReadOnlyFile readOnly(path(u"DB.mdb"_s));
+        table.OpenLibrary();
+        ASSERT_TRUE(table.isOpen());
 
-    station.SwitchTrack(0);
-    station.SwitchTrack(1);
-    station.SwitchTrack(0);
-    EXPECT_EQ(table.heldRotations(), 3);
-    ASSERT_EQ(balloons.size(), 1);
-    EXPECT_TRUE(balloons[0].contains(u"только для чтения"_s)) << balloons[0].toStdString();
-    EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось записать счётчик ротаций"_s), 1);
+        station.SwitchTrack(0);
+        station.SwitchTrack(1);
+        station.SwitchTrack(0);
+        EXPECT_EQ(table.heldRotations(), 3);
+        ASSERT_EQ(balloons.size(), round) << "once for the three";
+        EXPECT_TRUE(balloons.last().contains(u"только для чтения"_s)) << balloons.last().toStdString();
+        EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось записать счётчик ротаций"_s), round);
 
-    // Writable again: a reopening takes the held counts along.
-    readOnly.set(false);
-    table.OpenLibrary();
-    EXPECT_EQ(table.heldRotations(), 0);
-    EXPECT_EQ(rotations(u"A"_s), 2);
-    EXPECT_EQ(rotations(u"B"_s), 1);
+        // Writable again: a reopening takes the held counts along.
+        readOnly.set(false);
+        table.OpenLibrary();
+        EXPECT_EQ(table.heldRotations(), 0);
+        EXPECT_EQ(rotations(u"A"_s), 2 * round);
+        EXPECT_EQ(rotations(u"B"_s), round);
+        clockAhead += std::chrono::hours(1);  // the same error within the hour would be held back
+    }
     player.Stop();
 }
 
