@@ -51,7 +51,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_log(appPath),
       m_prompt(prompt),
       m_store(
-          appPath, m_options, m_log, &FillAddressList, [this] { return bassServer->settings().IPADDR; },
+          appPath, m_options, m_log, m_prompt, &FillAddressList, [this] { return bassServer->settings().IPADDR; },
           &AdapterOfAddress),
       m_engine(std::make_unique<engine::Engine>(engine::makeRealClock(), engine::openDefaultSink())),
       m_audio(*m_engine),

@@ -13,6 +13,7 @@
 #include "library/file_name_fields.h"
 #include "library/legacy_text.h"
 #include "library/mpeg_stream.h"
+#include "library/tag_file_save.h"
 
 using namespace Qt::StringLiterals;
 
@@ -162,48 +163,52 @@ std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& 
 
 bool writeTagField(const TrackRecord& record, LibraryField field) {
     installLegacyTagTextHandlers();
-    TagLib::MPEG::File file(QFile::encodeName(record.File).constData(), false);
-    if (!file.isValid() || file.readOnly())
-        return false;
-    const bool hadTag = file.hasID3v2Tag();
-    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
-    if (!hadTag)
-        tag->header()->setMajorVersion(3);
     switch (field) {
         case LibraryField::Artist:
-            WriteTagArtist(record.Artist, tag);
-            break;
         case LibraryField::Title:
-            WriteTagTitle(record.Title, tag);
-            break;
         case LibraryField::Album:
-            setFrameList(tag, "TALB", {record.Album});
-            break;
         case LibraryField::Year:
-            setFrameList(tag, "TDRC", {QString::number(record.Year)});
+        case LibraryField::Genre:
             break;
-        case LibraryField::Genre: {
-            // The cell keeps its entries as lines; the tag gets the new text as one more entry, without line ends.
-            QString entry = record.Genre;
-            while (entry.endsWith(u'\n') || entry.endsWith(u'\r'))
-                entry.chop(1);
-            setFrameList(tag, "TCON", frameList(tag, "TCON") << entry);
-            break;
-        }
         default:
             return true;
     }
-    // A v2.3 tag keeps one genre text besides ID3v1 genre numbers; with more, the tag is saved as v2.4 so that no
-    // genre is lost.
-    auto version = tag->header()->majorVersion() >= 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3;
-    if (version == TagLib::ID3v2::v3 && field == LibraryField::Genre) {
-        int texts = 0;
-        for (const QString& entry : frameList(tag, "TCON"))
-            texts += genreName(entry) == entry && TagLib::ID3v1::genreIndex(toTagLib(entry)) == 255;
-        if (texts > 1)
-            version = TagLib::ID3v2::v4;
-    }
-    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+    return saveTagSafely(record.File, [&record, field](TagLib::ID3v2::Tag* tag) {
+        switch (field) {
+            case LibraryField::Artist:
+                WriteTagArtist(record.Artist, tag);
+                break;
+            case LibraryField::Title:
+                WriteTagTitle(record.Title, tag);
+                break;
+            case LibraryField::Album:
+                setFrameList(tag, "TALB", {record.Album});
+                break;
+            case LibraryField::Year:
+                setFrameList(tag, "TDRC", {QString::number(record.Year)});
+                break;
+            default: {
+                // The cell keeps its entries as lines; the tag gets the new text as one more entry, without line
+                // ends.
+                QString entry = record.Genre;
+                while (entry.endsWith(u'\n') || entry.endsWith(u'\r'))
+                    entry.chop(1);
+                setFrameList(tag, "TCON", frameList(tag, "TCON") << entry);
+                break;
+            }
+        }
+        // A v2.3 tag keeps one genre text besides ID3v1 genre numbers; with more, the tag is saved as v2.4 so that
+        // no genre is lost.
+        auto version = tag->header()->majorVersion() >= 4 ? TagLib::ID3v2::v4 : TagLib::ID3v2::v3;
+        if (version == TagLib::ID3v2::v3 && field == LibraryField::Genre) {
+            int texts = 0;
+            for (const QString& entry : frameList(tag, "TCON"))
+                texts += genreName(entry) == entry && TagLib::ID3v1::genreIndex(toTagLib(entry)) == 255;
+            if (texts > 1)
+                version = TagLib::ID3v2::v4;
+        }
+        return version;
+    });
 }
 
 void TagWriteBack(const TrackRecord& record, LibraryField field) {

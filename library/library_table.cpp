@@ -42,9 +42,16 @@ QVariant storedValue(LibraryField field, const QVariant& value) {
 }  // namespace
 
 LibraryTable::LibraryTable(QString databasePath, EventLog& log, QObject* parent)
-    : QObject(parent), m_path(std::move(databasePath)), m_log(log) {}
+    : QObject(parent), m_path(std::move(databasePath)), m_log(log) {
+    m_rotationRetry.setInterval(kRotationRetry);
+    connect(&m_rotationRetry, &QTimer::timeout, this, [this] { writeHeldRotations(false); });
+}
 
-LibraryTable::~LibraryTable() = default;
+LibraryTable::~LibraryTable() {
+    if (const int lost = heldRotations(); lost > 0)
+        m_log.LogError(
+            u"Не записано в базу данных ротаций: "_s + QString::number(lost) + u" (база данных недоступна)"_s, 1, true);
+}
 
 void LibraryTable::OpenLibrary() {
     // Not while changes are being stored together: they would lose their connection.
@@ -54,9 +61,13 @@ void LibraryTable::OpenLibrary() {
     QString error;
     auto db = SqliteDatabase::open(m_path, &error);
     // WAL with synchronous=NORMAL: every committed change survives the program being killed or crashing at any
-    // moment, and the file always opens consistent; only a power loss may take back the last commits.
-    if (!db || !db->exec("PRAGMA journal_mode=WAL") || !db->exec("PRAGMA synchronous=NORMAL") ||
-        !SqliteStatement(*db, u"SELECT ID FROM Files LIMIT 0"_s).isValid()) {
+    // moment, and the file always opens consistent; only a power loss may take back the last commits. A file that
+    // opened read-only cannot be switched; it is read as it is, and the changes it refuses are told then.
+    const auto walMode = [](SqliteDatabase& opened) {
+        return opened.readOnly() ||
+               (opened.exec("PRAGMA journal_mode=WAL") && opened.exec("PRAGMA synchronous=NORMAL"));
+    };
+    if (!db || !walMode(*db) || !SqliteStatement(*db, u"SELECT ID FROM Files LIMIT 0"_s).isValid()) {
         m_log.LogError(u"Не удалось загрузить базу данных"_s);
         return;
     }
@@ -64,9 +75,12 @@ void LibraryTable::OpenLibrary() {
     refresh();
     m_log.LogEvent(u"База данных загружена"_s);
     UpdateLibraryStatus();
+    writeHeldRotations(false);
 }
 
 void LibraryTable::CloseLibrary() {
+    // A last try without waiting: a lock held elsewhere must not hold up the end of the program.
+    writeHeldRotations(false);
     m_db.reset();
     m_ids.clear();
     m_rowOfId.clear();
@@ -281,6 +295,74 @@ bool LibraryTable::Changes::commit() {
     if (m_transaction->commit())
         return true;
     m_table.m_log.LogError(u"Не удалось сохранить изменения в базе данных: "_s + m_table.m_db->lastError());
+    return false;
+}
+
+void LibraryTable::countRotation(qint64 id) {
+    ++m_heldRotations[id];
+    writeHeldRotations(true);
+}
+
+int LibraryTable::heldRotations() const {
+    int held = 0;
+    for (const auto& [id, count] : m_heldRotations)
+        held += count;
+    return held;
+}
+
+bool LibraryTable::writeHeldRotations(bool wait) {
+    if (m_heldRotations.empty()) {
+        m_rotationRetry.stop();
+        return true;
+    }
+    if (!m_db)
+        return false;
+    if (!wait)
+        m_db->setBusyWait(0);
+    bool written = false;
+    int failure = SQLITE_OK;
+    QString reason;
+    {
+        // All or none, so that no count is written twice.
+        SqliteTransaction transaction(*m_db);
+        written = transaction.begun();
+        for (auto it = m_heldRotations.begin(); written && it != m_heldRotations.end(); ++it) {
+            SqliteStatement& statement = m_db->cached(u"UPDATE Files SET RCount = RCount + ? WHERE ID = ?"_s);
+            written = statement.bind(it->second).bind(it->first).run();
+        }
+        written = written && transaction.commit();
+        if (!written) {
+            failure = m_db->lastErrorCode();
+            reason = m_db->lastError();
+        }
+    }
+    if (!wait)
+        m_db->setBusyWait(SqliteDatabase::kBusyWaitMs);
+
+    if (written) {
+        const auto ids = std::move(m_heldRotations);
+        m_heldRotations.clear();
+        m_rotationRetry.stop();
+        for (const auto& [id, count] : ids)
+            Q_EMIT rowChanged(id);
+        if (m_toldHeld)
+            m_log.LogEvent(u"Счётчики ротаций, ожидавшие записи, сохранены в базе данных"_s);
+        m_toldHeld = false;
+        return true;
+    }
+    if (!m_rotationRetry.isActive())
+        m_rotationRetry.start();
+    if (!m_toldHeld) {
+        m_toldHeld = true;
+        const QString why = failure == SQLITE_BUSY || failure == SQLITE_LOCKED
+                                ? u"база данных занята другой программой"_s
+                            : failure == SQLITE_READONLY ? u"файл базы данных доступен только для чтения"_s
+                                                         : reason;
+        const QString text = u"Не удалось записать счётчик ротаций в базу данных ("_s + why +
+                             u"). Счётчики сохранены и будут записаны, когда база данных станет доступна."_s;
+        m_log.LogError(text);
+        Q_EMIT rotationsHeld(text);
+    }
     return false;
 }
 

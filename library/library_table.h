@@ -3,8 +3,11 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +27,9 @@ class SqliteStatement;
 class LibraryTable : public QObject {
     Q_OBJECT
 public:
+    // How often held rotation counts are tried again; a try never waits for the lock.
+    static constexpr std::chrono::milliseconds kRotationRetry{2000};
+
     LibraryTable(QString databasePath, EventLog& log, QObject* parent = nullptr);
     ~LibraryTable() override;
 
@@ -65,6 +71,13 @@ public:
     std::optional<qint64> appendRecord(const TrackRecord& record);
     // A change the program makes by itself: stored at once, no tags written.
     bool updateFields(qint64 id, const std::vector<std::pair<LibraryField, QVariant>>& values);
+    // Counts a rotation of a row (the station put its track on air). A count the database cannot take now
+    // (another program holds its lock, or the file is read-only) is held and written as soon as the database
+    // takes it, also after a reopening; the first held count is logged and announced, once until they are written.
+    void countRotation(qint64 id);
+    // Rotations counted and not written yet.
+    int heldRotations() const;
+
     // A change the user made to one field: the field goes into the file's tag first (TagWriteBack), then the
     // row is stored, whether or not the tag could be written.
     bool applyUserEdit(qint64 id, LibraryField field, const QVariant& value);
@@ -95,11 +108,16 @@ Q_SIGNALS:
     void rowChanged(qint64 id);
     void currentRowChanged(int row);
     void statusChanged(const QString& text);
+    // Rotation counts could not be written and are held; the text says why, for the operator.
+    void rotationsHeld(const QString& text);
 
 private:
     QString whereClause() const;
     QString orderClause() const;
     void bindFilter(SqliteStatement& statement) const;
+    // Writes the held rotation counts, waiting for a lock a short while only when `wait`. False when they are
+    // still held.
+    bool writeHeldRotations(bool wait);
 
     QString m_path;
     EventLog& m_log;
@@ -110,4 +128,7 @@ private:
     std::vector<qint64> m_ids;
     mutable QHash<qint64, int> m_rowOfId;
     int m_currentRow = -1;
+    std::map<qint64, int> m_heldRotations;  // row ID → rotations not written yet
+    bool m_toldHeld = false;
+    QTimer m_rotationRetry;
 };

@@ -122,7 +122,7 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QStrin
         sqlite3_close(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyWaitMs);
     registerFunctions(db);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
 }
@@ -147,6 +147,14 @@ bool SqliteDatabase::exec(const char* sql) {
 
 QString SqliteDatabase::lastError() const {
     return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+int SqliteDatabase::lastErrorCode() const {
+    return sqlite3_errcode(m_db) & 0xFF;
+}
+
+void SqliteDatabase::setBusyWait(int milliseconds) {
+    sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& db, const QString& sql) {
@@ -238,6 +246,10 @@ QString SqliteStatement::text(int column) const {
 
 int SqliteStatement::columnCount() const {
     return sqlite3_column_count(m_stmt);
+}
+
+bool SqliteDatabase::readOnly() const {
+    return sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 bool SqliteDatabase::inTransaction() const {

@@ -16,6 +16,10 @@ class SqliteStatement;
 // into the statement text. One thread per connection.
 class SqliteDatabase {
 public:
+    // How long a statement waits for another program's lock before it fails as busy: short, as the GUI thread
+    // waits, and an end of the program asked for meanwhile with it.
+    static constexpr int kBusyWaitMs = 250;
+
     // Opens an existing file for reading and writing; never creates it. Empty with `error` set on failure.
     static std::unique_ptr<SqliteDatabase> open(const QString& path, QString* error);
     ~SqliteDatabase();
@@ -25,6 +29,12 @@ public:
     // A statement prepared once and kept for the connection's life, reset for a new run.
     SqliteStatement& cached(const QString& sql);
     QString lastError() const;
+    // The primary result code of the last failure (SQLITE_BUSY, SQLITE_READONLY, …).
+    int lastErrorCode() const;
+    // Sets the busy wait; 0 fails at once.
+    void setBusyWait(int milliseconds);
+    // Whether the file could only be opened for reading (its mode, an immutable file, a read-only mount).
+    bool readOnly() const;
     // Whether a transaction is open on the connection.
     bool inTransaction() const;
     sqlite3* handle() const { return m_db; }

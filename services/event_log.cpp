@@ -4,12 +4,17 @@
 #include <QThread>
 
 #include "services/gui_post.h"
+#include "services/log_file.h"
 #include "services/log_rows_model.h"
-#include "services/text_files.h"
 
 using namespace Qt::StringLiterals;
 
-EventLog::EventLog(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {}
+EventLog::EventLog(QString folder, EventLogLimits limits, Clock clock, QObject* parent)
+    : QObject(parent),
+      m_folder(std::move(folder)),
+      m_limits(limits),
+      m_clock(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      m_lastSweep(m_clock()) {}
 
 void EventLog::LogEvent(const QString& text, int code, bool quiet) {
     log(Kind::Event, {text}, code, quiet);
@@ -45,9 +50,47 @@ void EventLog::log(Kind kind, const QStringList& texts, int code, bool quiet) {
     write(kind, now, texts, code, quiet);
 }
 
-void EventLog::write(Kind kind, const QDateTime& when, const QStringList& texts, int code, bool quiet) {
+QStringList EventLog::unrepeated(const QString& kindText, const QStringList& texts) {
+    const auto now = m_clock();
+    const auto repeatsText = [](const QString& text, int count) {
+        return text + u" (повторов: "_s + QString::number(count) + u')';
+    };
+    QStringList written;
+    for (const QString& text : texts) {
+        const auto [it, first] = m_errors.try_emplace(kindText + text, Repeats{text, now, 0});
+        if (first) {
+            written << text;
+        } else if (now - it->second.written < m_limits.repeatWindow) {
+            ++it->second.count;
+        } else {
+            written << (it->second.count > 0 ? repeatsText(text, it->second.count) : text);
+            it->second = {text, now, 0};
+        }
+    }
+    // Once a window: errors that did not come again are forgotten, and the repeats of one that came again within
+    // its window and then stopped for a whole window are told now.
+    if (now - m_lastSweep >= m_limits.repeatWindow) {
+        m_lastSweep = now;
+        for (auto it = m_errors.begin(); it != m_errors.end();) {
+            const auto age = now - it->second.written;
+            if (age < m_limits.repeatWindow || (it->second.count > 0 && age < 2 * m_limits.repeatWindow)) {
+                ++it;
+                continue;
+            }
+            if (it->second.count > 0)
+                written << repeatsText(it->second.text, it->second.count);
+            it = m_errors.erase(it);
+        }
+    }
+    return written;
+}
+
+void EventLog::write(Kind kind, const QDateTime& when, const QStringList& allTexts, int code, bool quiet) {
     const QString time = timeText(when);
     const QString kindText = (kind == Kind::Event ? u"Event ("_s : u"Error ("_s) + QString::number(code) + u')';
+    const QStringList texts = kind == Kind::Error ? unrepeated(kindText, allTexts) : allTexts;
+    if (texts.isEmpty())
+        return;
     QStringList lines;
     lines.reserve(texts.size());
     for (const QString& text : texts) {
@@ -59,5 +102,5 @@ void EventLog::write(Kind kind, const QDateTime& when, const QStringList& texts,
         lines << u'[' + time + u"] "_s + kindText + u' ' + oneLine;
     }
     const QString file = kind == Kind::Event ? u"Log.txt"_s : u"Errors.txt"_s;
-    AppendLineToFile(lines.join(u"\r\n"_s), QDir(m_folder).filePath(file));
+    appendToLog(QDir(m_folder).filePath(file), lines.join(u"\r\n"_s), m_limits.maxFileBytes, m_limits.keptFiles);
 }

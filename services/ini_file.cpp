@@ -6,9 +6,9 @@
 
 using namespace Qt::StringLiterals;
 
-IniFile IniFile::load(const QString& path) {
+IniFile IniFile::load(const QString& path, TextRefusal* refusal) {
     IniFile ini;
-    const auto content = readTextFile(path);
+    const auto content = readTextFile(path, refusal, kMostBytes);
     if (!content)
         return ini;
     Section* current = nullptr;

@@ -7,13 +7,18 @@
 #include <optional>
 #include <vector>
 
+#include "services/text_files.h"
+
 // An INI file in the Windows profile format: "[section]" lines, then "key=value" lines. Section and key names
 // match without regard to letter case, values are trimmed. Sections and keys keep the order in which they were
 // first read or written, and entries this program does not know survive a save.
 class IniFile {
 public:
-    // Reads the file; a missing or unreadable file reads as empty.
-    static IniFile load(const QString& path);
+    // Far beyond any settings file: a larger one is refused as text (see readTextFile).
+    static constexpr qint64 kMostBytes = 1024 * 1024;
+
+    // Reads the file; a missing or unreadable file, or one refused as text (`refusal` says why), reads as empty.
+    static IniFile load(const QString& path, TextRefusal* refusal = nullptr);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     void setValue(const QString& section, const QString& key, const QString& value);

@@ -7,14 +7,16 @@
 
 #include "services/event_log.h"
 #include "services/ini_file.h"
+#include "services/prompt.h"
 
 using namespace Qt::StringLiterals;
 
-SettingsStore::SettingsStore(QString folder, Options& options, EventLog& log, AddressLister listAddresses,
-                             ServerAddress serverAddress, AdapterOf adapterOf)
+SettingsStore::SettingsStore(QString folder, Options& options, EventLog& log, Prompt& prompt,
+                             AddressLister listAddresses, ServerAddress serverAddress, AdapterOf adapterOf)
     : m_folder(std::move(folder)),
       m_options(options),
       m_log(log),
+      m_prompt(prompt),
       m_listAddresses(std::move(listAddresses)),
       m_serverAddress(std::move(serverAddress)),
       m_adapterOf(std::move(adapterOf)) {}
@@ -58,19 +60,30 @@ void SettingsStore::LoadSettings() {
     m_log.LogEvent(u"Получение списка IP-адресов"_s);
     m_options.setInteger(Opt::cbMyIPAdress, static_cast<int>(m_options.items(Opt::cbMyIPAdress).size()) - 1);
 
-    const IniFile ini = IniFile::load(iniPath());
+    TextRefusal refusal = TextRefusal::None;
+    const IniFile ini = IniFile::load(iniPath(), &refusal);
+    if (refusal != TextRefusal::None)
+        setAside(iniPath(), refusal);
     for (const OptionRow& row : optionTable()) {
         if (row.storage == OptionStorage::Ini) {
             const auto text = ini.value(QString::fromLatin1(row.section), QString::fromLatin1(row.key));
             if (text)
                 readIniValue(row, *text);
         } else if (row.storage == OptionStorage::Texts) {
-            if (const auto content = readTextFile(memoPath(row.id))) {
+            if (const auto content = readTextFile(memoPath(row.id), &refusal)) {
                 m_memoEncodings[row.id] = content->encoding;
                 m_options.setLines(row.id, content->lines);
+            } else if (refusal != TextRefusal::None) {
+                setAside(memoPath(row.id), refusal);
             }
         }
     }
+}
+
+void SettingsStore::setAside(const QString& path, TextRefusal why) {
+    const QString text = setAsideBadTextFile(path, why) + u" Настройки из него остались прежними."_s;
+    m_log.LogError(text);
+    m_prompt.message(u"Marvolin"_s, text, Prompt::Icon::Warning);
 }
 
 void SettingsStore::readIniValue(const OptionRow& row, const QString& text) {

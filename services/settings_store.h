@@ -10,6 +10,7 @@
 #include "services/text_files.h"
 
 class EventLog;
+class Prompt;
 
 // Keeps the options between runs: "settings.ini" for the options the table stores there, one file per memo in
 // "Texts", both in the program folder. A value that is missing or malformed leaves the option as it is, so the
@@ -24,11 +25,12 @@ public:
     // The adapter that holds an address, empty when none does.
     using AdapterOf = std::function<QString(const QString& address)>;
 
-    SettingsStore(QString folder, Options& options, EventLog& log, AddressLister listAddresses,
+    SettingsStore(QString folder, Options& options, EventLog& log, Prompt& prompt, AddressLister listAddresses,
                   ServerAddress serverAddress, AdapterOf adapterOf);
 
     // Creates "Texts" and "FilterPresets", rebuilds the address list and selects its last entry, then reads the
-    // stored values into the options.
+    // stored values into the options. A file that is no text file (see readTextFile) is set aside as ".bad" with
+    // a message, and the options it would have set keep their values.
     void LoadSettings();
 
     // Writes every stored option. Each file is replaced only once completely written; a file that cannot be
@@ -44,10 +46,12 @@ public:
 private:
     void readIniValue(const OptionRow& row, const QString& text);
     void rebuildAddressList();
+    void setAside(const QString& path, TextRefusal why);
 
     QString m_folder;
     Options& m_options;
     EventLog& m_log;
+    Prompt& m_prompt;
     AddressLister m_listAddresses;
     ServerAddress m_serverAddress;
     AdapterOf m_adapterOf;

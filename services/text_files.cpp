@@ -1,6 +1,7 @@
 #include "services/text_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -40,11 +41,39 @@ QStringList splitTextLines(const QString& text) {
     return normalised.split(u'\n');
 }
 
-std::optional<TextFileContent> readTextFile(const QString& path) {
+namespace {
+
+// A NUL, or more than one control character (besides tab, line and page breaks) in a hundred.
+bool looksLikeText(const QString& text) {
+    qsizetype controls = 0;
+    for (const QChar c : text) {
+        if (c.unicode() == 0)
+            return false;
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+            ++controls;
+    }
+    return controls * 100 <= text.size();
+}
+
+}  // namespace
+
+std::optional<TextFileContent> readTextFile(const QString& path, TextRefusal* refusal, qint64 maxBytes) {
+    if (refusal)
+        *refusal = TextRefusal::None;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.readAll();
+    if (file.size() > maxBytes) {
+        if (refusal)
+            *refusal = TextRefusal::TooLarge;
+        return std::nullopt;
+    }
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes) {  // grew meanwhile, or a device that tells no size
+        if (refusal)
+            *refusal = TextRefusal::TooLarge;
+        return std::nullopt;
+    }
     TextFileContent content;
     QStringConverter::Encoding converter = QStringConverter::Utf8;
     for (const auto& rule : kBomRules) {
@@ -56,8 +85,26 @@ std::optional<TextFileContent> readTextFile(const QString& path) {
         }
     }
     QStringDecoder decoder(converter, QStringConverter::Flag::Stateless);
-    content.lines = splitTextLines(decoder.decode(bytes));
+    const QString text = decoder.decode(bytes);
+    if (!looksLikeText(text)) {
+        if (refusal)
+            *refusal = TextRefusal::NotText;
+        return std::nullopt;
+    }
+    content.lines = splitTextLines(text);
     return content;
+}
+
+QString setAsideBadTextFile(const QString& path, TextRefusal why) {
+    const QString aside = path + u".bad"_s;
+    QFile::remove(aside);
+    const bool renamed = QFile::rename(path, aside);
+    const QString what =
+        why == TextRefusal::TooLarge
+            ? u"слишком велик ("_s + QString::number(QFileInfo(renamed ? aside : path).size() >> 20) + u" МБ)"_s
+            : u"не является текстовым файлом"_s;
+    return u"Файл "_s + path + u' ' + what + u" и не загружен. "_s +
+           (renamed ? u"Он переименован в "_s + aside + u'.' : u"Переименовать его не удалось."_s);
 }
 
 QByteArray encodeTextLines(const QStringList& lines, TextEncoding encoding) {

@@ -25,8 +25,26 @@ struct TextFileContent {
 // written (missing folder, read-only file, full disk) is lost silently.
 void AppendLineToFile(const QString& line, const QString& path);
 
-// Reads a whole file; the encoding follows its byte-order mark. Empty when the file is missing or unreadable.
-std::optional<TextFileContent> readTextFile(const QString& path);
+// Why an existing file was not read as text.
+enum class TextRefusal {
+    None,
+    TooLarge,
+    NotText,
+};
+
+// The largest text file the program reads, far beyond any list or settings it writes; reading more would hold the
+// program up for seconds.
+constexpr qint64 kMostTextFileBytes = 32 * 1024 * 1024;
+
+// Reads a whole file; the encoding follows its byte-order mark. Empty when the file is missing or unreadable, and
+// when it is no text file: larger than `maxBytes`, or holding what no text holds (a NUL, or more than one control
+// character in a hundred); `refusal` then says which.
+std::optional<TextFileContent> readTextFile(const QString& path, TextRefusal* refusal = nullptr,
+                                            qint64 maxBytes = kMostTextFileBytes);
+
+// Renames a file that was refused as text to its name with ".bad" added (replacing an older one), so that it is
+// neither read again nor overwritten by a save, and returns the Russian message that says so.
+QString setAsideBadTextFile(const QString& path, TextRefusal why);
 
 // Splits decoded text into lines at CR LF, LF or CR; a final line end adds no empty line.
 QStringList splitTextLines(const QString& text);

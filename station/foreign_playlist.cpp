@@ -85,8 +85,8 @@ bool saveForeignPlaylist(const QString& path, const std::vector<PlaylistEntry>& 
     return writeTextFile(path, {lines, TextEncoding::Utf8}, error);
 }
 
-std::optional<ForeignPlaylist> loadForeignPlaylist(const QString& path) {
-    const auto file = readTextFile(path);
+std::optional<ForeignPlaylist> loadForeignPlaylist(const QString& path, TextRefusal* refusal) {
+    const auto file = readTextFile(path, refusal);
     if (!file)
         return std::nullopt;
     const QDir folder = QFileInfo(path).absoluteDir();

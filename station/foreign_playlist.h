@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "services/text_files.h"
 #include "station/playlist_entry.h"
 
 // Playlists of other players: M3U and M3U8 (extended, "#EXTINF:seconds,artist - title") and PLS. Written as
@@ -26,5 +27,5 @@ struct ForeignPlaylist {
     std::vector<PlaylistEntry> entries;  // files that exist, with what the list tells of them
     QStringList missing;                 // names, as the list gives them, that are no existing file
 };
-// Empty when the file cannot be read.
-std::optional<ForeignPlaylist> loadForeignPlaylist(const QString& path);
+// Empty when the file cannot be read, or is refused as text (`refusal` says why).
+std::optional<ForeignPlaylist> loadForeignPlaylist(const QString& path, TextRefusal* refusal = nullptr);

@@ -288,7 +288,10 @@ void PlaylistCommands::LoadPlaylist(const QString& path) {
         loadForeign(path);
         return;
     }
-    const auto content = ::LoadPlaylist(path);
+    TextRefusal refusal = TextRefusal::None;
+    const auto content = ::LoadPlaylist(path, &refusal);
+    if (refusal != TextRefusal::None)
+        setAside(path, refusal);
     if (!content)
         return;
     if (content->currentIndex)
@@ -298,7 +301,10 @@ void PlaylistCommands::LoadPlaylist(const QString& path) {
 }
 
 void PlaylistCommands::loadForeign(const QString& path) {
-    const auto content = loadForeignPlaylist(path);
+    TextRefusal refusal = TextRefusal::None;
+    const auto content = loadForeignPlaylist(path, &refusal);
+    if (refusal != TextRefusal::None)
+        setAside(path, refusal);
     if (!content)
         return;
     std::vector<PlaylistEntry> entries;
@@ -324,6 +330,12 @@ void PlaylistCommands::loadForeign(const QString& path) {
         named << u"… и ещё "_s + QString::number(content->missing.size() - kMostMissingNamed);
     m_prompt.message(kCaption, u"Файлы из плейлиста "_s + path + u" не найдены:\r\n"_s + named.join(u"\r\n"_s),
                      Prompt::Icon::Warning);
+}
+
+void PlaylistCommands::setAside(const QString& path, TextRefusal why) {
+    const QString text = setAsideBadTextFile(path, why);
+    m_log.LogError(text);
+    m_prompt.message(kCaption, text, Prompt::Icon::Warning);
 }
 
 void PlaylistCommands::saveWithDialog() {

@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "services/text_files.h"
+
 class EventLog;
 class LibraryTable;
 class OnAirList;
@@ -90,6 +92,8 @@ private:
     void logAdded(const QString& path);
     void select(int from, const QString& text);
     void loadForeign(const QString& path);
+    // A list file that is no text file is set aside, logged and told.
+    void setAside(const QString& path, TextRefusal why);
 
     OnAirList& m_list;
     LibraryTable& m_library;

@@ -37,8 +37,8 @@ bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries
     return writeTextFile(path, {lines, TextEncoding::Utf8}, error);
 }
 
-std::optional<PlaylistFileContent> LoadPlaylist(const QString& path) {
-    const auto file = readTextFile(path);
+std::optional<PlaylistFileContent> LoadPlaylist(const QString& path, TextRefusal* refusal) {
+    const auto file = readTextFile(path, refusal);
     if (!file)
         return std::nullopt;
     PlaylistFileContent content;

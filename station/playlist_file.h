@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "services/text_files.h"
 #include "station/playlist_entry.h"
 
 // Playlist files (".mvpl"): the index of the entry on air on the first line, then one entry per line, its five
@@ -21,9 +22,9 @@ struct PlaylistFileContent {
 bool SavePlaylist(const QString& path, const std::vector<PlaylistEntry>& entries, int currentIndex,
                   QString* error = nullptr);
 
-// Reads a file; empty when there is none. Short lines give empty trailing fields, blank lines are skipped, and
-// nothing in a damaged file makes it fail.
-std::optional<PlaylistFileContent> LoadPlaylist(const QString& path);
+// Reads a file; empty when there is none, or when it is refused as text (`refusal` says why). Short lines give
+// empty trailing fields, blank lines are skipped, and nothing else in a damaged file makes it fail.
+std::optional<PlaylistFileContent> LoadPlaylist(const QString& path, TextRefusal* refusal = nullptr);
 
 // An entry line, and back.
 QString entryLine(const PlaylistEntry& entry);

@@ -40,6 +40,8 @@ StationController::StationController(const Parts& parts, const QString& appPath,
         m_parts.log.LogError(u"Радиопоток не запущен: проверьте кодировщик, адрес и порт в настройках"_s);
         Q_EMIT streamStateChanged();
     });
+    // Counts the library cannot store now are kept there; the operator hears of it at once.
+    connect(&m_parts.library, &LibraryTable::rotationsHeld, this, &StationController::alert);
     connect(&m_parts.server, &TBassSimpleServer::encoderRestarted, this, [this] {
         m_parts.log.LogEvent(u"Кодировщик перезапущен, радиопоток восстановлен"_s);
         Q_EMIT streamStateChanged();
@@ -258,10 +260,8 @@ AudioResult StationController::playEntry(int index) {
     m_parts.site.SendTrackInfo(names.artist, names.title);
     m_parts.server.setStreamTitle(names.text());
     // The rotation is counted without moving the library's current row: that is the operator's.
-    LibraryTable& library = m_parts.library;
-    if (const auto id = library.LookupTrackID(entry.file))
-        if (const auto row = library.record(*id))
-            library.updateFields(*id, {{LibraryField::RCount, row->RCount + 1}});
+    if (const auto id = m_parts.library.LookupTrackID(entry.file))
+        m_parts.library.countRotation(*id);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "audio/engine/icecast_relay.h"
 
 #include "audio/engine/close_on_exec.h"
+#include "audio/engine/listener_protocol.h"
 
 #include <asio.hpp>
 
@@ -81,8 +82,8 @@ std::string icecastSourceRequest(const IcecastRelay::Settings& settings) {
 
 std::string icecastMetadataRequest(const IcecastRelay::Settings& settings, const std::string& utf8Title) {
     return "GET /admin/metadata?mode=updinfo&charset=UTF-8&mount=" + percentEncoded(settings.mount) +
-           "&song=" + percentEncoded(utf8Title) + " HTTP/1.0\r\n" + hostHeader(settings) + authorization(settings) +
-           "User-Agent: Marvolin\r\n\r\n";
+           "&song=" + percentEncoded(printableTitle(utf8Title)) + " HTTP/1.0\r\n" + hostHeader(settings) +
+           authorization(settings) + "User-Agent: Marvolin\r\n\r\n";
 }
 
 class IcecastRelay::Impl {

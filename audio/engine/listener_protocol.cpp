@@ -187,9 +187,31 @@ std::string jsonString(std::string_view utf8) {
     return out + "\"";
 }
 
+std::string printableTitle(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    bool inRun = false;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        // U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+        const bool c1 = c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1) {
+            if (!inRun)
+                out += ' ';
+            inRun = true;
+            i += c1 ? 1 : 0;
+            continue;
+        }
+        inRun = false;
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
 std::string icyBlock(std::string_view utf8Title) {
     std::string title;
-    for (const char c : utf8Title)
+    for (const char c : printableTitle(utf8Title))
         if (c != '\'' && c != ';')
             title += c;
     std::string text = "StreamTitle='" + title + "';";

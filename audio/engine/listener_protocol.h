@@ -49,8 +49,13 @@ std::string listenPls(const std::string& stationName, const std::string& url);
 // A JSON string literal, quotes included, for UTF-8 text.
 std::string jsonString(std::string_view utf8);
 
+// A title without control characters (C0, DEL and C1): players show them as boxes or end the title at them, so
+// each run of them becomes one space.
+std::string printableTitle(std::string_view utf8);
+
 // One ICY metadata block: a length byte, then "StreamTitle='…';" padded with NUL to a multiple of 16, at most
-// 255 × 16 bytes. Quotes and semicolons inside the title would end it early, so they are left out.
+// 255 × 16 bytes. The title is printable (printableTitle); quotes and semicolons inside it would end it early, so
+// they are left out.
 std::string icyBlock(std::string_view utf8Title);
 
 }  // namespace engine

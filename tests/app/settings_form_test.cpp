@@ -45,16 +45,17 @@ protected:
     QTemporaryDir dir;
     EventLog log{dir.path()};
     Options options;
+    ScriptedPrompt prompt;
     SettingsStore store{dir.path(),
                         options,
                         log,
+                        prompt,
                         [](QStringList& l, QStringList& names) {
                             l = {u"192.0.2.7"_s};
                             names = {u"eth0"_s};
                         },
                         [] { return u"127.0.0.1"_s; },
                         [](const QString&) { return u"lo"_s; }};
-    ScriptedPrompt prompt;
     SettingsForm form{options, store, prompt, 8000};
 };
 

@@ -248,6 +248,32 @@ TEST_F(ServerTest, StoppingLeavesAnEncoderThatIsSlowToEndToEndElsewhere) {
     EXPECT_TRUE(waitFor([encoder] { return ::kill(encoder, 0) != 0; }, 10000)) << "and it ended all the same";
 }
 
+// Line breaks, tabs and other control characters of a tag reach no player: a real listener asking for metadata
+// gets the title with a space for each run of them.
+TEST_F(ServerTest, AListenersTitleHoldsNoControlCharacters) {
+    ASSERT_TRUE(player.Play(tone(u"a.mp3"_s, 440)).ok());
+    ASSERT_TRUE(start().ok());
+    server.setStreamTitle(u"Кино\r\n- Группа\tкрови\x01\x7f\u0085!"_s);
+    QProcess* curl = client(u"curl"_s, {u"-s"_s, u"-H"_s, u"Icy-MetaData: 1"_s, u"-D"_s, path(u"headers.txt"_s),
+                                        u"--max-time"_s, u"3"_s, u"-o"_s, path(u"got.bin"_s), url()});
+    ASSERT_TRUE(waitFor([curl] { return curl->state() == QProcess::NotRunning; }, 15000));
+    const QByteArray headers = readBytes(path(u"headers.txt"_s));
+    const qsizetype at = headers.indexOf("icy-metaint:");
+    ASSERT_GE(at, 0) << headers.toStdString();
+    const qsizetype metaint = headers.mid(at + 12, headers.indexOf('\r', at) - at - 12).trimmed().toLongLong();
+    const QByteArray body = readBytes(path(u"got.bin"_s));
+    ASSERT_GT(metaint, 0);
+    ASSERT_GT(body.size(), metaint + 1);
+    const int blockBytes = static_cast<unsigned char>(body[metaint]) * 16;
+    const QByteArray block = body.mid(metaint + 1, blockBytes);
+    const QByteArray text = block.left(block.indexOf('\0') < 0 ? block.size() : block.indexOf('\0'));
+    EXPECT_EQ(QString::fromUtf8(text), u"StreamTitle='Кино - Группа крови !';"_s);
+    for (const char c : text)
+        EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "no control character";
+    EXPECT_FALSE(text.contains("\xC2\x85"));
+    server.Stop();
+}
+
 TEST(ServerCommandLine, BitRateFromTheEncoderCommand) {
     EXPECT_EQ(bitrateOfCommandLine(u"lame -r -s 44100 -b 96 -"_s), 96);
     EXPECT_EQ(bitrateOfCommandLine(u"lame -r -"_s), 128);

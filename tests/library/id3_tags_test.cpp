@@ -5,8 +5,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <taglib/id3v2tag.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
@@ -255,6 +258,79 @@ TEST_F(Id3TagsTest, FilesWithoutSoundCannotBeReadAndSayWhy) {
     EXPECT_EQ(error, u"в файле нет звука MP3"_s);
     EXPECT_FALSE(readFileTags(QDir(dir.path()).filePath(u"missing.mp3"_s), {}, &error));
     EXPECT_EQ(error, u"файл не найден"_s);
+}
+
+// Files may not grow past `bytes` while it lives; a write that would is cut short with EFBIG, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_before.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+};
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    stat(QFile::encodeName(path).constData(), &st);
+    return st.st_ino;
+}
+
+// A tag that fits where the old one was is written over it; a larger one goes into a copy that replaces the file
+// only when complete, so a write cut short leaves the file as it was.
+TEST_F(Id3TagsTest, ATagWriteNeverLeavesADamagedFile) {
+    const struct {
+        const char* name;
+        QString title;
+        bool cutShort;
+        bool written;
+        bool sameInode;
+    } cases[] = {{"fits in place", u"Другое название"_s, false, true, true},
+                 {"grows", QString(5000, u'Ж'), false, true, false},
+                 {"cut short", QString(5000, u'Ж'), true, false, true}};
+    const auto modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                          QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = mp3(QString::fromLatin1(c.name) + u".mp3"_s);
+        const QByteArray audio = readBytes(file);
+        writeId3v2(file, 3, [](TagLib::ID3v2::Tag* t) { setFrame(t, "TIT2", {u"Старое название"_s}); });
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        const QByteArray before = readBytes(file);
+        const ino_t inode = inodeOf(file);
+
+        TrackRecord row;
+        row.File = file;
+        row.Title = c.title;
+        bool written = false;
+        if (c.cutShort) {
+            FileSizeLimit limit(static_cast<rlim_t>(before.size()) + 1000);
+            written = writeTagField(row, LibraryField::Title);
+        } else {
+            written = writeTagField(row, LibraryField::Title);
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(inodeOf(file) == inode, c.sameInode);
+        if (c.written) {
+            EXPECT_EQ(frameValues(file, "TIT2"), QStringList{row.Title});
+            EXPECT_TRUE(readBytes(file).endsWith(audio)) << "the audio is whole";
+            EXPECT_EQ(QFile::permissions(file) & modeBits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        } else {
+            EXPECT_EQ(readBytes(file), before) << "byte for byte as it was";
+        }
+        EXPECT_TRUE(QDir(dir.path()).entryList({u".tagtmp-*"_s}, QDir::Hidden | QDir::Files).isEmpty())
+            << "no copy left behind";
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "library/library_table.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include "tests/support/library_fixture.h"
+#include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,6 +52,7 @@ TEST_F(LibraryTableTest, ADatabaseThatCannotBeOpenedLeavesTheLibraryClosed) {
         EXPECT_EQ(table.recordCount(), 0);
         EXPECT_FALSE(table.appendRecord(TrackRecord{})) << c.name;
         EXPECT_FALSE(table.LocateTrack(u"/x.mp3"_s));
+        clockAhead += std::chrono::hours(1);  // the same error within the hour would be held back
     }
     EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Error (1) Не удалось загрузить базу данных"_s), 2);
 }
@@ -137,6 +141,37 @@ TEST_F(ChangesTest, ABatchThatCannotStartSaysSoAndStoresNothing) {
     add(u"/music/after.mp3"_s, u"After"_s);
     table.refresh();
     EXPECT_EQ(table.recordCount(), 1) << "the connection is usable afterwards";
+}
+
+// The real sqlite3 program holds the write lock in a transaction until it is told to commit.
+TEST_F(LibraryTableTest, RotationsCountedWhileAnotherProgramHoldsTheDatabaseArriveWhenItLetsGo) {
+    const qint64 id = add(u"/music/a.mp3"_s, u"A"_s);
+    QProcess writer;
+    writer.start(u"sqlite3"_s, {path(u"DB.mdb"_s)});
+    ASSERT_TRUE(writer.waitForStarted());
+    writer.write("BEGIN IMMEDIATE;\nUPDATE Files SET Artist = 'B';\nSELECT 'held';\n");
+    ASSERT_TRUE(waitFor([&writer] { return writer.readAllStandardOutput().contains("held"); }, 10000));
+    QStringList told;
+    QObject::connect(&table, &LibraryTable::rotationsHeld, &table, [&told](const QString& text) { told << text; });
+
+    for (int i = 0; i < 3; ++i)
+        table.countRotation(id);
+    EXPECT_EQ(table.heldRotations(), 3);
+    ASSERT_EQ(told.size(), 1) << "told once, not at every count";
+    EXPECT_TRUE(told[0].contains(u"база данных занята другой программой"_s)) << told[0].toStdString();
+    EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось записать счётчик ротаций"_s), 1);
+    EXPECT_EQ(table.record(id)->RCount, 0);
+
+    writer.write("COMMIT;\n.quit\n");
+    writer.closeWriteChannel();
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    ASSERT_TRUE(waitFor([this] { return table.heldRotations() == 0; }, 10000)) << "written without a new count";
+    EXPECT_EQ(table.record(id)->RCount, 3);
+    EXPECT_EQ(table.record(id)->Artist, u"B"_s) << "the other program's change stands beside ours";
+    EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"Счётчики ротаций, ожидавшие записи, сохранены"_s));
+    table.countRotation(id);
+    EXPECT_EQ(table.record(id)->RCount, 4);
+    EXPECT_EQ(told.size(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <thread>
 
+#include "services/log_file.h"
 #include "services/log_rows_model.h"
 #include "tests/support/files.h"
 
@@ -122,6 +124,71 @@ TEST_F(EventLogTest, CallsFromAnotherThreadArriveOnTheGuiThreadInOrder) {
         EXPECT_EQ(rows.rows()[static_cast<size_t>(i)].text, QString::number(i));
         EXPECT_TRUE(events[i].endsWith(u") "_s + QString::number(i)));
     }
+}
+
+TEST_F(EventLogTest, EachLogRollsOverAtItsSizeLimitKeepingAFewOlderFiles) {
+    EventLog small(dir.path(), {.maxFileBytes = 1000, .keptFiles = 3});
+    for (int i = 0; i < 200; ++i) {
+        small.LogEvent(u"событие "_s + QString::number(i).rightJustified(3, u'0'));
+        small.LogError(u"ошибка "_s + QString::number(i).rightJustified(3, u'0'));
+    }
+    for (const QString& name : {u"Log.txt"_s, u"Errors.txt"_s}) {
+        const QString file = path(name);
+        EXPECT_FALSE(QFile::exists(olderLogPath(file, 4))) << "only three older files are kept";
+        // Oldest first, the lines are the latest ones, in order and none lost between the files.
+        QStringList kept;
+        for (const QString& part : {olderLogPath(file, 3), olderLogPath(file, 2), olderLogPath(file, 1), file}) {
+            ASSERT_TRUE(QFile::exists(part)) << part.toStdString();
+            EXPECT_LE(QFileInfo(part).size(), 1000) << part.toStdString();
+            kept << lines(QFileInfo(part).fileName());
+        }
+        ASSERT_GT(kept.size(), 20);
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(kept[i].endsWith(QString::number(200 - kept.size() + i).rightJustified(3, u'0')))
+                << kept[i].toStdString();
+    }
+    EXPECT_EQ(QFileInfo(olderLogPath(path(u"Log.txt"_s), 1)).fileName(), u"Log.1.txt"_s);
+}
+
+// A list on an unplugged drive fails on every pass: each file's error is written once an hour, with the count of
+// its repeats, in the file and in the window alike.
+TEST_F(EventLogTest, TheSameErrorIsWrittenOncePerHourWithItsRepeatsCounted) {
+    auto now = std::chrono::steady_clock::now();
+    EventLog hourly(dir.path(), {}, [&now] { return now; });
+    LogRowsModel rows;
+    hourly.attachRows(&rows);
+    const int files = 2000;
+    for (int minute = 0; minute <= 130; minute += 10) {
+        for (int i = 0; i < files; ++i)
+            hourly.LogError(u"Файл не найден: /unplugged/"_s + QString::number(i) + u".mp3"_s);
+        now += std::chrono::minutes(10);
+    }
+    const QStringList errors = lines(u"Errors.txt"_s);
+    ASSERT_EQ(errors.size(), 3 * files) << "at 0, 60 and 120 minutes";
+    EXPECT_TRUE(errors[0].endsWith(u"/unplugged/0.mp3"_s));
+    EXPECT_TRUE(errors[files].endsWith(u"/unplugged/0.mp3 (повторов: 5)"_s)) << errors[files].toStdString();
+    EXPECT_EQ(rows.rowCount(), 3 * files);
+
+    hourly.LogEvent(u"Смена трека на /music/a.mp3"_s);
+    hourly.LogEvent(u"Смена трека на /music/a.mp3"_s);
+    EXPECT_EQ(lines(u"Log.txt"_s).size(), 2) << "events are never held back";
+}
+
+TEST_F(EventLogTest, RepeatsOfAnErrorThatStoppedAreToldAfterItsNextHour) {
+    auto now = std::chrono::steady_clock::now();
+    EventLog hourly(dir.path(), {}, [&now] { return now; });
+    hourly.LogError(u"сбой"_s);
+    hourly.LogError(u"сбой"_s);
+    hourly.LogError(u"сбой"_s);
+    now += std::chrono::minutes(90);
+    hourly.LogError(u"другой сбой"_s);
+    now += std::chrono::minutes(60);
+    hourly.LogError(u"третий сбой"_s);
+    const QStringList errors = lines(u"Errors.txt"_s);
+    ASSERT_EQ(errors.size(), 4) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(errors[1].endsWith(u"другой сбой"_s));
+    EXPECT_TRUE(errors[2].endsWith(u"третий сбой"_s));
+    EXPECT_TRUE(errors[3].endsWith(u"] Error (1) сбой (повторов: 2)"_s)) << errors[3].toStdString();
 }
 
 }  // namespace

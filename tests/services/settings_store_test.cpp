@@ -11,6 +11,7 @@
 #include "services/id3_genres.h"
 #include "services/ini_file.h"
 #include "tests/support/files.h"
+#include "tests/support/scripted_prompt.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,7 +23,7 @@ protected:
 
     SettingsStore makeStore(Options& into) {
         return SettingsStore(
-            dir.path(), into, log,
+            dir.path(), into, log, prompt,
             [this](QStringList& list, QStringList& names) {
                 list = adapters;
                 names = adapterNames;
@@ -35,6 +36,7 @@ protected:
 
     QTemporaryDir dir;
     EventLog log{dir.path()};
+    ScriptedPrompt prompt;
     QStringList adapters{u"192.0.2.10"_s, u"0.0.0.0"_s};
     QStringList adapterNames{u"eth0"_s, u"wlan0"_s};
     Options options;
@@ -192,13 +194,50 @@ TEST_F(SettingsStoreTest, FailuresAreLoggedAndNeverStopTheProgram) {
 
     Options other;
     SettingsStore failing(
-        dir.path(), other, log, [](QStringList&, QStringList&) { throw std::runtime_error("no adapters"); },
+        dir.path(), other, log, prompt, [](QStringList&, QStringList&) { throw std::runtime_error("no adapters"); },
         [] { return u"192.0.2.99"_s; }, [](const QString&) { return QString(); });
     failing.LoadSettings();
     EXPECT_EQ(other.items(Opt::cbMyIPAdress), QStringList{u"192.0.2.99"_s});
     EXPECT_EQ(other.itemHints(Opt::cbMyIPAdress),
               QStringList{u"Адрес не принадлежит сетевым интерфейсам этого компьютера"_s});
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"no adapters"_s));
+}
+
+// Bytes that are no settings: a picture saved under the name, and a text far too large to be a settings file.
+TEST_F(SettingsStoreTest, ASettingsFileThatIsNoTextIsSetAsideWithAMessageAndNotSavedBack) {
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 37) % 256);
+    QByteArray huge = "[tabConnection]\r\nePort=9000\r\n";
+    while (huge.size() <= IniFile::kMostBytes)
+        huge += "; a comment line that the file repeats over and over\r\n";
+    const struct {
+        QString file;
+        QByteArray bytes;
+        const char* why;
+    } cases[] = {{u"settings.ini"_s, binary, "не является текстовым файлом"},
+                 {u"settings.ini"_s, huge, "слишком велик"},
+                 {u"Texts/mGenreList.txt"_s, binary, "не является текстовым файлом"}};
+    store.LoadSettings();
+    const int port = options.integer(Opt::ePort);
+    const QStringList genres = options.lines(Opt::mGenreList);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + " " + c.why);
+        writeBytes(path(c.file), c.bytes);
+        prompt.shown.clear();
+        store.LoadSettings();
+        EXPECT_EQ(readBytes(path(c.file + u".bad"_s)), c.bytes) << "set aside whole";
+        ASSERT_EQ(prompt.shown.size(), 1);
+        EXPECT_TRUE(prompt.shown[0].contains(QString::fromUtf8(c.why))) << prompt.shown[0].toStdString();
+        EXPECT_TRUE(prompt.shown[0].contains(c.file + u".bad"_s));
+        EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(c.file + u".bad"_s));
+        EXPECT_EQ(options.integer(Opt::ePort), port);
+        EXPECT_EQ(options.lines(Opt::mGenreList), genres);
+
+        ASSERT_TRUE(store.SaveSettings());
+        EXPECT_TRUE(readTextFile(path(c.file))) << "written anew as text";
+        QFile::remove(path(c.file + u".bad"_s));
+    }
 }
 
 }  // namespace

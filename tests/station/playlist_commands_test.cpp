@@ -366,4 +366,23 @@ TEST_F(PlaylistCommandsTest, AForeignListAddsUnknownFilesAndReportsMissingOnesOn
         EXPECT_TRUE(prompt.shown.front().contains(missing)) << missing.toStdString();
 }
 
+TEST_F(PlaylistCommandsTest, AListFileThatIsNoTextIsSetAsideWithAMessage) {
+    fill({u"A"_s});
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 91) % 256);
+    for (const QString& name : {u"LastPlaylist.mvpl"_s, u"list.m3u"_s, u"list.pls"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        writeBytes(path(name), binary);
+        prompt.shown.clear();
+        commands.LoadPlaylist(path(name));
+        EXPECT_EQ(titles(), u"A"_s) << "nothing loaded";
+        EXPECT_FALSE(QFile::exists(path(name)));
+        EXPECT_EQ(readBytes(path(name + u".bad"_s)), binary);
+        ASSERT_EQ(prompt.shown.size(), 1);
+        EXPECT_TRUE(prompt.shown[0].contains(u"не является текстовым файлом"_s)) << prompt.shown[0].toStdString();
+        EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(path(name) + u".bad"_s));
+    }
+}
+
 }  // namespace

@@ -90,10 +90,6 @@ TEST_F(PlaylistFileTest, DamagedAndForeignFilesLoadWhatTheyHold) {
                     14),
          5,
          {{u"/a"_s, u""_s, u""_s, u""_s, u""_s}}},
-        {"binary bytes",
-         QByteArray("\x00\x01\xFF|\xFE\r\n\r\n", 9),
-         std::nullopt,
-         {{QString::fromUtf8(QByteArray("\x00\x01\xFF", 3)), QString::fromUtf8("\xFE"), u""_s, u""_s, u""_s}}},
         {"very long line", "1\r\n" + longText.toUtf8() + "|x|", 1, {{longText, u"x"_s, u""_s, u""_s, u""_s}}},
     };
     for (const auto& c : cases) {
@@ -104,6 +100,11 @@ TEST_F(PlaylistFileTest, DamagedAndForeignFilesLoadWhatTheyHold) {
         EXPECT_EQ(loaded->entries, c.entries) << c.name;
     }
     EXPECT_FALSE(LoadPlaylist(path(u"missing.mvpl"_s)));
+    // Bytes no text holds are no list at all.
+    writeBytes(path(), QByteArray("\x00\x01\xFF|\xFE\r\n\r\n", 9));
+    TextRefusal refusal = TextRefusal::None;
+    EXPECT_FALSE(LoadPlaylist(path(), &refusal));
+    EXPECT_EQ(refusal, TextRefusal::NotText);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 #include <taglib/id3v2tag.h>
+#include <unistd.h>
 
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
@@ -658,6 +659,85 @@ TEST_F(StationTest, ALongRunOfUnplayableEntriesIsSkippedWithOneMessage) {
     EXPECT_NE(player.Status(), PlayerStatus::Playing);
     prompt.yesNoAnswers = {true};
     station.StopStation();
+}
+
+// The list on the unplugged drive, passed over every 20 minutes for more than an hour of the log's clock: each
+// file's error reaches Errors.txt at most once an hour.
+TEST_F(StationTest, AnHourOfPassesOverMissingFilesWritesEachFilesErrorOncePerHour) {
+    const int files = 25000;
+    std::vector<PlaylistEntry> gone;
+    gone.reserve(files);
+    for (int i = 0; i < files; ++i)
+        gone.push_back({u"/unplugged/"_s + QString::number(i) + u".mp3"_s, u"X"_s, u"Gone"_s, u"0:01"_s, u"1"_s});
+    list.append(gone);
+    for (int minute = 0; minute <= 80; minute += 20) {
+        station.StartStation();
+        clockAhead += std::chrono::minutes(20);
+    }
+    QStringList errors = readUtf8(path(u"Errors.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    EXPECT_GT(errors.size(), files) << "the passes at 0 and 60 minutes";
+    EXPECT_LE(errors.size(), 2 * files + 10);
+    EXPECT_EQ(errors.filter(u"/unplugged/7.mp3"_s).size(), 2)
+        << errors.filter(u"/unplugged/7.mp3"_s).join(u'|').toStdString();
+    prompt.yesNoAnswers = {true};
+    station.StopStation();
+}
+
+// As root the file is made immutable, as mode bits do not bind root.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(QString path) : m_path(std::move(path)) { set(true); }
+    ~ReadOnlyFile() { set(false); }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    void set(bool readOnly) {
+        if (geteuid() == 0)
+            QProcess::execute(u"chattr"_s, {readOnly ? u"+i"_s : u"-i"_s, m_path});
+        else
+            QFile::setPermissions(m_path, readOnly ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+private:
+    QString m_path;
+};
+
+// In either journal mode, the one the program sets and the one a delivered file may still have.
+TEST_F(StationTest, ARotationTheReadOnlyLibraryCannotTakeIsToldOnceAndWrittenLater) {
+    track(u"A"_s, 440);
+    track(u"B"_s, 660);
+    QStringList balloons;
+    QObject::connect(&station, &StationController::alert, &station,
+                     [&balloons](const QString& text) { balloons << text; });
+    player.OnEndPlay = nullptr;
+    int round = 0;
+    for (const char* mode : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(mode);
+        ++round;
+        table.CloseLibrary();
+        ASSERT_EQ(QProcess::execute(u"sqlite3"_s, {path(u"DB.mdb"_s), u"PRAGMA journal_mode="_s + QLatin1String(mode)}),
+                  0);
+        ReadOnlyFile readOnly(path(u"DB.mdb"_s));
+        table.OpenLibrary();
+        ASSERT_TRUE(table.isOpen());
+
+        station.SwitchTrack(0);
+        station.SwitchTrack(1);
+        station.SwitchTrack(0);
+        EXPECT_EQ(table.heldRotations(), 3);
+        ASSERT_EQ(balloons.size(), round) << "once for the three";
+        EXPECT_TRUE(balloons.last().contains(u"только для чтения"_s)) << balloons.last().toStdString();
+        EXPECT_EQ(readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось записать счётчик ротаций"_s), round);
+
+        // Writable again: a reopening takes the held counts along.
+        readOnly.set(false);
+        table.OpenLibrary();
+        EXPECT_EQ(table.heldRotations(), 0);
+        EXPECT_EQ(rotations(u"A"_s), 2 * round);
+        EXPECT_EQ(rotations(u"B"_s), round);
+        clockAhead += std::chrono::hours(1);  // the same error within the hour would be held back
+    }
+    player.Stop();
 }
 
 TEST_F(StationTest, StartingWhilePausedResumesTheSameAiring) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "library/library_table.h"
 #include "services/event_log.h"
 #include "tests/support/files.h"
@@ -22,6 +24,8 @@ protected:
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
 
     QTemporaryDir dir;
-    EventLog log{dir.path()};
+    // How far the log's clock runs ahead of the real one: tests move it on to pass hours at once.
+    std::chrono::steady_clock::duration clockAhead{};
+    EventLog log{dir.path(), {}, [this] { return std::chrono::steady_clock::now() + clockAhead; }};
     LibraryTable table{path(QStringLiteral("DB.mdb")), log};
 };
