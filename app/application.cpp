@@ -174,6 +174,11 @@ void Application::show() {
         m_updates.CheckForUpdates(false);
 }
 
+void Application::terminate() {
+    m_station->stopForQuit(false);
+    m_mainF->close();
+}
+
 void Application::FormClose() {
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.SavePlaylist(lastPlaylistPath());
@@ -195,6 +200,8 @@ void Application::wireMainWindow() {
     connect(&m_onAir, &OnAirList::currentIndexChanged, m_mainF.get(), &MainForm::showTrackIndex);
     connect(m_mainF->timerSys(), &QTimer::timeout, m_mainF.get(),
             [this] { m_mainF->showTrackIndex(m_onAir.currentIndex()); });
+    // Closing while on air asks first, as stopping does.
+    m_mainF->setCloseGuard([this] { return m_station->stopForQuit(true); });
     connect(m_mainF.get(), &MainForm::closed, this, &Application::FormClose);
 }
 

@@ -43,6 +43,9 @@ public:
     void StartStation();
     void PauseStation();
     void StopStation();
+    // The program is about to close: on air the air is stopped first. With `ask` the operator is asked first, as
+    // for a stop (the same option silences both questions); false keeps the program open.
+    bool stopForQuit(bool ask);
     void SwitchTrack(int index);
     void NextTrack(bool force);
     void PrevTrack();
@@ -80,6 +83,7 @@ Q_SIGNALS:
 
 private:
     bool removePreviousMode() const;
+    void stopAir();
     // On air a failure is logged and told in a balloon, never in a box that waits for a click.
     void reportFailure(const AudioResult& failure);
     // Puts one entry on air; a failure says why it cannot be heard.
