@@ -336,6 +336,11 @@ void Application::wireFilters() {
                 showFilterForm();
             });
     connect(m_libraryPanel, &LibraryPanel::filterDialogRequested, this, showFilterForm);
+    // The operator's search column and sort are kept for the next start.
+    connect(m_libraryPanel, &LibraryPanel::searchColumnChosen, this,
+            [this](int item) { m_options.setInteger(Opt::pmFindTableColumns, item); });
+    connect(&m_search, &LibrarySearch::sorted, this,
+            [this](const QString& sortText) { m_options.setText(Opt::DBGridSort, sortText); });
 }
 
 void Application::wireLibraryUpkeep() {
@@ -425,4 +430,8 @@ void Application::applyOption(Opt id) {
         m_mainF->setAddFilesPanelVisible(m_options.flag(Opt::chVPanelAddFiles));
     else if (id == Opt::cbPreviewDevice)
         m_listenOutput.setDevice(m_options.text(Opt::cbPreviewDevice));
+    else if (id == Opt::pmFindTableColumns)
+        m_libraryPanel->setSearchColumn(m_options.integer(Opt::pmFindTableColumns));
+    else if (id == Opt::DBGridSort)
+        m_search.setSortText(m_options.text(Opt::DBGridSort));
 }

@@ -55,4 +55,20 @@ void LibrarySearch::sortBy(LibraryField field) {
     const auto current = m_table.sort();
     const bool descending = current && current->field == field && !current->descending;
     m_table.setSort(LibrarySort{field, descending});
+    Q_EMIT sorted(sortText());
+}
+
+QString LibrarySearch::sortText() const {
+    const auto sort = m_table.sort();
+    return sort ? QLatin1String(columnName(sort->field)) + (sort->descending ? u" DESC"_s : u" ASC"_s) : QString();
+}
+
+void LibrarySearch::setSortText(const QString& text) {
+    const QStringList words = text.split(u' ');
+    const auto field = words.size() == 2 ? fieldByColumn(words[0]) : std::nullopt;
+    if (!field || (words[1] != u"ASC"_s && words[1] != u"DESC"_s))
+        return;
+    const LibrarySort sort{*field, words[1] == u"DESC"_s};
+    if (m_table.sort() != sort)
+        m_table.setSort(sort);
 }

@@ -15,7 +15,8 @@ class LibrarySearch : public QObject {
 public:
     explicit LibrarySearch(LibraryTable& table, QObject* parent = nullptr);
 
-    // The column the quick search looks in: Artist, Title (at start) or Album.
+    // The columns the quick search can look in, in the order of its menu, and the one it looks in.
+    static constexpr LibraryField kColumns[] = {LibraryField::Artist, LibraryField::Title, LibraryField::Album};
     LibraryField column = LibraryField::Title;
 
     // The chosen preset's expression; empty for none.
@@ -32,10 +33,16 @@ public:
     void filterOff();
     // Ascending, then descending, then ascending again; another column starts ascending.
     void sortBy(LibraryField field);
+    // The sort as it is kept: the field's column name and " ASC" or " DESC"; empty for the table's own order.
+    QString sortText() const;
+    // A kept sort comes back; a text that names no column in either direction changes nothing.
+    void setSortText(const QString& text);
 
 Q_SIGNALS:
     // "Файлов: " and the count.
     void statusText(const QString& text);
+    // The operator sorted by a header: the new sort text.
+    void sorted(const QString& sortText);
 
 private:
     bool usePreset(const QString& expression, const std::optional<FilterCondition>& condition);

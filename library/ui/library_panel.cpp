@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 #include "library/file_name_fields.h"
 #include "library/library_model.h"
 #include "library/library_search.h"
@@ -108,31 +110,29 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     connect(&m_import, &ImportJob::finished, this, &LibraryPanel::showImportResult);
 
     auto* searchRow = new QHBoxLayout;
-    auto* columns = named(u"sSpeedButton6"_s, new QToolButton);
-    columns->setText(u"Название"_s);
+    auto* columns = m_searchColumnButton = named(u"sSpeedButton6"_s, new QToolButton);
     auto* columnMenu = new QMenu(columns);
     columnMenu->setObjectName(u"pmFindTableColumns"_s);
     auto* columnGroup = new QActionGroup(columnMenu);
     auto* find = m_find = named(u"eFind"_s, new QLineEdit);
     find->setPlaceholderText(u"Поиск..."_s);
-    const struct {
-        QString name;
-        QString caption;
-        LibraryField field;
-    } searchColumns[] = {{u"miFindArtist"_s, u"Исполнитель"_s, LibraryField::Artist},
-                         {u"miFindTitle"_s, u"Название"_s, LibraryField::Title},
-                         {u"miFindAlbum"_s, u"Альбом"_s, LibraryField::Album}};
-    for (const auto& c : searchColumns) {
-        QAction* item = menuItem(columnMenu, c.name, c.caption);
+    // In the order of LibrarySearch::kColumns.
+    const QString searchColumns[][2] = {
+        {u"miFindArtist"_s, u"Исполнитель"_s}, {u"miFindTitle"_s, u"Название"_s}, {u"miFindAlbum"_s, u"Альбом"_s}};
+    for (int i = 0; i < static_cast<int>(m_searchColumnItems.size()); ++i) {
+        QAction* item = m_searchColumnItems[static_cast<size_t>(i)] =
+            menuItem(columnMenu, searchColumns[i][0], searchColumns[i][1]);
         item->setCheckable(true);
-        item->setChecked(c.field == m_search.column);
         columnGroup->addAction(item);
-        connect(item, &QAction::triggered, this, [this, columns, find, c] {
-            m_search.column = c.field;
-            columns->setText(c.caption);
+        connect(item, &QAction::triggered, this, [this, find, i] {
+            setSearchColumn(i);
             m_search.quickSearch(find->text());
+            Q_EMIT searchColumnChosen(i);
         });
     }
+    for (int i = 0; i < static_cast<int>(std::size(LibrarySearch::kColumns)); ++i)
+        if (LibrarySearch::kColumns[i] == m_search.column)
+            setSearchColumn(i);
     columns->setMenu(columnMenu);
     columns->setPopupMode(QToolButton::InstantPopup);
     searchRow->addWidget(columns);
@@ -245,6 +245,15 @@ void LibraryPanel::setPresetNames(const QStringList& names) {
     m_presets->addItem(QString());
     m_presets->addItems(names);
     m_presets->setCurrentIndex(-1);
+}
+
+void LibraryPanel::setSearchColumn(int item) {
+    if (item < 0 || item >= static_cast<int>(m_searchColumnItems.size()))
+        return;
+    QAction* chosen = m_searchColumnItems[static_cast<size_t>(item)];
+    chosen->setChecked(true);
+    m_searchColumnButton->setText(chosen->text());
+    m_search.column = LibrarySearch::kColumns[item];
 }
 
 void LibraryPanel::setStatusText(const QString& text) {

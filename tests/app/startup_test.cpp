@@ -5,11 +5,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,9 @@
 #include "app/core_module.h"
 #include "app/main_form.h"
 #include "app/skin.h"
+#include "library/library_model.h"
+#include "library/library_table.h"
+#include "library/ui/library_grid_view.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
 #include "station/on_air_list.h"
@@ -156,6 +162,33 @@ TEST_F(StartupTest, ClosingTheWindowEndsTheProgramAndExitWritesTheSettings) {
     EXPECT_TRUE(ini.contains(u"chUseIntegration=1\r\n[tabRelay]\r\n"_s)) << "the relay's section after the others";
     EXPECT_TRUE(ini.endsWith(u"eRelayDescription=\r\n"_s));
     EXPECT_TRUE(QFileInfo::exists(path(u"Texts/mGenreList.txt"_s)));
+}
+
+TEST_F(StartupTest, TheSearchColumnAndTheSortSurviveARestart) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), path(u"DB.mdb"_s)));
+    QFile::setPermissions(path(u"DB.mdb"_s), QFile::ReadOwner | QFile::WriteOwner);
+    writeBytes(path(u"settings.ini"_s), kNoUpdateCheck);
+    const int year = LibraryModel::columnOfField(LibraryField::Year);
+    {
+        auto app = start();
+        app->mainWindow().findChild<QAction*>(u"miFindAlbum"_s)->trigger();
+        QHeaderView* header = app->mainWindow().findChild<LibraryGridView*>()->horizontalHeader();
+        for (int click = 0; click < 2; ++click)
+            Q_EMIT header->sectionClicked(year);
+        ASSERT_EQ(app->library().sort(), (LibrarySort{LibraryField::Year, true}));
+        app->mainWindow().close();
+    }
+    EXPECT_TRUE(readUtf8(path(u"settings.ini"_s))
+                    .contains(u"[sPanel5]\r\npmFindTableColumns=2\r\nDBGridSort=_Year DESC\r\n"_s));
+    auto app = start();
+    EXPECT_EQ(app->library().sort(), (LibrarySort{LibraryField::Year, true}));
+    EXPECT_TRUE(app->mainWindow().findChild<QAction*>(u"miFindAlbum"_s)->isChecked());
+    EXPECT_EQ(app->mainWindow().findChild<QToolButton*>(u"sSpeedButton6"_s)->text(), u"Альбом"_s);
+    app->mainWindow().findChild<QLineEdit*>(u"eFind"_s)->setText(u"x"_s);
+    EXPECT_TRUE(app->library().filter().sql().contains(u"Album"_s)) << app->library().filter().sql().toStdString();
+    // The next click on the same header sorts ascending again.
+    Q_EMIT app->mainWindow().findChild<LibraryGridView*>()->horizontalHeader()->sectionClicked(year);
+    EXPECT_EQ(app->library().sort(), (LibrarySort{LibraryField::Year, false}));
 }
 
 TEST_F(StartupTest, ClosingOnAirAsksAsStoppingDoesAndTheDesktopsRequestDoesNot) {
