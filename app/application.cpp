@@ -332,7 +332,7 @@ void Application::wireFilters() {
     connect(m_libraryPanel, &LibraryPanel::filterByCell, this,
             [this, showFilterForm](LibraryField field, const QString& value) {
                 if (const auto key = filterKeyOfField(field))
-                    m_filterF->setValue(*key, value);
+                    m_filterF->takeCellValue(*key, value);
                 showFilterForm();
             });
     connect(m_libraryPanel, &LibraryPanel::filterDialogRequested, this, showFilterForm);

@@ -45,8 +45,11 @@ void LibrarySearch::clearPreset(const QString& searchText) {
 }
 
 void LibrarySearch::filterOff() {
-    if (m_table.isOpen())
-        m_table.setFiltered(false);
+    if (!m_table.isOpen())
+        return;
+    m_table.setFiltered(false);
+    // The count of a filter no longer in force would mislead.
+    Q_EMIT statusText(u"Файлов: "_s + QString::number(m_table.recordCount()));
 }
 
 void LibrarySearch::sortBy(LibraryField field) {

@@ -30,6 +30,7 @@ public:
     bool choosePreset(const FilterPresets::LoadedPreset& preset);
     // The empty preset item: no preset, the filter off, then the quick search with the text still in its box.
     void clearPreset(const QString& searchText);
+    // All rows again ("Файлов: "); the filter's text, the preset and the search text stay for the next search.
     void filterOff();
     // Ascending, then descending, then ascending again; another column starts ascending.
     void sortBy(LibraryField field);

@@ -128,6 +128,7 @@ TEST_F(SearchTest, APresetCombinesWithTheSearchAndStaysWhenTheBoxEmpties) {
     EXPECT_EQ(status, u"Файлов: 2"_s);
     search.filterOff();
     EXPECT_EQ(table.recordCount(), 5);
+    EXPECT_EQ(status, u"Файлов: 5"_s);
     EXPECT_FALSE(search.choosePreset({u"_Year>="_s, std::nullopt}));
     EXPECT_EQ(search.PresetFilter(), u" _Year>=1988 AND _Year<1990"_s) << "a malformed preset changes nothing";
 }
