@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -36,6 +37,12 @@ namespace {
 
 // Failures named in the closing message; the rest are counted.
 constexpr int kFailuresNamed = 15;
+
+// The desktop where there is one; many a machine has none, and then the home folder is the place to start.
+QString folderDialogStart() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
 
 }  // namespace
 
@@ -279,8 +286,7 @@ void LibraryPanel::addFiles() {
 void LibraryPanel::addFolder() {
     if (!m_table.isOpen())
         return;
-    const auto folder =
-        m_prompt.chooseFolder(u"Выберите папку"_s, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const auto folder = m_prompt.chooseFolder(u"Выберите папку"_s, folderDialogStart());
     if (folder)
         m_import.addPaths({*folder});
 }
