@@ -347,7 +347,7 @@ TEST_F(MainWindowTest, TheWindowStartsWithItsHintsPicturesAndRussianTimes) {
         const char* name;
         int picture;
         const char* text;
-    } pictures[] = {{"iCurKbps", 13, "320 kbps"}, {"iCurkHz", 3, "44 kHz"}, {"iRadioStatusPlay", 2, ""}};
+    } pictures[] = {{"iCurKbps", -1, ""}, {"iCurkHz", -1, ""}, {"iRadioStatusPlay", 2, ""}};  // nothing loaded
     for (const auto& p : pictures) {
         auto* label = window.findChild<QLabel*>(QString::fromLatin1(p.name));
         EXPECT_EQ(label->property("picture").toInt(), p.picture) << p.name;
