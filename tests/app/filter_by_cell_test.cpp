@@ -15,6 +15,7 @@
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/skin.h"
 #include "library/library_model.h"
 #include "library/library_table.h"
 #include "library/ui/library_grid_view.h"
@@ -36,6 +37,7 @@ protected:
             if (w->objectName() == u"FilterF"_s)
                 filterForm = w;
     }
+    ~FilterByCellTest() override { setSkin(false); }
 
     LibraryTable& table() { return app->library(); }
     LibraryGridView* grid() { return app->mainWindow().findChild<LibraryGridView*>(); }
