@@ -174,6 +174,11 @@ void Application::show() {
         m_updates.CheckForUpdates(false);
 }
 
+void Application::terminate() {
+    m_station->stopForQuit(false);
+    m_mainF->close();
+}
+
 void Application::FormClose() {
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.SavePlaylist(lastPlaylistPath());
@@ -195,6 +200,8 @@ void Application::wireMainWindow() {
     connect(&m_onAir, &OnAirList::currentIndexChanged, m_mainF.get(), &MainForm::showTrackIndex);
     connect(m_mainF->timerSys(), &QTimer::timeout, m_mainF.get(),
             [this] { m_mainF->showTrackIndex(m_onAir.currentIndex()); });
+    // Closing while on air asks first, as stopping does.
+    m_mainF->setCloseGuard([this] { return m_station->stopForQuit(true); });
     connect(m_mainF.get(), &MainForm::closed, this, &Application::FormClose);
 }
 
@@ -326,10 +333,15 @@ void Application::wireFilters() {
     connect(m_libraryPanel, &LibraryPanel::filterByCell, this,
             [this, showFilterForm](LibraryField field, const QString& value) {
                 if (const auto key = filterKeyOfField(field))
-                    m_filterF->setValue(*key, value);
+                    m_filterF->takeCellValue(*key, value);
                 showFilterForm();
             });
     connect(m_libraryPanel, &LibraryPanel::filterDialogRequested, this, showFilterForm);
+    // The operator's search column and sort are kept for the next start.
+    connect(m_libraryPanel, &LibraryPanel::searchColumnChosen, this,
+            [this](int item) { m_options.setInteger(Opt::pmFindTableColumns, item); });
+    connect(&m_search, &LibrarySearch::sorted, this,
+            [this](const QString& sortText) { m_options.setText(Opt::DBGridSort, sortText); });
 }
 
 void Application::wireLibraryUpkeep() {
@@ -429,4 +441,8 @@ void Application::applyOption(Opt id) {
         m_mainF->setAddFilesPanelVisible(m_options.flag(Opt::chVPanelAddFiles));
     else if (id == Opt::cbPreviewDevice)
         m_listenOutput.setDevice(m_options.text(Opt::cbPreviewDevice));
+    else if (id == Opt::pmFindTableColumns)
+        m_libraryPanel->setSearchColumn(m_options.integer(Opt::pmFindTableColumns));
+    else if (id == Opt::DBGridSort)
+        m_search.setSortText(m_options.text(Opt::DBGridSort));
 }

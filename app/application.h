@@ -61,6 +61,8 @@ public:
 
     // First showing of the main window.
     void show();
+    // The desktop asks the program to end (SIGTERM): it closes as from its menu, but asks nothing.
+    void terminate();
 
     MainForm& mainWindow() const { return *m_mainF; }
     SettingsForm& settingsWindow() const { return *m_settingsF; }

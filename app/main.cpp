@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     Application app(QApplication::applicationDirPath() + u'/', prompt);
     prompt.setOwner(&app.mainWindow());
     TerminationSignals signals;
-    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app.mainWindow(), &QWidget::close);
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &app, &Application::terminate);
     QObject::connect(&app, &Application::quitRequested, &qapp, &QApplication::quit, Qt::QueuedConnection);
     app.show();
     return QApplication::exec();

@@ -77,6 +77,10 @@ void MainForm::setAddFilesPanelVisible(bool visible) {
 }
 
 void MainForm::closeEvent(QCloseEvent* event) {
+    if (m_mayClose && !m_mayClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     Q_EMIT closed();
 }

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 #include "app/main_menu.h"
 #include "app/main_window_panels.h"
 
@@ -37,6 +39,8 @@ public:
     void setAddFilesPanelVisible(bool visible);
     // `lsCurIdx`: " Индекс трека: " and the index of the entry on air.
     void showTrackIndex(int index);
+    // Asked whenever the window is to close; false keeps it open.
+    void setCloseGuard(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
 
 Q_SIGNALS:
     // The window was closed; the program ends.
@@ -51,4 +55,5 @@ private:
     TopPanel m_top;
     PanelStatusBar* m_status = nullptr;
     QTimer* m_timerSys = nullptr;
+    std::function<bool()> m_mayClose;
 };

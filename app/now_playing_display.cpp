@@ -41,7 +41,8 @@ NowPlayingDisplay::NowPlayingDisplay(const NowPlayingControls& controls, QObject
                 if (name->text() != u"-"_s)
                     Q_EMIT previewRequested(info->toolTip());
             });
-    setFormatPictures(320, 44);
+    // Nothing is loaded yet: no format to show.
+    setFormatPictures(0, 0);
     for (QWidget* watched : {static_cast<QWidget*>(m_c.gauge), m_c.area}) {
         watched->setMouseTracking(true);
         watched->installEventFilter(this);

@@ -45,8 +45,11 @@ void LibrarySearch::clearPreset(const QString& searchText) {
 }
 
 void LibrarySearch::filterOff() {
-    if (m_table.isOpen())
-        m_table.setFiltered(false);
+    if (!m_table.isOpen())
+        return;
+    m_table.setFiltered(false);
+    // The count of a filter no longer in force would mislead.
+    Q_EMIT statusText(u"Файлов: "_s + QString::number(m_table.recordCount()));
 }
 
 void LibrarySearch::sortBy(LibraryField field) {
@@ -55,4 +58,20 @@ void LibrarySearch::sortBy(LibraryField field) {
     const auto current = m_table.sort();
     const bool descending = current && current->field == field && !current->descending;
     m_table.setSort(LibrarySort{field, descending});
+    Q_EMIT sorted(sortText());
+}
+
+QString LibrarySearch::sortText() const {
+    const auto sort = m_table.sort();
+    return sort ? QLatin1String(columnName(sort->field)) + (sort->descending ? u" DESC"_s : u" ASC"_s) : QString();
+}
+
+void LibrarySearch::setSortText(const QString& text) {
+    const QStringList words = text.split(u' ');
+    const auto field = words.size() == 2 ? fieldByColumn(words[0]) : std::nullopt;
+    if (!field || (words[1] != u"ASC"_s && words[1] != u"DESC"_s))
+        return;
+    const LibrarySort sort{*field, words[1] == u"DESC"_s};
+    if (m_table.sort() != sort)
+        m_table.setSort(sort);
 }

@@ -15,7 +15,8 @@ class LibrarySearch : public QObject {
 public:
     explicit LibrarySearch(LibraryTable& table, QObject* parent = nullptr);
 
-    // The column the quick search looks in: Artist, Title (at start) or Album.
+    // The columns the quick search can look in, in the order of its menu, and the one it looks in.
+    static constexpr LibraryField kColumns[] = {LibraryField::Artist, LibraryField::Title, LibraryField::Album};
     LibraryField column = LibraryField::Title;
 
     // The chosen preset's expression; empty for none.
@@ -29,13 +30,20 @@ public:
     bool choosePreset(const FilterPresets::LoadedPreset& preset);
     // The empty preset item: no preset, the filter off, then the quick search with the text still in its box.
     void clearPreset(const QString& searchText);
+    // All rows again ("Файлов: "); the filter's text, the preset and the search text stay for the next search.
     void filterOff();
     // Ascending, then descending, then ascending again; another column starts ascending.
     void sortBy(LibraryField field);
+    // The sort as it is kept: the field's column name and " ASC" or " DESC"; empty for the table's own order.
+    QString sortText() const;
+    // A kept sort comes back; a text that names no column in either direction changes nothing.
+    void setSortText(const QString& text);
 
 Q_SIGNALS:
     // "Файлов: " and the count.
     void statusText(const QString& text);
+    // The operator sorted by a header: the new sort text.
+    void sorted(const QString& sortText);
 
 private:
     bool usePreset(const QString& expression, const std::optional<FilterCondition>& condition);

@@ -11,6 +11,7 @@ constexpr const char* kBitrateItems[] = {
 };
 constexpr const char* kLibraryDoubleClickItems[] = {"Прослушивание трека", "Добавление трека в эфир"};
 constexpr const char* kPlaylistDoubleClickItems[] = {"Прослушивание трека", "Переключение трека в эфире на выбранный"};
+constexpr const char* kSearchColumnItems[] = {"Исполнитель", "Название", "Альбом"};
 constexpr const char* kSpectrumStyleItems[] = {"Сплошной", "Бары"};
 constexpr const char* kSpectrum3dItems[] = {"128", "256", "512", "ChanelLevel"};
 
@@ -36,6 +37,9 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::cbFileListDBActionDblClick, S::Ini, "tabFileListDB", "cbFileListDBActionDblClick", K::ItemIndex, 0, "",
      kLibraryDoubleClickItems},
     {Opt::chRemoveID3Text, S::Ini, "tabFileListDB", "chRemoveID3Text", K::Flag, 1},
+    // The library's quick-search column and its sort ("Artist ASC"), kept from run to run; not in the dialog.
+    {Opt::pmFindTableColumns, S::Ini, "sPanel5", "pmFindTableColumns", K::ItemIndex, 1, "", kSearchColumnItems},
+    {Opt::DBGridSort, S::Ini, "sPanel5", "DBGridSort", K::Text},
     {Opt::cbPlayListActionDblClick, S::Ini, "tabPlayListSettings", "cbPlayListActionDblClick", K::ItemIndex, 0, "",
      kPlaylistDoubleClickItems},
     {Opt::chLoadLastPlaylist, S::Ini, "tabPlayListSettings", "chLoadLastPlaylist", K::Flag, 1},

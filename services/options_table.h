@@ -18,6 +18,8 @@ enum class Opt {
     chUseSkin,
     cbFileListDBActionDblClick,
     chRemoveID3Text,
+    pmFindTableColumns,
+    DBGridSort,
     cbPlayListActionDblClick,
     chLoadLastPlaylist,
     rbPlayModeRemovePrev,

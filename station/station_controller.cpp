@@ -159,6 +159,20 @@ void StationController::StopStation() {
     if (m_parts.options.flag(Opt::chNotifyStopStation) &&
         !m_parts.prompt.askYesNo(u"Marvolin"_s, u"Вы действительно хотите остановить радиоэфир?"_s))
         return;
+    stopAir();
+}
+
+bool StationController::stopForQuit(bool ask) {
+    if (!m_onAir)
+        return true;
+    if (ask && m_parts.options.flag(Opt::chNotifyStopStation) &&
+        !m_parts.prompt.askYesNo(u"Marvolin"_s, u"Радиостанция в эфире. Остановить радиоэфир и закрыть программу?"_s))
+        return false;
+    stopAir();
+    return true;
+}
+
+void StationController::stopAir() {
     m_onAir = false;
     m_parts.server.Stop();
     m_parts.player.Stop();

@@ -45,6 +45,9 @@ public:
     void StartStation();
     void PauseStation();
     void StopStation();
+    // The program is about to close: on air the air is stopped first. With `ask` the operator is asked first, as
+    // for a stop (the same option silences both questions); false keeps the program open.
+    bool stopForQuit(bool ask);
     void SwitchTrack(int index);
     void NextTrack(bool force);
     void PrevTrack();
@@ -92,6 +95,7 @@ private:
     // The site's address and what it is told, to see whether a save changed them.
     using SiteReportSettings = std::tuple<QString, bool, bool>;
     SiteReportSettings siteReportSettings() const;
+    void stopAir();
     // On air a failure is logged and told in a balloon, never in a box that waits for a click.
     void reportFailure(const AudioResult& failure);
     // Counts an entry that failed on air, told in a balloon or only logged; false once every entry has failed in

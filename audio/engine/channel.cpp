@@ -202,6 +202,17 @@ Channel::Rendered Channel::render(float* mix, int count) {
     result.ended = sourceEnded && taken == 0 && m_ring.readable() == 0;
     if (result.ended)
         return result;
+    if (generation != m_renderedGeneration) {
+        m_renderedGeneration = generation;
+        m_sounded = false;
+        m_waitedFrames = 0;
+    }
+    if (taken < wanted && !sourceEnded) {
+        if (!m_sounded)
+            m_waitedFrames += static_cast<int64_t>(wanted - taken);
+        result.gap = m_sounded || m_waitedFrames > kStartGraceFrames;
+    }
+    m_sounded = m_sounded || taken > 0;
     uint64_t expected = m_position.load();
     if (expected >> 48 == (generation & 0xFFFF))
         m_position.compare_exchange_strong(expected, expected + taken);

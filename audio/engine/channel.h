@@ -82,11 +82,15 @@ public:
     int64_t buffered() const;
 
     // Output thread: adds up to `count` processed frames to `mix` without waiting; what the decoder has not
-    // delivered yet is a gap. The frames of this call stay readable through lastBlock() until the next one.
+    // delivered yet is silence. The frames of this call stay readable through lastBlock() until the next one.
     struct Rendered {
         int frames = 0;      // taken from the source
         bool ended = false;  // the source has ended and everything was played
+        // Short of sound: a gap in what was playing, or a start (or seek) that has kept the output waiting longer
+        // than kStartGraceFrames. A start's first moments are the decoder's first work, not a fault.
+        bool gap = false;
     };
+    static constexpr int kStartGraceFrames = kSampleRate / 2;
     Rendered render(float* mix, int count);
     // Output thread: lets go of sound decoded before the latest seek, so that a ring full of it does not keep the
     // decoder from the new position.
@@ -148,6 +152,10 @@ private:
     RecentFrames m_recent;
 
     std::vector<float> m_block;  // output thread
+    // Output thread: the seek the output last rendered, whether it has had sound since, and how long it waited.
+    uint64_t m_renderedGeneration = UINT64_MAX;
+    bool m_sounded = false;
+    int64_t m_waitedFrames = 0;
     std::thread m_thread;
 };
 

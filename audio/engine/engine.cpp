@@ -349,8 +349,7 @@ void Engine::renderBlock() {
                 m_overruns.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        if (rendered.frames < kBlockFrames && channel->state() == ChannelState::Playing &&
-            !channel->ready(kBlockFrames))
+        if (rendered.gap && channel->state() == ChannelState::Playing && !channel->ready(kBlockFrames))
             m_underruns.fetch_add(1, std::memory_order_relaxed);
         if (id == encoderSource)
             toSamples(channel->lastBlock(), rendered.frames, m_encoded);

@@ -177,6 +177,14 @@ void FilterForm::setValue(FilterKey key, const QString& text) {
         box->setCurrentText(text);
 }
 
+void FilterForm::takeCellValue(FilterKey key, const QString& text) {
+    setValue(key, text);
+    if (button(key)->text().isEmpty()) {
+        button(key)->setText(u"="_s);
+        showUpperBounds();
+    }
+}
+
 void FilterForm::setState(const FilterFormState& s) {
     for (size_t k = 0; k < 9; ++k) {
         m_buttons[k]->setText(s.conditions[k].op);

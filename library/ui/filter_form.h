@@ -21,8 +21,9 @@ public:
 
     FilterFormState state() const;
     void setState(const FilterFormState& state);
-    // Puts a value into a condition's field (filter by the selected cell); the condition itself stays as it is.
-    void setValue(FilterKey key, const QString& text);
+    // Filter by the selected cell: the value goes into its condition's field, and a condition that is off
+    // becomes "=", so that "Подобрать" finds the cell's rows at once; a condition already chosen stays.
+    void takeCellValue(FilterKey key, const QString& text);
     void ClearFilterForm();
     // Refills the dialog's preset box and, through presetsChanged, the toolbar's. Call once after wiring.
     void FillPresetLists();
@@ -38,6 +39,7 @@ protected:
 
 private:
     QWidget* valueField(FilterKey key) const;
+    void setValue(FilterKey key, const QString& text);
     QToolButton* button(FilterKey key) const;
     void apply();
     void choosePreset(const QString& name);

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 #include "library/file_name_fields.h"
 #include "library/library_model.h"
@@ -29,6 +32,16 @@
 #include "services/ui/panel_status_bar.h"
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The desktop where there is one; many a machine has none, and then the home folder is the place to start.
+QString folderDialogStart() {
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return QFileInfo(desktop).isDir() ? desktop : QDir::homePath();
+}
+
+}  // namespace
 
 LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch& search, Prompt& prompt,
                            QWidget* parent)
@@ -106,31 +119,29 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     connect(&m_import, &ImportJob::finished, this, &LibraryPanel::showImportResult);
 
     auto* searchRow = new QHBoxLayout;
-    auto* columns = named(u"sSpeedButton6"_s, new QToolButton);
-    columns->setText(u"Название"_s);
+    auto* columns = m_searchColumnButton = named(u"sSpeedButton6"_s, new QToolButton);
     auto* columnMenu = new QMenu(columns);
     columnMenu->setObjectName(u"pmFindTableColumns"_s);
     auto* columnGroup = new QActionGroup(columnMenu);
     auto* find = m_find = named(u"eFind"_s, new QLineEdit);
     find->setPlaceholderText(u"Поиск..."_s);
-    const struct {
-        QString name;
-        QString caption;
-        LibraryField field;
-    } searchColumns[] = {{u"miFindArtist"_s, u"Исполнитель"_s, LibraryField::Artist},
-                         {u"miFindTitle"_s, u"Название"_s, LibraryField::Title},
-                         {u"miFindAlbum"_s, u"Альбом"_s, LibraryField::Album}};
-    for (const auto& c : searchColumns) {
-        QAction* item = menuItem(columnMenu, c.name, c.caption);
+    // In the order of LibrarySearch::kColumns.
+    const QString searchColumns[][2] = {
+        {u"miFindArtist"_s, u"Исполнитель"_s}, {u"miFindTitle"_s, u"Название"_s}, {u"miFindAlbum"_s, u"Альбом"_s}};
+    for (int i = 0; i < static_cast<int>(m_searchColumnItems.size()); ++i) {
+        QAction* item = m_searchColumnItems[static_cast<size_t>(i)] =
+            menuItem(columnMenu, searchColumns[i][0], searchColumns[i][1]);
         item->setCheckable(true);
-        item->setChecked(c.field == m_search.column);
         columnGroup->addAction(item);
-        connect(item, &QAction::triggered, this, [this, columns, find, c] {
-            m_search.column = c.field;
-            columns->setText(c.caption);
+        connect(item, &QAction::triggered, this, [this, find, i] {
+            setSearchColumn(i);
             m_search.quickSearch(find->text());
+            Q_EMIT searchColumnChosen(i);
         });
     }
+    for (int i = 0; i < static_cast<int>(std::size(LibrarySearch::kColumns)); ++i)
+        if (LibrarySearch::kColumns[i] == m_search.column)
+            setSearchColumn(i);
     columns->setMenu(columnMenu);
     columns->setPopupMode(QToolButton::InstantPopup);
     searchRow->addWidget(columns);
@@ -245,6 +256,15 @@ void LibraryPanel::setPresetNames(const QStringList& names) {
     m_presets->setCurrentIndex(-1);
 }
 
+void LibraryPanel::setSearchColumn(int item) {
+    if (item < 0 || item >= static_cast<int>(m_searchColumnItems.size()))
+        return;
+    QAction* chosen = m_searchColumnItems[static_cast<size_t>(item)];
+    chosen->setChecked(true);
+    m_searchColumnButton->setText(chosen->text());
+    m_search.column = LibrarySearch::kColumns[item];
+}
+
 void LibraryPanel::setStatusText(const QString& text) {
     m_status->setPanelText(0, text);
 }
@@ -268,8 +288,7 @@ void LibraryPanel::addFiles() {
 void LibraryPanel::addFolder() {
     if (!m_table.isOpen())
         return;
-    const auto folder =
-        m_prompt.chooseFolder(u"Выберите папку"_s, QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    const auto folder = m_prompt.chooseFolder(u"Выберите папку"_s, folderDialogStart());
     if (folder)
         m_import.addPaths({*folder});
 }

@@ -18,6 +18,7 @@ class Prompt;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QToolButton;
 
 // The library area `sPanel5`: tool bar, search row, the grid over the table, the add-to-air strip and `sbDB`.
 // Adding files, folders and drops, and reading tags again, run through the import job.
@@ -34,6 +35,9 @@ public:
     void addFolder();
     void rereadSelectedTags();
     void setPresetNames(const QStringList& names);
+    // The quick search's column by its item in `pmFindTableColumns` (0 artist, 1 title, 2 album); others are
+    // ignored.
+    void setSearchColumn(int item);
     void setStatusText(const QString& text);
     QString searchText() const;
     void setAddFilesStripVisible(bool visible);
@@ -47,6 +51,8 @@ Q_SIGNALS:
     void rowDoubleClicked();
     // "Прослушать в проигрывателе": the current row, privately.
     void previewRequested();
+    // The operator chose the quick search's column: its item.
+    void searchColumnChosen(int item);
     // A preset chosen in the toolbar box (empty for the empty item).
     void presetChosen(const QString& name);
     // "Фильтровать по выбранной ячейке": the field of the selected cell and the current record's value in it.
@@ -85,6 +91,8 @@ private:
     GridFindDialog* m_findDialog = nullptr;
     PanelStatusBar* m_status = nullptr;
     QLineEdit* m_find = nullptr;
+    QToolButton* m_searchColumnButton = nullptr;
+    std::array<QAction*, 3> m_searchColumnItems{};
     QComboBox* m_presets = nullptr;
     QWidget* m_addFilesStrip = nullptr;
     // The file-name items and their captions as plain text (the items show them with "&" escaped).

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "services/event_log.h"
@@ -16,7 +17,7 @@ LogsForm::LogsForm(EventLog& log, QWidget* parent) : QDialog(parent), m_log(log)
     setWindowTitle(u"События"_s);
     resize(616, 416);
 
-    auto* view = new QTableView(this);
+    auto* view = m_view = new QTableView(this);
     view->setObjectName(u"lvLogs"_s);
     view->setModel(&m_rows);
     view->setShowGrid(true);
@@ -44,4 +45,10 @@ LogsForm::LogsForm(EventLog& log, QWidget* parent) : QDialog(parent), m_log(log)
 
 LogsForm::~LogsForm() {
     m_log.attachRows(nullptr);
+}
+
+void LogsForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // After the layout has given the view its height, so the scroll range is known.
+    QTimer::singleShot(0, m_view, &QTableView::scrollToBottom);
 }

@@ -148,23 +148,28 @@ void SettingsForm::fillTree() {
                           m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_tree);
         m_tree->setFixedWidth(std::max(134, items));
     });
-    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectNode(item->text(0)); });
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { selectNode(*item); });
     // The arrow keys move through the pages as clicks do.
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item)
-            selectNode(item->text(0));
+            selectNode(*item);
     });
 }
 
-void SettingsForm::selectNode(const QString& nodeText) {
-    for (int i = 0; i < m_pages->count(); ++i) {
-        QWidget* p = m_pages->widget(i);
-        if (p->windowTitle() == nodeText) {
-            m_pages->setCurrentWidget(p);
-            m_header->setText(u' ' + nodeText);
-            return;
-        }
-    }
+void SettingsForm::selectNode(const QTreeWidgetItem& node) {
+    const auto pageTitled = [this](const QString& caption) -> QWidget* {
+        for (int i = 0; i < m_pages->count(); ++i)
+            if (m_pages->widget(i)->windowTitle() == caption)
+                return m_pages->widget(i);
+        return nullptr;
+    };
+    QWidget* p = pageTitled(node.text(0));
+    if (!p && node.childCount() == 1)
+        p = pageTitled(node.child(0)->text(0));
+    if (!p)
+        return;
+    m_pages->setCurrentWidget(p);
+    m_header->setText(u' ' + p->windowTitle());
 }
 
 QWidget* SettingsForm::connectionPage() {

@@ -26,8 +26,9 @@ class SettingsForm : public QDialog {
 public:
     SettingsForm(Options& options, SettingsStore& store, Prompt& prompt, int serverPort, QWidget* parent = nullptr);
 
-    // Shows the page whose caption equals the node's text; nodes without a page change nothing.
-    void selectNode(const QString& nodeText);
+    // Shows the page whose caption equals the node's text. A group node without a page of its own opens the one
+    // page under it; a group of several pages changes nothing.
+    void selectNode(const QTreeWidgetItem& node);
 
     // The "SFX" page's lists: the plug-in files of the two folders, the first of each selected.
     void showPluginFiles(const QString& leftFolder, const QStringList& left, const QString& rightFolder,

@@ -10,11 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "app/application.h"
 #include "app/main_form.h"
+#include "app/skin.h"
 #include "library/library_model.h"
 #include "library/library_table.h"
 #include "library/ui/library_grid_view.h"
@@ -36,6 +37,7 @@ protected:
             if (w->objectName() == u"FilterF"_s)
                 filterForm = w;
     }
+    ~FilterByCellTest() override { setSkin(false); }
 
     LibraryTable& table() { return app->library(); }
     LibraryGridView* grid() { return app->mainWindow().findChild<LibraryGridView*>(); }
@@ -121,9 +123,6 @@ TEST_F(FilterByCellTest, TheConditionFromACellFindsItsRowWhateverTheCellHolds) {
     for (const auto& c : cases)
         ids.push_back(addRow(c.field, c.value));
 
-    const QString buttons[] = {u"sbFArtist"_s, u"sbFTitle"_s,  u"sbFAlbum"_s,  u"sbFGenre"_s,
-                               u"sbFYear"_s,   u"sbFRCount"_s, u"sbFBitrate"_s};
-    const F buttonFields[] = {F::Artist, F::Title, F::Album, F::Genre, F::Year, F::RCount, F::Bitrate};
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
         const std::string label = c.value.isValid() ? c.value.toString().toStdString() : "(none stored)";
@@ -132,9 +131,7 @@ TEST_F(FilterByCellTest, TheConditionFromACellFindsItsRowWhateverTheCellHolds) {
         selectCell(ids[i], LibraryModel::columnOfField(c.field));
         mainChild<QToolButton>(u"ToolButton1"_s)->click();
         ASSERT_TRUE(filterForm->isVisible()) << label;
-        const auto button = std::find(std::begin(buttonFields), std::end(buttonFields), c.field);
-        formChild<QToolButton>(buttons[button - std::begin(buttonFields)])->click();  // "="
-        formChild<QPushButton>(u"bFilterApply"_s)->click();
+        formChild<QPushButton>(u"bFilterApply"_s)->click();  // the condition came with the value: "="
 
         EXPECT_TRUE(prompt.shown.isEmpty()) << label << ": " << prompt.shown.join(u'\n').toStdString();
         prompt.shown.clear();
@@ -145,12 +142,28 @@ TEST_F(FilterByCellTest, TheConditionFromACellFindsItsRowWhateverTheCellHolds) {
     }
 }
 
+TEST_F(FilterByCellTest, AConditionAlreadyChosenStaysWithTheCellsValue) {
+    for (int i = 0; i < 3; ++i)
+        addRow(LibraryField::Artist, u"Кино"_s);
+    const qint64 other = addRow(LibraryField::Artist, u"Аквариум"_s);
+    auto* condition = formChild<QToolButton>(u"sbFArtist"_s);
+    condition->click();
+    condition->click();
+    ASSERT_EQ(condition->text(), u"<>"_s);
+    selectCell(other, LibraryModel::columnOfField(LibraryField::Artist));
+    mainChild<QAction>(u"N30"_s)->trigger();
+    EXPECT_EQ(condition->text(), u"<>"_s);
+    EXPECT_EQ(formChild<QLineEdit>(u"eFilterArtist"_s)->text(), u"Аквариум"_s);
+    formChild<QPushButton>(u"bFilterApply"_s)->click();
+    EXPECT_EQ(table().recordCount(), 3);
+    EXPECT_EQ(status(), u"Файлов подобрано: 3"_s);
+}
+
 TEST_F(FilterByCellTest, AFilterThatLeftNoRowsCanStillBeChangedAndCleared) {
     for (int i = 0; i < 3; ++i)
         addRow(LibraryField::Artist, u"Кино"_s);
     table().refresh();
-    mainChild<QToolButton>(u"ToolButton1"_s)->click();
-    formChild<QToolButton>(u"sbFArtist"_s)->click();
+    mainChild<QToolButton>(u"ToolButton1"_s)->click();  // the first row's artist, "="
     formChild<QLineEdit>(u"eFilterArtist"_s)->setText(u"Никто"_s);
     formChild<QPushButton>(u"bFilterApply"_s)->click();
     ASSERT_EQ(table().recordCount(), 0);
@@ -169,6 +182,15 @@ TEST_F(FilterByCellTest, AFilterThatLeftNoRowsCanStillBeChangedAndCleared) {
     formChild<QPushButton>(u"bFilterApply"_s)->click();
     EXPECT_EQ(table().recordCount(), 3);
     EXPECT_EQ(status(), u"Файлов подобрано: 3"_s);
+    addRow(LibraryField::Artist, u"Аквариум"_s);
+    formChild<QToolButton>(u"sbFArtist"_s)->click();
+    formChild<QLineEdit>(u"eFilterArtist"_s)->setText(u"Кино"_s);
+    formChild<QPushButton>(u"bFilterApply"_s)->click();
+    EXPECT_EQ(status(), u"Файлов подобрано: 3"_s);
+    mainChild<QToolButton>(u"ToolButton9"_s)->click();
+    EXPECT_EQ(table().recordCount(), 4);
+    EXPECT_EQ(status(), u"Файлов: 4"_s) << "the filter is off: no longer a count of chosen files";
+    formChild<QPushButton>(u"bFilterReset"_s)->click();
 
     // The row-marker column has no field: the dialog opens and keeps its fields.
     formChild<QLineEdit>(u"eFilterArtist"_s)->setText(u"как было"_s);

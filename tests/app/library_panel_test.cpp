@@ -99,7 +99,9 @@ TEST_F(LibraryPanelTest, FilesFromTheDialogAndTheDesktopAreImported) {
     prompt.textAnswers.push_back(path(u"folder"_s));
     panel.findChild<QAction*>(u"N14"_s)->trigger();
     waitForImport();
-    EXPECT_EQ(prompt.shown, (QStringList{u"Добавить файлы|MP3 (*.mp3)"_s, u"Выберите папку|"_s}));
+    ASSERT_EQ(prompt.shown.size(), 2);
+    EXPECT_EQ(prompt.shown[0], u"Добавить файлы|MP3 (*.mp3)"_s);
+    EXPECT_TRUE(prompt.shown[1].startsWith(u"Выберите папку|"_s));
     EXPECT_EQ(statusText(), u"Файлов: 3"_s);
 
     QMimeData mime;
@@ -176,6 +178,31 @@ TEST_F(LibraryPanelTest, TheMenuEditsTheCurrentCell) {
             editing = editing || editor->isVisible();
         EXPECT_TRUE(editing);
     }
+}
+
+TEST_F(LibraryPanelTest, TheFolderDialogOpensAtTheDesktopOrElseAtHome) {
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", path(u"home"_s).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", path(u"home/.config"_s).toLocal8Bit());
+    const struct {
+        bool desktop;  // the home folder has a "Desktop"
+        QString start;
+    } cases[] = {{false, path(u"home"_s)}, {true, path(u"home/Desktop"_s)}};
+    for (const auto& c : cases) {
+        QDir().mkpath(path(u"home"_s));
+        if (c.desktop)
+            QDir().mkpath(path(u"home/Desktop"_s));
+        prompt.shown.clear();
+        prompt.textAnswers.push_back(std::nullopt);
+        panel.findChild<QAction*>(u"N14"_s)->trigger();
+        EXPECT_EQ(prompt.shown, QStringList{u"Выберите папку|"_s + c.start}) << c.desktop;
+    }
+    qputenv("HOME", home);
+    if (config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", config);
 }
 
 TEST_F(LibraryPanelTest, EditingACellStoresItAndWritesOnlyThatFieldToTheTag) {

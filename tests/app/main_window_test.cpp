@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -376,7 +377,7 @@ TEST_F(MainWindowTest, TheWindowStartsWithItsHintsPicturesAndRussianTimes) {
         const char* name;
         int picture;
         const char* text;
-    } pictures[] = {{"iCurKbps", 13, "320 kbps"}, {"iCurkHz", 3, "44 kHz"}, {"iRadioStatusPlay", 2, ""}};
+    } pictures[] = {{"iCurKbps", -1, ""}, {"iCurkHz", -1, ""}, {"iRadioStatusPlay", 2, ""}};  // nothing loaded
     for (const auto& p : pictures) {
         auto* label = window.findChild<QLabel*>(QString::fromLatin1(p.name));
         EXPECT_EQ(label->property("picture").toInt(), p.picture) << p.name;
@@ -389,6 +390,27 @@ TEST_F(MainWindowTest, TheWindowStartsWithItsHintsPicturesAndRussianTimes) {
     const QRegularExpression russianTime(u"^\\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d:\\d\\d$"_s);
     EXPECT_TRUE(russianTime.match(app->logsWindow().rows().rows()[0].time).hasMatch())
         << app->logsWindow().rows().rows()[0].time.toStdString();
+}
+
+TEST_F(MainWindowTest, TheEventsWindowOpensAtTheNewestEntry) {
+    auto app = start(siteAddress);
+    const MainMenu& menu = app->mainWindow().menu();
+    LogsForm& logs = app->logsWindow();
+    auto* view = logs.findChild<QTableView*>(u"lvLogs"_s);
+    ASSERT_TRUE(view);
+    auto shown = [view](int row) {
+        return view->viewport()->rect().intersects(view->visualRect(view->model()->index(row, 0)));
+    };
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        for (int i = 0; i < 60; ++i)
+            menu.openLibrary->trigger();  // each fails and logs a line
+        menu.showEvents->trigger();
+        const int newest = logs.rows().rowCount() - 1;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(newest); }, 5000));
+        EXPECT_FALSE(shown(0));
+        logs.findChild<QPushButton*>(u"sButton1"_s)->click();
+    }
 }
 
 // Whatever acts in the window can be named by screen readers and reached without a mouse.

@@ -196,4 +196,51 @@ TEST(ProgramProcess, ThousandsOfListenersComingAndGoingLeaveTheProgramAnsweringA
     EXPECT_TRUE(log.contains(u"Подключение нового слушателя с адреса 127.0.0.1 (повторов: "_s));
 }
 
+// On air the desktop's request to end is not met with a question (which would hold the program open): the air
+// stops and the program ends.
+TEST(ProgramProcess, SigtermOnAirStopsTheAirWithoutAsking) {
+    QTemporaryDir dir;
+    const QString program = QDir(dir.path()).filePath(u"marvolin"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_PROGRAM), program));
+    const QString tone = QDir(dir.path()).filePath(u"tone.mp3"_s);
+    makeTone(tone, {.seconds = 30});
+    writeBytes(QDir(dir.path()).filePath(u"LastPlaylist.mvpl"_s), "0\r\n" + tone.toUtf8() + "|A|a|0:30|30|\r\n");
+    writeBytes(QDir(dir.path()).filePath(u"settings.ini"_s),
+               "[tabConnection]\nePort=" + QByteArray::number(freePort()) +
+                   "\n[sGroupBox3]\nchCheckUpdates=0\n[tabIntegration]\nchUseIntegration=0\n");
+
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, bus.address);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+
+    // The station starts as a media key would start it.
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, u"client"_s);
+    const QString log = QDir(dir.path()).filePath(u"Log.txt"_s);
+    const bool onAir = QTest::qWaitFor(
+        [&] {
+            client.call(
+                QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2.marvolin"_s, u"/org/mpris/MediaPlayer2"_s,
+                                               u"org.mpris.MediaPlayer2.Player"_s, u"Play"_s),
+                QDBus::Block, 1000);
+            return readUtf8(log).contains(u"Радиостанция запущена"_s);
+        },
+        30000);
+    QDBusConnection::disconnectFromBus(u"client"_s);
+    EXPECT_TRUE(onAir) << readUtf8(log).toStdString();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000)) << "waiting for an answer";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    if (onAir) {
+        EXPECT_TRUE(readUtf8(log).contains(u"Радиостанция остановлена"_s)) << readUtf8(log).toStdString();
+    }
+}
+
 }  // namespace

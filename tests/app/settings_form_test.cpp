@@ -98,16 +98,20 @@ TEST_F(SettingsFormTest, EachListedAddressNamesItsAdapterInAHint) {
     }
 }
 
-TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndGroupNodesChangeNothing) {
+TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndOnlyGroupsOfSeveralChangeNothing) {
     auto* pages = control<QStackedWidget>("sPageControl1");
     auto* header = control<QLabel>("pHeader");
     const struct {
         const char* node;
         const char* page;
         const char* header;
-    } cases[] = {{"Спектрум", "tabSpectrum", " Спектрум"},        {"База данных", "tabSpectrum", " Спектрум"},
-                 {"Трансляция", "tabSpectrum", " Спектрум"},      {"Список жанров", "tabGenres", " Список жанров"},
-                 {"Интеграция", "tabIntegration", " Интеграция"}, {"Ретрансляция", "tabRelay", " Ретрансляция"}};
+    } cases[] = {{"Спектрум", "tabSpectrum", " Спектрум"},
+                 {"База данных", "tabSpectrum", " Спектрум"},
+                 {"Трансляция", "tabPlayListSettings", " Настройка списка"},  // its only page
+                 {"База данных", "tabPlayListSettings", " Настройка списка"},
+                 {"Список жанров", "tabGenres", " Список жанров"},
+                 {"Интеграция", "tabIntegration", " Интеграция"},
+                 {"Ретрансляция", "tabRelay", " Ретрансляция"}};
     for (const auto& c : cases) {
         const auto items = control<QTreeWidget>("sTreeView1")
                                ->findItems(QString::fromUtf8(c.node), Qt::MatchExactly | Qt::MatchRecursive);

@@ -5,21 +5,32 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
 
 #include "app/core_module.h"
 #include "app/main_form.h"
 #include "app/skin.h"
+#include "library/library_model.h"
+#include "library/library_table.h"
+#include "library/ui/library_grid_view.h"
 #include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
 #include "station/on_air_list.h"
 #include "tests/support/files.h"
+#include "tests/support/mp3_fixture.h"
+#include "tests/support/ports.h"
 #include "tests/support/scripted_prompt.h"
 
 using namespace Qt::StringLiterals;
@@ -151,6 +162,84 @@ TEST_F(StartupTest, ClosingTheWindowEndsTheProgramAndExitWritesTheSettings) {
     EXPECT_TRUE(ini.contains(u"chUseIntegration=1\r\n[tabRelay]\r\n"_s)) << "the relay's section after the others";
     EXPECT_TRUE(ini.endsWith(u"eRelayDescription=\r\n[ClientsF]\r\neMaxUsers=16\r\n"_s)) << "the listener limit last";
     EXPECT_TRUE(QFileInfo::exists(path(u"Texts/mGenreList.txt"_s)));
+}
+
+TEST_F(StartupTest, TheSearchColumnAndTheSortSurviveARestart) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), path(u"DB.mdb"_s)));
+    QFile::setPermissions(path(u"DB.mdb"_s), QFile::ReadOwner | QFile::WriteOwner);
+    writeBytes(path(u"settings.ini"_s), kNoUpdateCheck);
+    const int year = LibraryModel::columnOfField(LibraryField::Year);
+    {
+        auto app = start();
+        app->mainWindow().findChild<QAction*>(u"miFindAlbum"_s)->trigger();
+        QHeaderView* header = app->mainWindow().findChild<LibraryGridView*>()->horizontalHeader();
+        for (int click = 0; click < 2; ++click)
+            Q_EMIT header->sectionClicked(year);
+        ASSERT_EQ(app->library().sort(), (LibrarySort{LibraryField::Year, true}));
+        app->mainWindow().close();
+    }
+    EXPECT_TRUE(readUtf8(path(u"settings.ini"_s))
+                    .contains(u"[sPanel5]\r\npmFindTableColumns=2\r\nDBGridSort=_Year DESC\r\n"_s));
+    auto app = start();
+    EXPECT_EQ(app->library().sort(), (LibrarySort{LibraryField::Year, true}));
+    EXPECT_TRUE(app->mainWindow().findChild<QAction*>(u"miFindAlbum"_s)->isChecked());
+    EXPECT_EQ(app->mainWindow().findChild<QToolButton*>(u"sSpeedButton6"_s)->text(), u"Альбом"_s);
+    app->mainWindow().findChild<QLineEdit*>(u"eFind"_s)->setText(u"x"_s);
+    EXPECT_TRUE(app->library().filter().sql().contains(u"Album"_s)) << app->library().filter().sql().toStdString();
+    // The next click on the same header sorts ascending again.
+    Q_EMIT app->mainWindow().findChild<LibraryGridView*>()->horizontalHeader()->sectionClicked(year);
+    EXPECT_EQ(app->library().sort(), (LibrarySort{LibraryField::Year, false}));
+}
+
+TEST_F(StartupTest, ClosingOnAirAsksAsStoppingDoesAndTheDesktopsRequestDoesNot) {
+    writeBytes(path(u"settings.ini"_s), kNoUpdateCheck);
+    const QString tone = path(u"tone.mp3"_s);
+    makeTone(tone, {.seconds = 30});
+    const QString question = u"Marvolin|Радиостанция в эфире. Остановить радиоэфир и закрыть программу?"_s;
+    using Close = std::function<void(Application&)>;
+    const Close fromMenu = [](Application& app) { app.mainWindow().findChild<QAction*>(u"N3"_s)->trigger(); };
+    const Close window = [](Application& app) { app.mainWindow().close(); };
+    const Close sigterm = [](Application& app) { app.terminate(); };
+    const struct {
+        const char* name;
+        Close close;
+        bool askOption;  // chNotifyStopStation
+        std::deque<bool> answers;
+        bool quits;
+    } cases[] = {
+        {"menu, yes", fromMenu, true, {true}, true},    {"menu, no", fromMenu, true, {false}, false},
+        {"window, no", window, true, {false}, false},   {"window, question off", window, false, {}, true},
+        {"desktop's request", sigterm, true, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(u"Log.txt"_s));
+        prompt.shown.clear();
+        auto app = start();
+        Options& options = app->options();
+        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
+        options.setInteger(Opt::cbMyIPAdress, 0);
+        options.setInteger(Opt::ePort, freePort());
+        options.setFlag(Opt::chUseIntegration, false);
+        options.setFlag(Opt::chNotifyStopStation, c.askOption);
+        app->onAirList().append({{tone, u"A"_s, u"a"_s, u"0:30"_s, u"30"_s}});
+        app->station().StartStation();
+        ASSERT_TRUE(app->server().Active());
+        QSignalSpy quit(app.get(), &Application::quitRequested);
+
+        prompt.yesNoAnswers = c.answers;
+        c.close(*app);
+        EXPECT_EQ(prompt.shown, c.answers.empty() ? QStringList() : QStringList{question});
+        EXPECT_EQ(quit.count(), c.quits ? 1 : 0);
+        EXPECT_EQ(app->station().onAir(), !c.quits);
+        EXPECT_EQ(app->server().Active(), !c.quits);
+        EXPECT_EQ(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция остановлена"_s), c.quits);
+        if (!c.quits) {
+            prompt.yesNoAnswers = {true};
+            app->terminate();
+            EXPECT_EQ(prompt.yesNoAnswers.size(), 1U) << "the desktop's request asks nothing";
+        }
+    }
 }
 
 }  // namespace

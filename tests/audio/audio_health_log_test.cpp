@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/engine/channel.h"
 #include "services/event_log.h"
 #include "tests/support/files.h"
 #include "tests/support/gated_source.h"
@@ -23,10 +24,12 @@ TEST(AudioHealthLog, EachBurstOfGapsIsWrittenOnce) {
     const QString errors = dir.path() + u"/Errors.txt"_s;
     auto lines = [&] { return QString::fromUtf8(readBytes(errors)).count(u"Сбой вывода звука"_s); };
 
+    // A track's start waits for its first sound without a line.
+    const int grace = engine::Channel::kStartGraceFrames / engine::Engine::kBlockFrames;
     const struct {
         int gapBlocks;  // rendered before the check while the source is late
         int linesAfter;
-    } steps[] = {{0, 0}, {2, 1}, {3, 1}, {0, 1}, {1, 2}};
+    } steps[] = {{0, 0}, {grace, 0}, {2, 1}, {3, 1}, {0, 1}, {1, 2}};
     for (const auto& step : steps) {
         audio.render(step.gapBlocks * engine::Engine::kBlockFrames);
         health.check();

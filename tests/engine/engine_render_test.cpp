@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/engine/channel.h"
 #include "audio/engine/engine.h"
 #include "audio/engine/sine_source.h"
 #include "tests/support/gated_source.h"
@@ -113,16 +114,40 @@ TEST(EngineRender, ASourceThatIsLateLeavesACountedGapNotAWait) {
     });
     driven.audio.play(id, false, &error);
 
-    driven.audio.render(3 * engine::Engine::kBlockFrames);  // returns at once although the source gives nothing
+    // A start may wait for its first sound that long without a gap; a source that keeps it waiting longer is late.
+    constexpr int kBlock = engine::Engine::kBlockFrames;
+    const int grace = engine::Channel::kStartGraceFrames / kBlock;
+    driven.audio.render(grace * kBlock);  // returns at once although the source gives nothing
+    EXPECT_EQ(driven.audio.health().underruns, 0u);
+    driven.audio.render(3 * kBlock);
     EXPECT_EQ(rms(driven.sink->kept, 0), 0.0);
     EXPECT_EQ(driven.audio.health().underruns, 3u);
-    EXPECT_EQ(fed.load(), 3 * engine::Engine::kBlockFrames) << "the encoder hears the gap as silence";
+    EXPECT_EQ(fed.load(), (grace + 3) * kBlock) << "the encoder hears the gap as silence";
 
     *open = true;
     const auto heard = driven.renderWhenReady(id, 10);
     EXPECT_GT(rms(heard, 0), 0.3);
     EXPECT_EQ(driven.audio.health().underruns, 3u);
-    EXPECT_EQ(fed.load(), 13 * engine::Engine::kBlockFrames);
+    EXPECT_EQ(fed.load(), (grace + 13) * kBlock);
+}
+
+// A new track or a seek starts with the decoder's first work; sound that stops once it has come is a gap.
+TEST(EngineRender, OnlySoundThatStopsOnceBegunIsAGap) {
+    DrivenEngine driven;
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    engine::ErrorCode error{};
+    const auto id = driven.audio.openSource(std::make_unique<test_support::GatedSource>(open), nullptr);
+    driven.audio.play(id, false, &error);
+    driven.audio.render(2 * engine::Engine::kBlockFrames);  // the decoder has not delivered yet
+    *open = true;
+    driven.renderWhenReady(id, 5);
+    EXPECT_EQ(driven.audio.health().underruns, 0u) << "a start is no gap";
+
+    *open = false;
+    for (int blocks = 0; driven.audio.health().underruns == 0 && blocks < 1000; ++blocks)
+        driven.audio.render(engine::Engine::kBlockFrames);  // through what was decoded ahead, then dry
+    EXPECT_EQ(driven.audio.health().underruns, 1u) << "the first block short of sound counts";
+    *open = true;
 }
 
 TEST(EngineRender, TheOutputKeepsTimeWhileTheOwnerIsBusy) {

@@ -128,6 +128,7 @@ TEST_F(SearchTest, APresetCombinesWithTheSearchAndStaysWhenTheBoxEmpties) {
     EXPECT_EQ(status, u"Файлов: 2"_s);
     search.filterOff();
     EXPECT_EQ(table.recordCount(), 5);
+    EXPECT_EQ(status, u"Файлов: 5"_s);
     EXPECT_FALSE(search.choosePreset({u"_Year>="_s, std::nullopt}));
     EXPECT_EQ(search.PresetFilter(), u" _Year>=1988 AND _Year<1990"_s) << "a malformed preset changes nothing";
 }
@@ -141,6 +142,31 @@ TEST_F(SearchTest, HeaderClicksSortUpDownUp) {
     EXPECT_EQ(table.record(table.idAt(0))->Year, 1988);
     search.sortBy(LibraryField::Artist);
     EXPECT_EQ(artists().mid(0, 2), (QStringList{u"ddt"_s, u"O'Brien"_s})) << "letter case aside, unlike byte order";
+}
+
+TEST_F(SearchTest, TheSortIsKeptAsTextAndComesBackFromIt) {
+    QStringList told;
+    QObject::connect(&search, &LibrarySearch::sorted, &search, [&told](const QString& text) { told << text; });
+    search.sortBy(LibraryField::Year);
+    search.sortBy(LibraryField::Year);
+    search.sortBy(LibraryField::Artist);
+    EXPECT_EQ(told, (QStringList{u"_Year ASC"_s, u"_Year DESC"_s, u"Artist ASC"_s}));
+
+    const struct {
+        const char* text;
+        std::optional<LibrarySort> sort;  // after the text, from Artist ascending
+    } cases[] = {{"_Year DESC", LibrarySort{LibraryField::Year, true}},
+                 {"title ASC", LibrarySort{LibraryField::Title, false}},
+                 {"", LibrarySort{LibraryField::Artist, false}},
+                 {"Artist", LibrarySort{LibraryField::Artist, false}},
+                 {"Nothing ASC", LibrarySort{LibraryField::Artist, false}},
+                 {"Title UP", LibrarySort{LibraryField::Artist, false}}};
+    for (const auto& c : cases) {
+        table.setSort(LibrarySort{LibraryField::Artist, false});
+        search.setSortText(QString::fromUtf8(c.text));
+        EXPECT_EQ(table.sort(), c.sort) << c.text;
+    }
+    EXPECT_EQ(told.size(), 3) << "a kept sort coming back is no new choice";
 }
 
 }  // namespace

@@ -57,6 +57,6 @@ std::optional<QString> ScriptedPrompt::chooseSaveFile(const QString& caption, co
     return nextText(caption, filter);
 }
 
-std::optional<QString> ScriptedPrompt::chooseFolder(const QString& caption, const QString&) {
-    return nextText(caption, QString());
+std::optional<QString> ScriptedPrompt::chooseFolder(const QString& caption, const QString& startFolder) {
+    return nextText(caption, startFolder);
 }
