@@ -88,14 +88,16 @@ QStringList EventLog::unrepeated(const QString& kindText, const QStringList& tex
 void EventLog::write(Kind kind, const QDateTime& when, const QStringList& allTexts, int code, bool quiet) {
     const QString time = timeText(when);
     const QString kindText = (kind == Kind::Event ? u"Event ("_s : u"Error ("_s) + QString::number(code) + u')';
+    // The window shows every call, so an operator who tries again sees the answer again; the files hold repeats.
+    if (!quiet && m_rows)
+        for (const QString& text : allTexts)
+            m_rows->append({time, kindText, text});
     const QStringList texts = kind == Kind::Error ? unrepeated(kindText, allTexts) : allTexts;
     if (texts.isEmpty())
         return;
     QStringList lines;
     lines.reserve(texts.size());
     for (const QString& text : texts) {
-        if (!quiet && m_rows)
-            m_rows->append({time, kindText, text});
         // One event, one line: line breaks inside (a file name may hold them) are written as "\r" and "\n".
         QString oneLine = text;
         oneLine.replace(u'\r', u"\\r"_s).replace(u'\n', u"\\n"_s);

@@ -22,8 +22,9 @@ struct EventLogLimits {
 
 // The station's record of events and errors: a row in the events window (while it exists and the call is not
 // quiet) and a line in "Log.txt" or "Errors.txt" in the program folder, with line breaks in the text escaped.
-// Never fails towards its caller. The same error (the same text, so the same file) is written at most once per
-// repeat window, in the file and in the window; the next line after the window says how often it came meanwhile.
+// Never fails towards its caller. The same error (the same text, so the same file) is written to "Errors.txt" at
+// most once per repeat window; the next line after the window says how often it came meanwhile. The window shows
+// every call, keeping its newest rows.
 // GUI thread; a call made on another thread is posted to the GUI thread and keeps its order and its time.
 class EventLog : public QObject {
     Q_OBJECT

@@ -3,6 +3,11 @@
 using namespace Qt::StringLiterals;
 
 void LogRowsModel::append(Row row) {
+    if (m_rows.size() >= kMostRows) {
+        beginRemoveRows({}, 0, 0);
+        m_rows.pop_front();
+        endRemoveRows();
+    }
     const int at = static_cast<int>(m_rows.size());
     beginInsertRows({}, at, at);
     m_rows.push_back(std::move(row));

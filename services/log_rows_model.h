@@ -3,9 +3,10 @@
 #include <QAbstractTableModel>
 #include <QString>
 
-#include <vector>
+#include <deque>
 
-// The rows of the events window: time, kind with code, text. Rows are only ever appended. GUI thread.
+// The rows of the events window: time, kind with code, text. Rows are appended; beyond kMostRows the oldest go,
+// so a station that fails all night keeps a window of bounded size (the files keep everything). GUI thread.
 class LogRowsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -15,10 +16,12 @@ public:
         QString text;
     };
 
+    static constexpr size_t kMostRows = 10000;
+
     using QAbstractTableModel::QAbstractTableModel;
 
     void append(Row row);
-    const std::vector<Row>& rows() const { return m_rows; }
+    const std::deque<Row>& rows() const { return m_rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,5 +29,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    std::vector<Row> m_rows;
+    std::deque<Row> m_rows;
 };

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -301,7 +302,14 @@ TEST_F(MainWindowTest, EveryCommandOfTheWindowReachesItsPart) {
         {"N1",
          true,
          {},
-         [&] { return readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось загрузить базу данных"_s) == 2; }},
+         [&] {
+             // Errors.txt holds the same error once an hour; the events window shows the answer to each try.
+             const auto& shown = app->logsWindow().rows().rows();
+             return readUtf8(path(u"Errors.txt"_s)).count(u"Не удалось загрузить базу данных"_s) == 1 &&
+                    std::any_of(shown.begin(), shown.end(), [](const LogRowsModel::Row& row) {
+                        return row.text.contains(u"Не удалось загрузить базу данных"_s);
+                    });
+         }},
         {"N11", true, {}, [&] { return topLevel(u"ClientsF"_s)->isVisible(); }},
         {"N31", true, {}, [&] { return app->logsWindow().isVisible(); }},
         {"nSettingsShow", true, [&] { closeModal(); }, [&] { return std::exchange(modalSeen, {}) == u"SettingsF"_s; }},

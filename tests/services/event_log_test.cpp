@@ -151,7 +151,7 @@ TEST_F(EventLogTest, EachLogRollsOverAtItsSizeLimitKeepingAFewOlderFiles) {
 }
 
 // A list on an unplugged drive fails on every pass: each file's error is written once an hour, with the count of
-// its repeats, in the file and in the window alike.
+// its repeats; the window shows each pass but keeps only its newest rows.
 TEST_F(EventLogTest, TheSameErrorIsWrittenOncePerHourWithItsRepeatsCounted) {
     auto now = std::chrono::steady_clock::now();
     EventLog hourly(dir.path(), {}, [&now] { return now; });
@@ -167,7 +167,8 @@ TEST_F(EventLogTest, TheSameErrorIsWrittenOncePerHourWithItsRepeatsCounted) {
     ASSERT_EQ(errors.size(), 3 * files) << "at 0, 60 and 120 minutes";
     EXPECT_TRUE(errors[0].endsWith(u"/unplugged/0.mp3"_s));
     EXPECT_TRUE(errors[files].endsWith(u"/unplugged/0.mp3 (повторов: 5)"_s)) << errors[files].toStdString();
-    EXPECT_EQ(rows.rowCount(), 3 * files);
+    ASSERT_EQ(rows.rows().size(), LogRowsModel::kMostRows);
+    EXPECT_EQ(rows.rows().back().text, u"Файл не найден: /unplugged/1999.mp3"_s);
 
     hourly.LogEvent(u"Смена трека на /music/a.mp3"_s);
     hourly.LogEvent(u"Смена трека на /music/a.mp3"_s);
