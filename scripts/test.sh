@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
 bash scripts/check-layers.sh
+# The tree keeps the style of .clang-format.
+git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
 [[ -f build-test/build.ninja ]] || cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE=ON -DMARVOLIN_WERROR=ON
 cmake --build build-test
