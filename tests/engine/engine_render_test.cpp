@@ -150,23 +150,21 @@ TEST(EngineRender, OnlySoundThatStopsOnceBegunIsAGap) {
     *open = true;
 }
 
+// The fast clock renders as soon as the decoder has sound, so the output runs flat out beside the owner: each burst
+// of the owner's calls lasts until the output has fed the encoder a few hundred more blocks. An output that waited
+// for the owner would never get there; one that raced it would skip or repeat a block or lose one to a gap.
 TEST(EngineRender, TheOutputKeepsTimeWhileTheOwnerIsBusy) {
-    engine::Engine audio(engine::makeRealClock(), engine::makeNullSink());
+    engine::Engine audio(engine::makeFastClock(), engine::makeNullSink());
     engine::ErrorCode error{};
     const auto id = audio.openSource(tone(1000, 8000), nullptr);
-    std::atomic<int64_t> longestGapNs{0};
+    std::atomic<int64_t> fed{0};
     std::atomic<int> skipped{0};  // blocks the output produced that the encoder never saw
     audio.setEncoderSource(id);
-    audio.setEncoderFeed([&, last = std::chrono::steady_clock::time_point(), lastRendered = int64_t{-1}](
-                             const int16_t*, int frames) mutable {
-        const auto now = std::chrono::steady_clock::now();
+    audio.setEncoderFeed([&, lastRendered = int64_t{-1}](const int16_t*, int frames) mutable {
         const int64_t rendered = audio.framesRendered();
-        if (lastRendered >= 0) {
-            longestGapNs = std::max<int64_t>(longestGapNs, (now - last).count());
-            skipped += rendered - lastRendered != frames;
-        }
-        last = now;
+        skipped += lastRendered >= 0 && rendered - lastRendered != frames;
         lastRendered = rendered;
+        ++fed;
         return true;
     });
     for (int waited = 0; !audio.ready(id) && waited < 10000; ++waited)
@@ -174,27 +172,30 @@ TEST(EngineRender, TheOutputKeepsTimeWhileTheOwnerIsBusy) {
     audio.play(id, false, &error);
 
     // The owner changes settings, swaps the playing list and reads snapshots as fast as it can, in bursts with
-    // long pauses between them, for a second and a half.
-    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    // pauses between them. The time limit only ends a stalled run.
+    constexpr int kBursts = 5;
+    constexpr int64_t kBlocksPerBurst = 300;
+    const auto giveUp = std::chrono::steady_clock::now() + 60s;
     std::vector<float> recent(2048 * 2);
-    while (std::chrono::steady_clock::now() < until) {
-        const auto burstEnd = std::chrono::steady_clock::now() + 200ms;
-        for (int i = 0; std::chrono::steady_clock::now() < burstEnd; ++i) {
-            audio.setEqBands(id, {{1000, 0.7f, static_cast<float>(i % 12)}});
-            audio.setVolume(id, static_cast<float>(i % 10) / 10);
+    for (int burst = 0; burst < kBursts; ++burst) {
+        const int64_t target = fed + kBlocksPerBurst;
+        int calls = 0;
+        do {
+            audio.setEqBands(id, {{1000, 0.7f, static_cast<float>(calls % 12)}});
+            audio.setVolume(id, static_cast<float>(calls % 10) / 10);
             audio.play(id, false, &error);
             audio.recentFrames(id, recent.data(), 2048);
             (void)audio.level(id);
-        }
-        std::this_thread::sleep_for(100ms);
+            ++calls;
+        } while (fed < target && std::chrono::steady_clock::now() < giveUp);
+        ASSERT_GE(fed.load(), target) << "the output stalled in burst " << burst;
+        std::this_thread::sleep_for(20ms);
     }
     audio.setEncoderFeed(nullptr);
 
     EXPECT_EQ(audio.health().overruns, 0u);
     EXPECT_EQ(audio.health().underruns, 0u);
     EXPECT_EQ(skipped.load(), 0) << "every block reached the encoder";
-    // A generous bound: a blocked output would stall for the whole burst.
-    EXPECT_LT(longestGapNs.load(), std::chrono::nanoseconds(500ms).count());
 }
 
 }  // namespace

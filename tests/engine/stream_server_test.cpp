@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <random>
 #include <string>
@@ -104,29 +105,37 @@ protected:
     }
     size_t count(StreamServer::Event::Kind kind) {
         std::lock_guard lock(mutex);
+        return countLocked(kind);
+    }
+    size_t countLocked(StreamServer::Event::Kind kind) const {
         return static_cast<size_t>(
             std::count_if(events.begin(), events.end(), [kind](auto& e) { return e.kind == kind; }));
     }
-    bool waitFor(StreamServer::Event::Kind kind, size_t n) {
-        for (int i = 0; i < 200 && count(kind) < n; ++i)
-            std::this_thread::sleep_for(25ms);
-        return count(kind) >= n;
+    // Whether `n` events of `kind` came within the time.
+    bool waitFor(StreamServer::Event::Kind kind, size_t n, std::chrono::milliseconds within = 5s) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, within, [&] { return countLocked(kind) >= n; });
     }
     // A listener that closed shows when the server next writes to it.
     bool pushUntil(StreamServer::Event::Kind kind, size_t n) {
         const auto bytes = mp3Bytes(1000);
-        for (int i = 0; i < 100 && count(kind) < n; ++i) {
+        for (int i = 0; i < 100; ++i) {
             server.push(bytes.data(), bytes.size());
-            std::this_thread::sleep_for(50ms);
+            if (waitFor(kind, n, 50ms))
+                return true;
         }
-        return count(kind) >= n;
+        return false;
     }
 
     std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<StreamServer::Event> events;
     StreamServer server{[this](const StreamServer::Event& e) {
-        std::lock_guard lock(mutex);
-        events.push_back(e);
+        {
+            std::lock_guard lock(mutex);
+            events.push_back(e);
+        }
+        arrived.notify_all();
     }};
     uint16_t port = 0;
 };
