@@ -13,25 +13,29 @@
 
 using namespace Qt::StringLiterals;
 
-BroadcastStatus::BroadcastStatus(StationVars& vars, TBassSimple& player, TBassSimpleServer& server, QObject* parent)
-    : QObject(parent), m_vars(vars), m_player(player), m_server(server) {
+BroadcastStatus::BroadcastStatus(StationVars& vars, TBassSimple& player, TBassSimpleServer& server, Clock clock,
+                                 QObject* parent)
+    : QObject(parent), m_vars(vars), m_player(player), m_server(server), m_clock(clock ? std::move(clock) : [] {
+          return std::chrono::steady_clock::now();
+      }) {
     connect(&server, &TBassSimpleServer::activeChanged, this, &BroadcastStatus::serverActive);
     if (server.Active())
-        m_sinceOnAir.start();
+        m_onAirSince = m_clock();
 }
 
 void BroadcastStatus::serverActive(bool active) {
     if (active) {
-        m_earlierMs = 1000LL * m_vars.BroadcastSeconds;
-        m_sinceOnAir.start();
-    } else if (m_sinceOnAir.isValid()) {
+        m_earlier = std::chrono::seconds(m_vars.BroadcastSeconds);
+        m_onAirSince = m_clock();
+    } else if (m_onAirSince) {
         m_vars.BroadcastSeconds = onAirSeconds();
-        m_sinceOnAir.invalidate();
+        m_onAirSince.reset();
     }
 }
 
 int BroadcastStatus::onAirSeconds() const {
-    return static_cast<int>((m_earlierMs + (m_sinceOnAir.isValid() ? m_sinceOnAir.elapsed() : 0)) / 1000);
+    const auto onAir = m_earlier + (m_onAirSince ? m_clock() - *m_onAirSince : std::chrono::steady_clock::duration{});
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(onAir).count());
 }
 
 void BroadcastStatus::showPosition() {

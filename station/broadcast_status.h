@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
 
 class TBassSimple;
 class TBassSimpleServer;
@@ -15,7 +18,10 @@ struct StationVars;
 class BroadcastStatus : public QObject {
     Q_OBJECT
 public:
-    BroadcastStatus(StationVars& vars, TBassSimple& player, TBassSimpleServer& server, QObject* parent = nullptr);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Without a clock, the steady clock.
+    BroadcastStatus(StationVars& vars, TBassSimple& player, TBassSimpleServer& server, Clock clock = {},
+                    QObject* parent = nullptr);
 
     // One second passed: while the stream is on, the position, "Продолжительность вещания" and the clock move on.
     void tick();
@@ -37,6 +43,7 @@ private:
     StationVars& m_vars;
     TBassSimple& m_player;
     TBassSimpleServer& m_server;
-    QElapsedTimer m_sinceOnAir;  // running while the server is on
-    qint64 m_earlierMs = 0;      // on air before the latest start
+    Clock m_clock;
+    std::optional<std::chrono::steady_clock::time_point> m_onAirSince;  // while the server is on
+    std::chrono::steady_clock::duration m_earlier{};                    // on air before the latest start
 };

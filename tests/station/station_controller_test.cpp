@@ -361,20 +361,21 @@ TEST_F(StationTest, ListenersWhoCameAndWentBetweenTwoUpdatesAreEachLoggedAndCoun
 }
 
 TEST_F(StationTest, TheTimeOnAirFollowsTheClockWhateverTheTicks) {
-    BroadcastStatus broadcast(vars, player, server);
+    auto now = std::chrono::steady_clock::now();
+    BroadcastStatus broadcast(vars, player, server, [&now] { return now; });
     TBassSimpleServer::Settings settings;
     settings.Port = QString::number(freePort());
     ASSERT_TRUE(server.Start(settings, &player).ok());
     // A busy thread: no tick for more than two seconds, then one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    now += std::chrono::milliseconds(2200);
     broadcast.tick();
     EXPECT_EQ(vars.BroadcastSeconds, 2);
     server.Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    now += std::chrono::milliseconds(1200);
     broadcast.tick();
     EXPECT_EQ(vars.BroadcastSeconds, 2) << "still while off air";
     ASSERT_TRUE(server.Start(settings, &player).ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    now += std::chrono::milliseconds(1100);
     broadcast.tick();
     EXPECT_EQ(vars.BroadcastSeconds, 3) << "and goes on from there";
     server.Stop();
