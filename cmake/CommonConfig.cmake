@@ -16,8 +16,10 @@ target_include_directories(marvolin_common_cfg INTERFACE ${PROJECT_SOURCE_DIR})
 # For clangd and clang-tidy.
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON CACHE BOOL "" FORCE)
 if(MARVOLIN_SANITIZE_THREAD)
-  # Asio fences are fine; ThreadSanitizer only cannot model them.
-  target_compile_options(marvolin_common_cfg INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  # Asio fences are fine; ThreadSanitizer only cannot model them. -O1 halves the tests' time and keeps the stacks;
+  # at -O1 GCC takes moved-from std::optional<QString> for uninitialised, which the -O0 builds do not.
+  target_compile_options(marvolin_common_cfg INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan -O1
+    -Wno-maybe-uninitialized)
   target_link_options(marvolin_common_cfg INTERFACE -fsanitize=thread)
 endif()
 if(MARVOLIN_SANITIZE)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Marvolin with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# Checks the layers, the style and clang-tidy, builds Marvolin with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test, the threaded ones once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,11 +12,24 @@ git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
   -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE=ON -DMARVOLIN_WERROR=ON
 cmake --build build-test
 
-# The engine's own tests once more under ThreadSanitizer.
+# clang-tidy over the sources the latest commits changed and those not yet committed; scripts/tidy-all.sh checks
+# every source. Merges are left out: their changes are those of the commits they bring.
+if git rev-parse --git-dir >/dev/null 2>&1; then
+  mapfile -t changed < <({ git log -n 10 --no-merges --name-only --format= HEAD; git diff --name-only HEAD; } |
+    grep '\.cpp$' | sort -u)
+  bash scripts/tidy.sh "${changed[@]}"
+fi
+
+# The engine's, the players' and the station's tests once more under ThreadSanitizer. The encoder and the
+# listeners are forked processes, whose children the sanitizer must not stop.
 [[ -f build-tsan/build.ninja ]] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE_THREAD=ON -DMARVOLIN_WERROR=ON
-cmake --build build-tsan --target engine_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/engine_tests --gtest_brief=1
+cmake --build build-tsan --target engine_tests audio_tests station_tests
+for program in engine_tests audio_tests station_tests; do
+  QT_QPA_PLATFORM=offscreen \
+    TSAN_OPTIONS="halt_on_error=1:die_after_fork=0:suppressions=$PWD/tests/tsan.supp" \
+    "build-tsan/tests/$program" --gtest_brief=1
+done
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
