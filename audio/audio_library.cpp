@@ -1,7 +1,5 @@
 #include "audio/audio_library.h"
 
-#include <cmath>
-
 #include "audio/engine/decoder.h"
 #include "audio/engine/engine.h"
 
@@ -12,19 +10,12 @@ AudioLibrary::AudioLibrary(engine::Engine& engine) : m_engine(engine) {}
 void AudioLibrary::InitAudioLibrary() {
     if (m_started)
         return;
-    StreamFlags = 0;
+    m_streamFlags = 0;
     m_started = true;
     LoadAudioPlugins();
 }
 
 void AudioLibrary::LoadAudioPlugins() {
     // Decoders play what plug-in libraries added elsewhere: their extensions extend the built-in list.
-    PluginExtensions = QString::fromStdString(engine::Decoder::extraExtensions());
-}
-
-QString FormatPlayTime(double seconds) {
-    const auto s = static_cast<long long>(std::nearbyint(seconds));  // halves to even
-    if (s / 60 >= 60)
-        return QString::asprintf("%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
-    return QString::asprintf("%02lld:%02lld", s / 60, s % 60);
+    m_pluginExtensions = QString::fromStdString(engine::Decoder::extraExtensions());
 }

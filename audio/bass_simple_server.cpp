@@ -48,16 +48,6 @@ TBassSimpleUserStream::~TBassSimpleUserStream() {
     FreeStream();
 }
 
-void TBassSimpleUserStream::setFrequencyHz(int hz) {
-    m_frequencyHz = hz;
-    m_tone->frequencyHz = hz;
-}
-
-void TBassSimpleUserStream::setAmplitude(int amplitude) {
-    m_amplitude = amplitude;
-    m_tone->amplitude = amplitude;
-}
-
 void TBassSimpleUserStream::setVolume(int volume) {
     m_volume = static_cast<quint8>(std::clamp(volume, 0, 100));
     if (m_loaded)
@@ -67,8 +57,6 @@ void TBassSimpleUserStream::setVolume(int volume) {
 AudioResult TBassSimpleUserStream::LoadStream() {
     m_loaded = false;
     FreeStream();
-    m_tone->frequencyHz = m_frequencyHz;
-    m_tone->amplitude = m_amplitude;
     m_stream = m_library.engine().openSource(std::make_unique<engine::SineSource>(m_tone), nullptr);
     if (!m_stream)
         return AudioResult::failure(u"Ошибка"_s, u"Не удалось создать тихий сигнал для слушателей"_s);
@@ -136,7 +124,7 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, QObject* parent)
     m_sinceEvents.start();
     m_silent->setVolume(0);
     // The encoder reads 16-bit samples: channels are made that way from here on.
-    m_library.StreamFlags = 0;
+    m_library.setStreamFlags(0);
     m_eventsTimer.setSingleShot(true);
     connect(&m_eventsTimer, &QTimer::timeout, this, &TBassSimpleServer::applyEvents);
     m_startCheck.setSingleShot(true);
@@ -153,12 +141,6 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, QObject* parent)
 }
 
 TBassSimpleServer::~TBassSimpleServer() {
-    OnUpdate = nullptr;
-    // The player may outlive the server: its events must not reach it any more.
-    if (m_player) {
-        m_player->OnServerPlay = nullptr;
-        m_player->OnServerStop = nullptr;
-    }
     Stop();
 }
 
@@ -243,12 +225,7 @@ void TBassSimpleServer::applyEvents() {
     if (!changes.isEmpty())
         Q_EMIT listenersChanged(changes, static_cast<int>(most));
     if (update)
-        raiseUpdate();
-}
-
-void TBassSimpleServer::raiseUpdate() {
-    if (OnUpdate)
-        OnUpdate(this);
+        Q_EMIT OnUpdate();
 }
 
 QString TBassSimpleServer::encoderFailureText() const {
@@ -264,18 +241,11 @@ AudioResult TBassSimpleServer::fail(const QString& text) {
 AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* player) {
     Stop();
     m_settings = settings;
-    if (player) {
-        if (m_player) {
-            m_player->OnServerPlay = nullptr;
-            m_player->OnServerStop = nullptr;
-        }
+    if (player)
         m_player = player;
-        player->OnServerPlay = [this](TBassSimple* p) { AttachPlayer(p); };
-        player->OnServerStop = [this](TBassSimple* p) { AttachSilence(p); };
-    }
     if (!m_player)
         return {};
-    if (m_library.StreamFlags != 0)
+    if (m_library.StreamFlags() != 0)
         return fail(u"Радиопоток не работает с 32-битными каналами\r\nВыключите обработку звука с плавающей точкой"_s);
     if (AudioResult silence = m_silent->LoadStream(); !silence.ok())
         return fail(silence.text());
@@ -288,19 +258,18 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
         return fail(encoderFailureText());
     m_restartDelayMs = kFirstRestartDelayMs;
 
-    bool portIsNumber = false;
-    const int port = settings.Port.trimmed().toInt(&portIsNumber);
+    const bool portValid = settings.Port > 0 && settings.Port < 65536;
     engine::StreamServer::Settings listening;
     listening.address = settings.IPADDR.trimmed().toStdString();
-    listening.port = static_cast<uint16_t>(portIsNumber && port > 0 && port < 65536 ? port : 0);
+    listening.port = static_cast<uint16_t>(portValid ? settings.Port : 0);
     listening.burstBytes = static_cast<size_t>(std::max(settings.BufferSize, 0));
     listening.maxClients = settings.MaxUserCount;
     listening.stationName = settings.StationName.toStdString();
     listening.bitrateKbps = bitrateOfCommandLine(settings.BitRateLame);
-    m_serverPort = m_server->start(listening);
-    if (m_serverPort == 0 || !portIsNumber || static_cast<int>(m_serverPort) != port)
+    m_serverPort = portValid ? m_server->start(listening) : 0;
+    if (m_serverPort == 0 || static_cast<int>(m_serverPort) != settings.Port)
         return fail(u"Не удалось открыть сервер для слушателей на "_s + settings.IPADDR.trimmed() + u':' +
-                    settings.Port.trimmed() + u"\r\n"_s +
+                    QString::number(settings.Port) + u"\r\n"_s +
                     describeAudioError(engine::ErrorCode::Init, u"Адрес недоступен или порт занят"_s));
     m_liveRun = m_server->run();
     m_started = true;
@@ -395,7 +364,7 @@ void TBassSimpleServer::Stop() {
     IPClients.clear();
     if (wasStarted)
         Q_EMIT activeChanged(false);
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 bool TBassSimpleServer::Active() const {
@@ -407,7 +376,7 @@ void TBassSimpleServer::Kick(const QString& clientIp) {
         return;
     m_server->kick(clientIp.toStdString());
     IPClients.removeOne(clientIp);
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 void TBassSimpleServer::KickAll() {
@@ -415,7 +384,7 @@ void TBassSimpleServer::KickAll() {
         return;
     m_server->kick(std::string());
     IPClients.clear();
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 void TBassSimpleServer::setStreamTitle(const QString& title) {
@@ -426,11 +395,12 @@ void TBassSimpleServer::setStreamTitle(const QString& title) {
 bool TBassSimpleServer::applyOnAir(const Settings& settings) {
     if (!Active())
         return false;
-    const bool placeChanged = settings.IPADDR.trimmed() != m_settings.IPADDR.trimmed() ||
-                              settings.Port.trimmed() != m_settings.Port.trimmed();
+    const bool placeChanged =
+        settings.IPADDR.trimmed() != m_settings.IPADDR.trimmed() || settings.Port != m_settings.Port;
     const bool encoderChanged = settings.BitRateLame != m_settings.BitRateLame;
     m_settings.StationName = settings.StationName;
     m_settings.BitRateLame = settings.BitRateLame;
+    m_settings.relay = settings.relay;
     if (encoderChanged && m_encoder) {
         // The old encoder writes out its last frame before the new one begins, so the stream stays whole.
         m_library.engine().setEncoderFeed(nullptr);
@@ -445,7 +415,7 @@ bool TBassSimpleServer::applyOnAir(const Settings& settings) {
 }
 
 void TBassSimpleServer::applyRelaySettings() {
-    auto wanted = relaySettings ? relaySettings() : std::nullopt;
+    auto wanted = m_settings.relay;
     if (wanted && wanted->host.empty())
         wanted.reset();
     if (wanted && m_relaySettings)
@@ -458,7 +428,7 @@ void TBassSimpleServer::applyRelaySettings() {
 }
 
 void TBassSimpleServer::startRelay(int bitrateKbps) {
-    auto settings = relaySettings ? relaySettings() : std::nullopt;
+    auto settings = m_settings.relay;
     if (!settings || settings->host.empty())
         return;
     settings->bitrateKbps = bitrateKbps;
@@ -479,7 +449,7 @@ void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
         m_library.engine().setEncoderSource(player->Stream());
         m_silent->Stop();
     }
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 void TBassSimpleServer::AttachSilence(TBassSimple*) {
@@ -488,5 +458,5 @@ void TBassSimpleServer::AttachSilence(TBassSimple*) {
     // The tone only keeps the stream alive between tracks: one that will not play is no reason to stop it.
     (void)m_silent->Play();
     m_library.engine().setEncoderSource(m_silent->stream());
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }

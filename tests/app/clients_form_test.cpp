@@ -40,7 +40,7 @@ TEST(ClientsFormTest, ShowsTheStreamAddressListenersUseWhileOnAir) {
     SiteReporter site{options};
     StationVars vars;
     ListenerMonitor monitor{server, vars, log, site};
-    server.OnUpdate = [&monitor](TBassSimpleServer*) { monitor.serverUpdate(); };
+    QObject::connect(&server, &TBassSimpleServer::OnUpdate, &monitor, &ListenerMonitor::serverUpdate);
     ClientsForm form{monitor, vars, prompt, options};
     auto* limit = form.findChild<QSpinBox*>(u"eMaxUsers"_s);
     ASSERT_TRUE(limit);
@@ -55,10 +55,10 @@ TEST(ClientsFormTest, ShowsTheStreamAddressListenersUseWhileOnAir) {
     makeTone(tone, {.seconds = 5, .frequency = 440});
     ASSERT_TRUE(player.Play(tone).ok());
     TBassSimpleServer::Settings settings;
-    settings.Port = QString::number(freePort());
+    settings.Port = freePort();
     ASSERT_TRUE(server.Start(settings, &player).ok());
     ASSERT_TRUE(server.Active());
-    EXPECT_EQ(address->text(), u"http://127.0.0.1:"_s + settings.Port + u'/');
+    EXPECT_EQ(address->text(), u"http://127.0.0.1:"_s + QString::number(settings.Port) + u'/');
     EXPECT_EQ(address->text(), vars.StationURL + u'/') << "the address the menu copies";
     EXPECT_TRUE(address->isReadOnly());
 
@@ -75,7 +75,6 @@ TEST(ClientsFormTest, ShowsTheStreamAddressListenersUseWhileOnAir) {
     server.Stop();
     EXPECT_TRUE(address->text().isEmpty());
     EXPECT_FALSE(address->placeholderText().isEmpty()) << "says the radio is not on";
-    server.OnUpdate = nullptr;
 }
 
 }  // namespace
