@@ -12,11 +12,12 @@ git ls-files '*.cpp' '*.h' '*.c' | xargs clang-format --dry-run --Werror
   -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE=ON -DMARVOLIN_WERROR=ON
 cmake --build build-test
 
-# clang-tidy over the sources the latest commits changed and those not yet committed; scripts/tidy-all.sh checks
-# every source. Merges are left out: their changes are those of the commits they bring.
+# clang-tidy over the sources the latest commits changed and those not yet committed, the newest first and at most
+# TIDY_FILES of them (a file takes about half a minute on one core); scripts/tidy-all.sh checks every source.
+# Merges are left out: their changes are those of the commits they bring.
 if git rev-parse --git-dir >/dev/null 2>&1; then
-  mapfile -t changed < <({ git log -n 10 --no-merges --name-only --format= HEAD; git diff --name-only HEAD; } |
-    grep '\.cpp$' | sort -u)
+  mapfile -t changed < <({ git diff --name-only HEAD; git log -n 10 --no-merges --name-only --format= HEAD; } |
+    grep '\.cpp$' | awk '!seen[$0]++' | head -n "${TIDY_FILES:-12}")
   bash scripts/tidy.sh "${changed[@]}"
 fi
 
