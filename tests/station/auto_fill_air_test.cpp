@@ -35,7 +35,6 @@ protected:
         options.setInteger(Opt::eTitleSeparation, 0);
         options.setInteger(Opt::eAutoFillAhead, 2);
     }
-    ~AutoFillAirTest() override { player.OnEndPlay = nullptr; }
 
     engine::Engine engine{engine::makeFastClock(), engine::makeNullSink()};
     AudioLibrary audio{engine};
