@@ -189,7 +189,8 @@ TEST_F(SettingsFormTest, TheAutoFillPageStartsOffAndKeepsThePoolByName) {
     control<QCheckBox>("chAutoFill")->click();
     click("sButton3");  // Применить
     const QString ini = readUtf8(iniPath());
-    EXPECT_TRUE(ini.contains(u"[tabAutoFill]\r\nchAutoFill=1\r\neAutoFillAhead=3\r\ncbAutoFillPool=Утро\r\n"_s)) << ini;
+    EXPECT_TRUE(ini.contains(u"[tabAutoFill]\r\nchAutoFill=1\r\neAutoFillAhead=3\r\ncbAutoFillPool=Утро\r\n"_s))
+        << ini.toStdString();
 }
 
 TEST_F(SettingsFormTest, DefaultsButtonThenCancelLeavesTheSameSettingsAtExit) {
