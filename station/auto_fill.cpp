@@ -7,9 +7,9 @@
 #include "library/filter_presets.h"
 #include "library/library_table.h"
 #include "library/sqlite_db.h"
-#include "library/track_record.h"
 #include "services/event_log.h"
 #include "services/options.h"
+#include "services/time_format.h"
 #include "station/on_air_list.h"
 #include "station/play_history.h"
 
