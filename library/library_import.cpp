@@ -15,6 +15,9 @@ namespace {
 
 // A slice this long keeps the window responsive while the import runs.
 constexpr int kSliceMs = 30;
+// Reading a large table's order again after every slice would cost more than the slice: the view follows the
+// import this often.
+constexpr int kShowMs = 250;
 
 void listFolder(const QString& folder, QSet<QString>& visited, QStringList& files) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -29,6 +32,14 @@ void listFolder(const QString& folder, QSet<QString>& visited, QStringList& file
         else if (entry.fileName().endsWith(u".mp3"_s, Qt::CaseInsensitive))
             files << entry.filePath();
     }
+}
+
+// The fields a row takes from its file's tags.
+std::vector<std::pair<LibraryField, QVariant>> tagFields(const FileTags& tags) {
+    return {{LibraryField::Artist, tags.artist},     {LibraryField::Title, tags.title},
+            {LibraryField::Genre, tags.genre},       {LibraryField::Year, tags.year},
+            {LibraryField::Duration, tags.duration}, {LibraryField::Bitrate, tags.bitrate},
+            {LibraryField::Album, tags.album}};
 }
 
 }  // namespace
@@ -57,6 +68,7 @@ LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagRead
     // Importing a folder again must not add rows of placeholders beside the ones it has.
     if (const auto id = m_table.LookupTrackID(path)) {
         m_lastLocated = id;
+        m_lastStored = id;
         return fillRow(*id, read, error) ? Outcome::Refreshed : Outcome::TagsFailed;
     }
     // A file with nothing to play would only stand in the list as a row of dashes and stop the air.
@@ -65,20 +77,31 @@ LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagRead
             *error = read.error;
         return Outcome::LeftOut;
     }
-    TrackRecord placeholders;
-    placeholders.File = path;
-    placeholders.Artist = u"-"_s;
-    placeholders.Title = u"-"_s;
-    placeholders.Genre = u"N/A"_s;
-    placeholders.Album = u"-"_s;
-    placeholders.DateAdded = QDateTime::currentDateTime();
-    placeholders.CategoryID = 1;
+    TrackRecord row;
+    row.File = path;
+    row.Artist = u"-"_s;
+    row.Title = u"-"_s;
+    row.Genre = u"N/A"_s;
+    row.Album = u"-"_s;
+    row.DateAdded = QDateTime::currentDateTime();
+    row.CategoryID = 1;
+    if (!m_table.filtered()) {
+        // No row carried the path, so the new one is the first that does: it is stored with its tags at once, which
+        // ends the same as placeholders filled afterwards.
+        for (const auto& [field, value] : tagFields(*read.tags))
+            row.setValue(field, value);
+        m_lastStored = m_table.appendRecord(row);
+        m_lastLocated = m_lastStored;
+        if (!m_lastStored && error)
+            *error = u"не удалось записать в базу данных"_s;
+        return m_lastStored ? Outcome::Added : Outcome::LeftOut;
+    }
     // The placeholder row and its tags are stored together.
     LibraryTable::Changes changes(m_table);
-    const bool appended = m_table.appendRecord(placeholders).has_value();
-    const bool tagged = appended && fillLocatedRow(path, read, error);
+    m_lastStored = m_table.appendRecord(row);
+    const bool tagged = m_lastStored && fillLocatedRow(path, read, error);
     changes.commit();
-    if (!appended) {
+    if (!m_lastStored) {
         if (error)
             *error = u"не удалось записать в базу данных"_s;
         return Outcome::LeftOut;
@@ -107,13 +130,7 @@ bool LibraryImport::fillRow(qint64 id, const TagReadResult& read, QString* error
             *error = read.error;
         return false;
     }
-    return m_table.updateFields(id, {{LibraryField::Artist, tags->artist},
-                                     {LibraryField::Title, tags->title},
-                                     {LibraryField::Genre, tags->genre},
-                                     {LibraryField::Year, tags->year},
-                                     {LibraryField::Duration, tags->duration},
-                                     {LibraryField::Bitrate, tags->bitrate},
-                                     {LibraryField::Album, tags->album}});
+    return m_table.updateFields(id, tagFields(*tags));
 }
 
 ImportJob::ImportJob(LibraryTable& table, LibraryImport& import, QObject* parent)
@@ -150,6 +167,8 @@ void ImportJob::enqueue(std::deque<Task> tasks) {
         m_done = 0;
         m_total = 0;
         m_failures.clear();
+        m_rows.clear();
+        m_sinceShown.start();
         m_prefetch = std::make_unique<TagPrefetch>(m_import.cleaner());
         m_timer.start();
     }
@@ -184,20 +203,34 @@ void ImportJob::runSlice() {
                     : m_import.addFile(task.path, read, &error);
         if (outcome == Outcome::LeftOut || outcome == Outcome::TagsFailed)
             m_failures.push_back({task.path, error, outcome == Outcome::TagsFailed});
+        else if (outcome != Outcome::NotAFile)
+            m_rows.push_back(task.id ? task.id : *m_import.lastStored());
         ++m_done;
+        m_unshown = true;
     }
     changes.commit();
+    if (m_tasks.empty() || m_sinceShown.elapsed() >= kShowMs)
+        showStored();
+    Q_EMIT progress(m_done, m_total);
+    // A cancel from a progress handler has finished the job already.
+    if (m_tasks.empty() && isRunning())
+        finish();
+}
+
+void ImportJob::showStored() {
+    m_unshown = false;
+    m_sinceShown.start();
     m_table.refresh();
     if (const auto located = m_import.lastLocated())
         m_table.setCurrentRow(m_table.rowOf(*located));
     m_table.UpdateLibraryStatus();
-    Q_EMIT progress(m_done, m_total);
-    if (m_tasks.empty())
-        finish();
 }
 
 void ImportJob::finish() {
     m_timer.stop();
     m_prefetch.reset();
+    if (m_unshown)
+        showStored();
+    Q_EMIT rowsImported(m_rows);
     Q_EMIT finished(m_failures);
 }

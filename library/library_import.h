@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,8 @@ public:
     // The ID of the row the last ReadTagsIntoRecord found; the current record goes there when the view is
     // refreshed.
     std::optional<qint64> lastLocated() const { return m_lastLocated; }
+    // The row the last addFile stored or refreshed.
+    std::optional<qint64> lastStored() const { return m_lastStored; }
 
     // The "*.mp3" files (letter case not counting) of a folder and all its subfolders, depth first, each folder's
     // entries in the order the file system gives them. Folders reached again through links are skipped.
@@ -56,10 +59,12 @@ private:
     LibraryTable& m_table;
     CleanerSource m_cleaner;
     std::optional<qint64> m_lastLocated;
+    std::optional<qint64> m_lastStored;
 };
 
-// A long import that keeps the window alive: files are added in short slices on the GUI thread, with progress,
-// cancelling and one report of the files left out or not read again. New requests join the running import.
+// A long import that keeps the window alive: worker threads read the tags while the GUI thread stores the rows in
+// short slices, one transaction each, with progress, cancelling and one report of the files left out or not read
+// again. New requests join the running import.
 class ImportJob : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +88,8 @@ public:
 
 Q_SIGNALS:
     void progress(int done, int total);
+    // Just before finished: the rows the job added or filled again from their tags, in the order it stored them.
+    void rowsImported(const QList<qint64>& ids);
     // The job ran out of work or was cancelled.
     void finished(const QList<ImportJob::Failure>& failures);
 
@@ -95,6 +102,8 @@ private:
 
     void enqueue(std::deque<Task> tasks);
     void runSlice();
+    // Shows the stored rows in the table's order and the status line.
+    void showStored();
     void finish();
 
     LibraryTable& m_table;
@@ -102,6 +111,9 @@ private:
     QTimer m_timer;
     std::deque<Task> m_tasks;
     QList<Failure> m_failures;
+    QList<qint64> m_rows;
+    QElapsedTimer m_sinceShown;
+    bool m_unshown = false;  // rows were stored since the table was last read again
     int m_done = 0;
     int m_total = 0;
 };

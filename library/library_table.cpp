@@ -234,16 +234,19 @@ bool LibraryTable::LocateTrack(const QString& path) {
 std::optional<qint64> LibraryTable::appendRecord(const TrackRecord& record) {
     if (!m_db)
         return std::nullopt;
-    QStringList columns;
-    QStringList marks;
-    for (const auto& info : libraryFields()) {
-        if (info.field == LibraryField::ID)
-            continue;
-        columns << u'"' + QLatin1String(info.column) + u'"';
-        marks << u"?"_s;
-    }
-    SqliteStatement& statement =
-        m_db->cached(u"INSERT INTO Files ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u')');
+    // Built once: an import appends thousands of rows.
+    static const QString sql = [] {
+        QStringList columns;
+        QStringList marks;
+        for (const auto& info : libraryFields()) {
+            if (info.field == LibraryField::ID)
+                continue;
+            columns << u'"' + QLatin1String(info.column) + u'"';
+            marks << u"?"_s;
+        }
+        return u"INSERT INTO Files ("_s + columns.join(u", "_s) + u") VALUES ("_s + marks.join(u", "_s) + u')';
+    }();
+    SqliteStatement& statement = m_db->cached(sql);
     for (const auto& info : libraryFields())
         if (info.field != LibraryField::ID)
             statement.bind(storedValue(info.field, record.value(info.field)));

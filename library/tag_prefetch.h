@@ -4,20 +4,26 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "library/id3_tags.h"
 
-// Reads the tags of files ahead on a worker thread, in the order they were asked for, so that a long import
-// reads the next files while the GUI thread stores the last ones.
-// add() and take(): GUI thread. take() waits for the worker when it is behind. Destroying it waits for the file
-// in hand and drops the rest.
+// Reads the tags of files ahead on worker threads, one per core, and hands them out in the order they were asked
+// for, so that a long import reads the next files while the GUI thread stores the last ones. The workers stay at
+// most kAhead files ahead of take(), so a huge import holds little in memory.
+// add() and take(): GUI thread. take() waits for the workers when they are behind. Destroying it waits for the
+// files in hand and drops the rest.
 class TagPrefetch {
 public:
-    explicit TagPrefetch(TagTextCleaner cleaner);
+    static constexpr size_t kAhead = 256;
+
+    // `readers` 0: as many as the machine has cores.
+    explicit TagPrefetch(const TagTextCleaner& cleaner, int readers = 0);
     ~TagPrefetch();
     TagPrefetch(const TagPrefetch&) = delete;
     TagPrefetch& operator=(const TagPrefetch&) = delete;
@@ -27,18 +33,19 @@ public:
     TagReadResult take();
 
 private:
-    void run();
+    void run(TagTextCleaner cleaner);
 
     struct Item {
         QString path;
         std::optional<TagReadResult> result;
     };
 
-    const TagTextCleaner m_cleaner;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Item> m_items;
-    size_t m_nextToRead = 0;  // index into m_items of the next file the worker reads
+    std::condition_variable m_readable;  // a file to read, or the end
+    std::condition_variable m_taken;     // the oldest file is read, or none is left
+    std::deque<Item> m_items;            // from the oldest not taken
+    uint64_t m_firstItem = 0;            // the number of m_items.front() since the start
+    uint64_t m_nextToRead = 0;           // the number of the next file a worker reads
     bool m_stop = false;
-    std::thread m_worker;
+    std::vector<std::thread> m_workers;
 };

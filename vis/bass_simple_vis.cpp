@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 #include "vis/player_tap.h"
@@ -15,6 +16,14 @@ void CopyBitmapRect(const QImage& source, QImage& target, int x1, int y1, int x2
     for (int y = area.top(); y <= area.bottom(); ++y)
         std::memcpy(reinterpret_cast<QRgb*>(target.scanLine(y)) + area.left(),
                     reinterpret_cast<const QRgb*>(source.constScanLine(y)) + area.left(), bytes);
+}
+
+void FillBitmapRect(QImage& target, const QRect& area, QRgb colour) {
+    const QRect inside = area.normalized() & target.rect();
+    for (int y = inside.top(); !inside.isEmpty() && y <= inside.bottom(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(target.scanLine(y));
+        std::fill(row + inside.left(), row + inside.right() + 1, colour);
+    }
 }
 
 TBassSimpleVis::TBassSimpleVis(PlayerTap& player, VisScreen& screen, int milisecond, QObject* parent)
@@ -48,11 +57,8 @@ void TBassSimpleVis::resizeBuffer(QSize size) {
 
 void TBassSimpleVis::clearBuffer() {
     VisBuff.fill(BkgColor);
-    if (UseBkg) {
-        QPainter painter(&VisBuff);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(0, 0, BackBmp);
-    }
+    if (UseBkg)
+        CopyBitmapRect(BackBmp, VisBuff, 0, 0, BackBmp.width(), BackBmp.height());
 }
 
 void TBassSimpleVis::showBuffer() {

@@ -17,6 +17,8 @@ inline QColor fromBgr(unsigned value) {
 // Copies the rectangle from (x1, y1) to (x2, y2), right and bottom edges excluded, from one picture to the same
 // place of another; what lies outside either is left out. Both pictures are 32-bit.
 void CopyBitmapRect(const QImage& source, QImage& target, int x1, int y1, int x2, int y2);
+// Fills `area` of a 32-bit picture with `colour`, as a painter would, without the cost of starting one each frame.
+void FillBitmapRect(QImage& target, const QRect& area, QRgb colour);
 
 // What the visual menu switches: a visual that draws on its own timer.
 class VisualDrawing {

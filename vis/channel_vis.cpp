@@ -25,9 +25,7 @@ void TChannel_vis::DrawFrame() {
     // Halves round to even, as everywhere in the visuals.
     const int left = static_cast<int>(std::lrint(c * level.left));
     const int right = static_cast<int>(std::lrint(c * level.right));
-    QPainter painter(&VisBuff);
-    painter.fillRect(QRect(QPoint(c - left, 0), QPoint(c - 1, h - 1)), PenColor);
-    painter.fillRect(QRect(QPoint(c + 2 * CenterSpace, 0), QPoint(w - c + right - 1, h - 1)), PenColor);
-    painter.end();
+    FillBitmapRect(VisBuff, QRect(QPoint(c - left, 0), QPoint(c - 1, h - 1)), PenColor.rgb());
+    FillBitmapRect(VisBuff, QRect(QPoint(c + 2 * CenterSpace, 0), QPoint(w - c + right - 1, h - 1)), PenColor.rgb());
     showBuffer();
 }

@@ -69,6 +69,7 @@ void TSpectrum::DrawTo(int x, int y) {
         PickData1[static_cast<size_t>(q)] = v;
     }
     const QRect inside = VisBuff.rect();
+    const QRgb peak = PeakColor.rgb();
     for (int r = 0; r < LineCount; ++r) {
         const auto band = static_cast<size_t>(r);
         const float level = static_cast<float>(std::lrint(static_cast<float>(h) * PickData1[band]));
@@ -79,12 +80,15 @@ void TSpectrum::DrawTo(int x, int y) {
         if (DrawType == 0) {
             CopyBitmapRect(BitmapSpectrum, VisBuff, x + r, barTop, x + r + 1, y + h);
             if (PeakShow && inside.contains(x + r, peakY))
-                VisBuff.setPixelColor(x + r, peakY, PeakColor);
+                reinterpret_cast<QRgb*>(VisBuff.scanLine(peakY))[x + r] = peak;
         } else if (DrawType == 1) {
             const int x0 = (LineWidth + 1) * r + x;
-            if (PeakShow && peakY >= 0 && peakY < h)
-                for (int px = std::max(x0, 0); px < std::min(x0 + LineWidth, Width()); ++px)
-                    VisBuff.setPixelColor(px, peakY, PeakColor);
+            const int from = std::max(x0, 0);
+            const int to = std::min(x0 + LineWidth, Width());
+            if (PeakShow && peakY >= 0 && peakY < h && from < to) {
+                QRgb* row = reinterpret_cast<QRgb*>(VisBuff.scanLine(peakY));
+                std::fill(row + from, row + to, peak);
+            }
             CopyBitmapRect(BitmapSpectrum, VisBuff, x0, barTop, x0 + LineWidth, y + h);
         }
     }

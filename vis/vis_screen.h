@@ -15,7 +15,8 @@ public:
     // The panel is asked to take this size; what it shows is cleared.
     void resize(QSize size);
     const QImage& frame() const { return m_frame; }
-    // Copies `picture` to the screen with its top left corner at `at`; what falls outside is cut off.
+    // Copies `picture` to the screen with its top left corner at `at`; what falls outside is cut off. A whole frame
+    // equal to the one shown changes nothing and is not announced.
     void present(const QImage& picture, QPoint at = {});
     // For surfaces someone else draws into in place (the plug-ins): the frame's pixels, then `presented`.
     QImage& canvas() { return m_frame; }

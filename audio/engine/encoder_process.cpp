@@ -164,7 +164,10 @@ bool EncoderProcess::write(const int16_t* samples, int frames) {
         return true;
     if (!m_queue.pushAll(samples, static_cast<size_t>(frames) * kChannels))
         return false;
-    wakeWriter();
+    // The writer is woken for a full chunk, not for every block: a wake-up costs more than the block's bytes, and
+    // the encoder gains nothing from a smaller read.
+    if (m_queue.readable() >= kWriteSamples)
+        wakeWriter();
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
-#include <cmath>
 
 #include "audio/engine/url_source.h"
 
@@ -17,8 +16,12 @@ constexpr std::chrono::milliseconds kResyncAfter{250};
 constexpr std::chrono::seconds kMostDecoderWait{10};
 
 void toSamples(const float* block, int frames, std::vector<int16_t>& out) {
-    for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i)
-        out[i] = static_cast<int16_t>(std::lround(std::clamp(block[i], -1.0f, 1.0f) * 32767));
+    for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i) {
+        // Halves away from zero, as lround does, without its call per sample: a float plus a half is exact in
+        // a double, so cutting off the fraction rounds.
+        const double scaled = static_cast<double>(std::clamp(block[i], -1.0f, 1.0f) * 32767);
+        out[i] = static_cast<int16_t>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+    }
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
     std::printf("library tag reading: %8.0f files/s\n", tags);
     std::printf("database rows alone: %8.0f rows/s\n", rows);
     std::printf("library import:      %8.0f files/s\n", rate);
-    std::printf("import / limit:      %8.2f (target >= 0.50)\n", limit > 0 ? rate / limit : 0);
+    std::printf("import / limit:      %8.2f (target >= 0.80)\n", limit > 0 ? rate / limit : 0);
 
     const QString large = QDir(dir.path()).filePath(QStringLiteral("Large.mdb"));
     const double openMs = openLargeLibrary(large);

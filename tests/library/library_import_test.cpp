@@ -153,6 +153,110 @@ TEST_F(LibraryImportTest, CancellingStopsAfterTheFileInHand) {
     EXPECT_EQ(rows().size(), 0u);
 }
 
+// Cancelling between two slices of a long import keeps what was stored, stores nothing more and names every
+// stored row once.
+TEST_F(LibraryImportTest, CancellingInTheMiddleKeepsTheStoredRowsAndNamesThem) {
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        tagged(u"music/"_s + QString::number(i) + u".mp3"_s, u"T"_s);
+    int doneAtCancel = 0;
+    QObject::connect(&job, &ImportJob::progress, &job, [&](int done, int) {
+        if (done > 0 && doneAtCancel == 0) {
+            doneAtCancel = done;
+            job.cancel();
+        }
+    });
+    QSignalSpy imported(&job, &ImportJob::rowsImported);
+    QSignalSpy finished(&job, &ImportJob::finished);
+    job.addPaths({path(u"music"_s)});
+    ASSERT_TRUE(finished.wait(30000));
+    ASSERT_GT(doneAtCancel, 0);
+    ASSERT_LT(doneAtCancel, kFiles) << "one slice stored every file; the cancel came too late to test";
+    QTest::qWait(100);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(job.isRunning());
+    const auto all = rows();
+    EXPECT_EQ(static_cast<int>(all.size()), doneAtCancel);
+    EXPECT_EQ(table.recordCount(), doneAtCancel) << "the table shows the rows stored before the cancel";
+    ASSERT_EQ(imported.count(), 1);
+    const auto ids = imported.first().at(0).value<QList<qint64>>();
+    ASSERT_EQ(ids.size(), static_cast<qsizetype>(all.size()));
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(ids[static_cast<qsizetype>(i)], all[i].ID);
+}
+
+// The job reads tags on several threads and stores them in batches, and ends with the rows one file at a time
+// would give, in the same order: without and with a filter the new rows do not pass.
+TEST_F(LibraryImportTest, AThreadedImportStoresTheRowsASerialImportStores) {
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "filtered" : "not filtered");
+        const QString music = path(filtered ? u"filtered"_s : u"plain"_s);
+        QStringList files;
+        for (int i = 0; i < 40; ++i) {
+            const QString file = music + u"/"_s + QString::number(i % 4) + u"/"_s + QString::number(i) + u".mp3"_s;
+            QDir().mkpath(QFileInfo(file).path());
+            makeMp3(file);
+            writeId3v2(file, i % 2 ? 3 : 4, [i](TagLib::ID3v2::Tag* t) {
+                setFrame(t, "TPE1", {u"Исполнитель "_s + QString::number(i % 3)});
+                setFrame(t, "TIT2", {u"Песня "_s + QString::number(i)});
+                setFrame(t, "TALB", {u"Альбом"_s});
+                setFrame(t, "TCON", {u"Rock"_s, u"17"_s});
+            });
+        }
+        writeBytes(music + u"/0/broken.mp3"_s, QByteArray(2048, '\x01'));
+        QStringList tracks = LibraryImport::ImportFolder(music);
+        tracks.removeIf([](const QString& file) { return file.endsWith(u"broken.mp3"_s); });
+        const QStringList requests{tracks[3], music, tracks[5]};  // two files twice, one already in the library
+
+        const auto importAll = [&](LibraryTable& into, bool threaded) {
+            LibraryImport importer(into, [] { return TagTextCleaner(); });
+            importer.AddFileToLibrary(tracks[3]);
+            into.applyFilter(FilterCondition::compare(LibraryField::Artist, FilterCondition::Op::Equal, u"Кино"_s),
+                             filtered);
+            if (threaded) {
+                ImportJob threadedJob(into, importer);
+                QSignalSpy done(&threadedJob, &ImportJob::finished);
+                threadedJob.addPaths(requests);
+                EXPECT_TRUE(done.wait(30000));
+            } else {
+                for (const QString& request : requests)
+                    for (const QString& file :
+                         QFileInfo(request).isDir() ? LibraryImport::ImportFolder(request) : QStringList{request})
+                        importer.AddFileToLibrary(file);
+            }
+            into.applyFilter({}, false);
+            std::vector<qint64> ids;
+            for (int i = 0; i < into.recordCount(); ++i)
+                ids.push_back(into.idAt(i));
+            auto stored = into.records(ids);
+            for (TrackRecord& row : stored)
+                row.DateAdded = {};
+            return stored;
+        };
+        const QString serialPath = music + u"-serial.mdb"_s;
+        QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), serialPath);
+        QFile::setPermissions(serialPath, QFile::ReadOwner | QFile::WriteOwner);
+        LibraryTable serial(serialPath, log);
+        serial.OpenLibrary();
+        const auto expected = importAll(serial, false);
+        const QString threadedPath = music + u"-threaded.mdb"_s;
+        QFile::copy(QStringLiteral(MARVOLIN_EMPTY_DATABASE), threadedPath);
+        QFile::setPermissions(threadedPath, QFile::ReadOwner | QFile::WriteOwner);
+        LibraryTable threaded(threadedPath, log);
+        threaded.OpenLibrary();
+        const auto got = importAll(threaded, true);
+
+        ASSERT_EQ(got.size(), filtered ? 43u : 40u);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            for (const auto& info : libraryFields())
+                EXPECT_EQ(got[i].value(info.field), expected[i].value(info.field)) << "row " << i << " " << info.column;
+        const auto placeholders =
+            std::count_if(got.begin(), got.end(), [](const TrackRecord& row) { return row.Title == u"-"_s; });
+        EXPECT_EQ(placeholders, filtered ? 42 : 0) << "rows the filter hides keep their placeholders";
+    }
+}
+
 // A real process killed in the middle of an import leaves a database that opens and holds what was stored.
 TEST_F(LibraryImportTest, KillingAnImportLeavesAReadableDatabase) {
     for (int i = 0; i < 300; ++i)

@@ -1,5 +1,6 @@
 #include "vis/ui/vis_panel.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "vis/vis_screen.h"
@@ -16,9 +17,12 @@ void VisPanel::showScreen(VisScreen& screen) {
     update();
 }
 
-void VisPanel::paintEvent(QPaintEvent*) {
+void VisPanel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (m_screen)
-        painter.drawImage(0, 0, m_screen->frame());
+    const QRect shown = m_screen ? m_screen->frame().rect() : QRect();
+    // Only what the frame leaves uncovered is painted black: a frame a tick is painted once.
+    for (const QRect& part : event->region().subtracted(shown))
+        painter.fillRect(part, Qt::black);
+    if (const QRect part = event->rect() & shown; !part.isEmpty())
+        painter.drawImage(part.topLeft(), m_screen->frame(), part);
 }
