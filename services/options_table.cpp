@@ -89,6 +89,13 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::colSPCTPen2, S::Session, "", "colSPCTPen2", K::Colour, 0x0000FF},
     {Opt::colSPCTPen3, S::Session, "", "colSPCTPen3", K::Colour, 0x808080},
     {Opt::lbSPCT3dDrawType, S::Session, "", "lbSPCT3dDrawType", K::ItemIndex, -1, "", kSpectrum3dItems},
+    // Auto-fill: the list refills itself from the library by the rotation rules. The pool is the whole library
+    // or a filter preset, by name, so it survives presets being added and removed.
+    {Opt::chAutoFill, S::Ini, "tabAutoFill", "chAutoFill", K::Flag, 0},
+    {Opt::eAutoFillAhead, S::Ini, "tabAutoFill", "eAutoFillAhead", K::Integer, 3, "", {}, 1, 100},
+    {Opt::cbAutoFillPool, S::Ini, "tabAutoFill", "cbAutoFillPool", K::Text, 0, "Вся библиотека"},
+    {Opt::eArtistSeparation, S::Ini, "tabAutoFill", "eArtistSeparation", K::Integer, 60, "", {}, 0, 10080},
+    {Opt::eTitleSeparation, S::Ini, "tabAutoFill", "eTitleSeparation", K::Integer, 180, "", {}, 0, 10080},
 }};
 
 constexpr bool rowsFollowTheEnum() {

@@ -55,6 +55,11 @@ enum class Opt {
     colSPCTPen2,
     colSPCTPen3,
     lbSPCT3dDrawType,
+    chAutoFill,
+    eAutoFillAhead,
+    cbAutoFillPool,
+    eArtistSeparation,
+    eTitleSeparation,
     Count,
 };
 

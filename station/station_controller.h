@@ -7,6 +7,7 @@
 
 #include "audio/audio_result.h"
 #include "audio/bass_simple_server.h"
+#include "station/playlist_entry.h"
 #include "station/station_picture.h"
 
 class EventLog;
@@ -87,6 +88,12 @@ Q_SIGNALS:
     void clipboardText(const QString& text);
     // A double-click asks to hear the selected entry privately.
     void previewRequested(const QString& path);
+    // The station is about to start or to go to the next entry: what plays next may still be added to the list.
+    void aboutToAdvance();
+    // An entry went to air; `fileId` is its library row, 0 where it has none.
+    void trackAired(const PlaylistEntry& entry, qint64 fileId);
+    // A file of the list could not be played.
+    void trackUnplayable(const QString& file);
 
 private:
     bool removePreviousMode() const;
