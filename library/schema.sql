@@ -1,4 +1,5 @@
--- The library database delivered with the program. The program opens it and never creates or alters tables.
+-- The library database delivered with the program. The program opens it and never creates tables; it adds the
+-- columns of later versions to an older file when it opens it (library_schema.cpp).
 PRAGMA journal_mode = WAL;
 CREATE TABLE Files (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -13,7 +14,11 @@ CREATE TABLE Files (
   Duration INTEGER,
   Bitrate INTEGER,
   DateAdded DATETIME,
-  CategoryID INTEGER
+  CategoryID INTEGER,
+  Loudness DOUBLE,
+  LoudnessRange DOUBLE,
+  TruePeak DOUBLE,
+  AnalysisError VARCHAR(255)
 );
 CREATE INDEX FilesByFile ON Files (File);
 CREATE TABLE Categories (

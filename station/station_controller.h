@@ -87,6 +87,9 @@ Q_SIGNALS:
     void clipboardText(const QString& text);
     // A double-click asks to hear the selected entry privately.
     void previewRequested(const QString& path);
+    // The entry after the one on air has no loudness figure yet: its library row is wanted measured before its
+    // turn.
+    void loudnessWanted(qint64 id, const QString& path);
 
 private:
     bool removePreviousMode() const;
@@ -106,6 +109,7 @@ private:
     // Puts one entry on air; a failure says why it cannot be heard.
     AudioResult playEntry(int index);
     void moveToTopAndRecord(int& index);
+    void askLoudnessOfNext(int index);
 
     Parts m_parts;
     QString m_translationList;
