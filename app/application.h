@@ -19,6 +19,8 @@
 #include "library/library_maintenance.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
+#include "library/loudness_analysis.h"
+#include "library/loudness_commands.h"
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
@@ -99,6 +101,7 @@ private:
     void wireLibraryUpkeep();
     void wireHelp();
     void wireVisuals();
+    void wireLoudness();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -120,6 +123,8 @@ private:
     LibrarySearch m_search;
     FilterPresets m_presets;
     LibraryMaintenance m_maintenance;
+    LoudnessAnalysis m_loudness;
+    LoudnessCommands m_loudnessCommands;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
     PlayHistory m_history;

@@ -28,6 +28,7 @@
 #include "services/settings_store.h"
 #include "services/ui/auto_fill_settings_page.h"
 #include "services/ui/font_fit.h"
+#include "services/ui/loudness_settings_page.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/option_binder.h"
 
@@ -74,9 +75,9 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
     bold.setBold(true);
     m_header->setFont(bold);
     m_pages = named(u"sPageControl1"_s, new QStackedWidget(this));
-    for (QWidget* p :
-         {connectionPage(), soundPage(), fileListPage(), genresPage(), playListPage(), viewPage(), spectrumPage(),
-          sfxPage(), notificationsPage(), integrationPage(), relayPage(), autoFillSettingsPage()})
+    for (QWidget* p : {connectionPage(), soundPage(), loudnessSettingsPage(), fileListPage(), genresPage(),
+                       playListPage(), viewPage(), spectrumPage(), sfxPage(), notificationsPage(), integrationPage(),
+                       relayPage(), autoFillSettingsPage()})
         addPage(p);
     fillTree();
 
@@ -120,6 +121,7 @@ void SettingsForm::fillTree() {
     using P = QStyle::StandardPixmap;
     const Node nodes[] = {{"Соединение", false, P::SP_DriveNetIcon},
                           {"Звук", false, P::SP_MediaVolume},
+                          {"Громкость", true, P::SP_MediaVolume},
                           {"База данных", false, P::SP_DriveHDIcon},
                           {"Список файлов", true, P::SP_FileDialogDetailedView},
                           {"Список жанров", true, P::SP_FileDialogDetailedView},
