@@ -18,6 +18,8 @@ constexpr AddedColumn kAddedColumns[] = {
     {"Files", "LoudnessRange", "DOUBLE"},
     {"Files", "TruePeak", "DOUBLE"},
     {"Files", kAnalysisErrorColumn, "VARCHAR(255)"},
+    {"Files", "CueIn", "DOUBLE"},
+    {"Files", kCueOutColumn, "DOUBLE"},  // last: a file that has it has every column above
 };
 
 }  // namespace

@@ -7,6 +7,8 @@ class SqliteDatabase;
 
 // The column that marks a file the analysis could not measure (its reason), so it is not tried again.
 inline constexpr char kAnalysisErrorColumn[] = "AnalysisError";
+// Where a file's sound ends (seconds), the newest column of the analysis: a file with it has all of them.
+inline constexpr char kCueOutColumn[] = "CueOut";
 
 // Brings a library file made by an earlier version up to the columns this one keeps: missing columns are added
 // (NULL in every row), nothing is removed or rewritten, so every row stays and an older program still opens the

@@ -12,6 +12,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A row neither measured (with its cue points, which an older version did not find) nor found unmeasurable.
+constexpr char kUnmeasured[] = "(Loudness IS NULL OR CueOut IS NULL) AND AnalysisError IS NULL";
+
 // A file that could not take the measured columns (opened read-only) reads them as not measured.
 QString selectColumns(bool measuredColumns) {
     QStringList columns;
@@ -80,7 +83,7 @@ void LibraryTable::OpenLibrary() {
     // Read-only, it is read as it is; the figures then wait for a file that takes them.
     if (!db->readOnly() && !upgradeLibrarySchema(*db))
         m_log.LogError(u"Не удалось добавить в базу данных столбцы громкости: "_s + db->lastError());
-    m_measuredColumns = tableColumns(*db, u"Files"_s).contains(QLatin1String(kAnalysisErrorColumn));
+    m_measuredColumns = tableColumns(*db, u"Files"_s).contains(QLatin1String(kCueOutColumn));
     m_db = std::move(db);
     refresh();
     m_log.LogEvent(u"База данных загружена"_s);
@@ -230,9 +233,9 @@ std::optional<qint64> LibraryTable::LookupTrackID(const QString& path) const {
 std::optional<LibraryTable::FileLoudness> LibraryTable::loudnessOf(const QString& path) const {
     if (!m_db || !m_measuredColumns)
         return std::nullopt;
-    SqliteStatement& statement = m_db->cached(
-        u"SELECT ID, Loudness, TruePeak, LoudnessRange, Loudness IS NULL AND AnalysisError IS NULL FROM Files "
-        "WHERE File = ? ORDER BY ID LIMIT 1"_s);
+    SqliteStatement& statement =
+        m_db->cached(u"SELECT ID, Loudness, TruePeak, LoudnessRange, "_s + QLatin1String(kUnmeasured) +
+                     u", CueIn, CueOut FROM Files WHERE File = ? ORDER BY ID LIMIT 1"_s);
     statement.bind(path);
     std::optional<FileLoudness> found;
     if (statement.next()) {
@@ -243,6 +246,8 @@ std::optional<LibraryTable::FileLoudness> LibraryTable::loudnessOf(const QString
         found->truePeak = statement.value(2).toDouble();
         found->range = statement.value(3).toDouble();
         found->pending = statement.integer(4) != 0;
+        if (const QVariant cueIn = statement.value(5), cueOut = statement.value(6); !cueIn.isNull() && !cueOut.isNull())
+            found->cues = {cueIn.toDouble(), cueOut.toDouble()};
     }
     statement.reset();
     return found;
@@ -252,9 +257,9 @@ std::vector<std::pair<qint64, QString>> LibraryTable::rowsToMeasure(bool all) co
     std::vector<std::pair<qint64, QString>> rows;
     if (!m_db || !m_measuredColumns)
         return rows;
-    SqliteStatement statement(*m_db, all ? u"SELECT ID, File FROM Files ORDER BY ID"_s
-                                         : u"SELECT ID, File FROM Files WHERE Loudness IS NULL AND "
-                                           "AnalysisError IS NULL ORDER BY ID"_s);
+    SqliteStatement statement(
+        *m_db, all ? u"SELECT ID, File FROM Files ORDER BY ID"_s
+                   : u"SELECT ID, File FROM Files WHERE "_s + QLatin1String(kUnmeasured) + u" ORDER BY ID"_s);
     while (statement.next())
         rows.emplace_back(statement.integer(0), statement.text(1));
     return rows;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "library/filter_condition.h"
@@ -112,6 +113,8 @@ public:
         double truePeak = 0;             // dBTP, with a loudness
         double range = 0;                // LU, with a loudness
         bool pending = false;            // neither measured nor found unmeasurable yet
+        // Where the sound starts and ends, seconds from the start of the file.
+        std::optional<std::pair<double, double>> cues;
     };
     std::optional<FileLoudness> loudnessOf(const QString& path) const;
     // The rows to measure: those neither measured nor found unmeasurable, or with `all` every row; in ID order.

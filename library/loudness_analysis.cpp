@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "audio/engine/decoder.h"
 #include "library/library_schema.h"
 #include "library/sqlite_db.h"
 #include "services/gui_post.h"
@@ -17,6 +18,10 @@ namespace {
 constexpr int kWorkerNice = 10;
 // A worker may wait for the library file much longer than the GUI: nobody waits for it.
 constexpr int kWorkerBusyWaitMs = 5000;
+
+double framesToSeconds(int64_t frames) {
+    return static_cast<double>(frames) / engine::kSampleRate;
+}
 
 }  // namespace
 
@@ -105,10 +110,12 @@ void LoudnessAnalysis::cancel() {
 bool LoudnessAnalysis::measure(const QString& path, LoudnessFigures* figures, QString* error,
                                const std::atomic<bool>* stop) {
     LoudnessMeter meter;
-    BlockConsumer* consumers[] = {&meter};
+    CueMeter cues;
+    BlockConsumer* consumers[] = {&meter, &cues};
     if (!analyseSound(path, consumers, error, stop))
         return false;
     *figures = meter.figures();
+    figures->cues = cues.cues(figures->loudness);
     if (!figures->loudness) {
         *error = u"звук тише порога измерения или короче 0,4 с"_s;
         return false;
@@ -140,12 +147,14 @@ void LoudnessAnalysis::workerLoop() {
                 db->setBusyWait(kWorkerBusyWaitMs);
         }
         if (db) {
-            SqliteStatement& update =
-                db->cached(u"UPDATE Files SET Loudness = ?, LoudnessRange = ?, TruePeak = ?, \""_s +
-                           QLatin1String(kAnalysisErrorColumn) + u"\" = ? WHERE ID = ?"_s);
+            SqliteStatement& update = db->cached(
+                u"UPDATE Files SET Loudness = ?, LoudnessRange = ?, TruePeak = ?, CueIn = ?, CueOut = ?, \""_s +
+                QLatin1String(kAnalysisErrorColumn) + u"\" = ? WHERE ID = ?"_s);
             update.bind(ok ? QVariant(*outcome.figures.loudness) : QVariant())
                 .bind(ok ? QVariant(outcome.figures.range) : QVariant())
                 .bind(ok ? QVariant(outcome.figures.truePeak) : QVariant())
+                .bind(ok ? QVariant(framesToSeconds(outcome.figures.cues.cueIn)) : QVariant())
+                .bind(ok ? QVariant(framesToSeconds(outcome.figures.cues.cueOut)) : QVariant())
                 .bind(ok ? QVariant() : QVariant(outcome.error))
                 .bind(job.id);
             if (!update.run())

@@ -3,14 +3,16 @@
 #include <memory>
 #include <optional>
 
+#include "library/cue_meter.h"
 #include "library/sound_analysis.h"
 #include "library/true_peak.h"
 
-// What the loudness analysis finds in a file.
+// What the analysis pass finds in a file.
 struct LoudnessFigures {
     std::optional<double> loudness;  // integrated, LUFS; none for silence or sound shorter than 0.4 s
     double range = 0;                // loudness range, LU
     double truePeak = -200;          // dBTP
+    CuePoints cues;                  // where the sound starts and ends (the pass's CueMeter, not LoudnessMeter)
 };
 
 // Integrated loudness and loudness range (EBU R 128) with libebur128, true peak with our own meter. One file,

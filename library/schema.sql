@@ -19,7 +19,9 @@ CREATE TABLE Files (
   Loudness DOUBLE,
   LoudnessRange DOUBLE,
   TruePeak DOUBLE,
-  AnalysisError VARCHAR(255)
+  AnalysisError VARCHAR(255),
+  CueIn DOUBLE,
+  CueOut DOUBLE
 );
 CREATE INDEX FilesByFile ON Files (File);
 CREATE TABLE Categories (

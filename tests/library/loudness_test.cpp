@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "library/cue_meter.h"
 #include "library/library_schema.h"
 #include "library/loudness_analysis.h"
 #include "library/loudness_commands.h"
@@ -90,6 +91,45 @@ TEST_F(LoudnessTest, FiguresAgreeWithFfmpegWithinATenthOfALoudnessUnit) {
     }
 }
 
+TEST(CueMeter, FindsWhereTheSoundStartsAndEndsRelativeToTheTracksLoudness) {
+    struct Part {
+        double seconds;
+        double amplitude;  // of a 440 Hz tone; 0 is digital silence
+    };
+    const struct {
+        const char* name;
+        std::vector<Part> parts;
+        double cueIn;  // seconds
+        double cueOut;
+    } cases[] = {
+        {"silence at both ends", {{2, 0}, {6, 0.3}, {2, 0}}, 2, 8},
+        {"a quiet recording keeps its sound", {{2, 0}, {6, 0.003}, {2, 0}}, 2, 8},
+        {"a quiet tail 30 dB under stays", {{1, 0}, {5, 0.3}, {3, 0.01}, {1, 0}}, 1, 9},
+        {"hiss 50 dB under is silence", {{2, 0.001}, {6, 0.3}, {2, 0.001}}, 2, 8},
+        {"a jingle keeps its whole length", {{1, 0}, {2, 0.3}, {1, 0}}, 0, 4},
+        {"no silence", {{8, 0.3}}, 0, 8},
+    };
+    for (const auto& c : cases) {
+        std::vector<float> frames;
+        for (const Part& part : c.parts)
+            for (int i = 0; i < static_cast<int>(part.seconds * 44100); ++i) {
+                const auto v = static_cast<float>(part.amplitude * std::sin(2 * M_PI * 440 * i / 44100));
+                frames.insert(frames.end(), {v, v});
+            }
+        LoudnessMeter loudness;
+        CueMeter cues;
+        // In blocks of an odd size, so windows straddle them.
+        for (size_t at = 0; at < frames.size(); at += 2 * 1000) {
+            const int count = static_cast<int>(std::min<size_t>(2 * 1000, frames.size() - at) / 2);
+            loudness.consume(&frames[at], count);
+            cues.consume(&frames[at], count);
+        }
+        const CuePoints found = cues.cues(loudness.figures().loudness);
+        EXPECT_NEAR(static_cast<double>(found.cueIn), c.cueIn * 44100, CueMeter::kWindowFrames) << c.name;
+        EXPECT_NEAR(static_cast<double>(found.cueOut), c.cueOut * 44100, CueMeter::kWindowFrames) << c.name;
+    }
+}
+
 TEST(TruePeak, FindsThePeakBetweenSamples) {
     // A sine at a quarter of the rate, sampled 45° off its crests: every sample is at 0.707, the wave reaches 1.
     std::vector<float> frames;
@@ -151,14 +191,44 @@ TEST_F(LoudnessTest, AnOlderLibraryGainsTheColumnsAndKeepsEveryRow) {
     sqlite3_exec(
         db,
         "SELECT count(*) FROM pragma_table_info('Files') WHERE name IN ('Loudness', 'LoudnessRange', 'TruePeak', "
-        "'AnalysisError')",
+        "'AnalysisError', 'CueIn', 'CueOut')",
         [](void* count, int, char** values, char**) {
             *static_cast<int*>(count) = std::atoi(values[0]);
             return 0;
         },
         probe.get(), nullptr);
     sqlite3_close(db);
-    EXPECT_EQ(*probe, 4);
+    EXPECT_EQ(*probe, 6);
+}
+
+TEST_F(LoudnessTest, ALibraryMeasuredBeforeCuePointsMeasuresItsFilesAgain) {
+    table.CloseLibrary();
+    const QString old = path(u"measured.mdb"_s);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(old.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Files (ID INTEGER PRIMARY KEY AUTOINCREMENT, File VARCHAR(255), Artist "
+                           "VARCHAR(255), Title VARCHAR(255), Album VARCHAR(255), Genre VARCHAR(255), _Year INTEGER, "
+                           "RCount INTEGER, Rate DOUBLE, Duration INTEGER, Bitrate INTEGER, DateAdded DATETIME, "
+                           "CategoryID INTEGER, Loudness DOUBLE, LoudnessRange DOUBLE, TruePeak DOUBLE, AnalysisError "
+                           "VARCHAR(255));"
+                           "INSERT INTO Files (File, Loudness, TruePeak) VALUES ('a.mp3', -14, -1.5);"
+                           "INSERT INTO Files (File, AnalysisError) VALUES ('b.mp3', 'broken');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    LibraryTable older(old, log);
+    older.OpenLibrary();
+    ASSERT_TRUE(older.isOpen());
+    const auto figures = older.loudnessOf(u"a.mp3"_s);
+    ASSERT_TRUE(figures && figures->loudness);
+    EXPECT_EQ(*figures->loudness, -14) << "its loudness still plays";
+    EXPECT_FALSE(figures->cues);
+    EXPECT_TRUE(figures->pending) << "measured again for its cue points, ahead of its turn on air too";
+    const auto rows = older.rowsToMeasure(false);
+    ASSERT_EQ(rows.size(), 1u) << "a file found unmeasurable is not tried again";
+    EXPECT_EQ(rows.front().second, u"a.mp3"_s);
 }
 
 TEST_F(LoudnessTest, WorkersMeasureRowsAndMarkAFileTheyCannotMeasureOnce) {
@@ -173,6 +243,9 @@ TEST_F(LoudnessTest, WorkersMeasureRowsAndMarkAFileTheyCannotMeasureOnce) {
     const qint64 goodRow = row(good);
     const qint64 garbageRow = row(garbage);
     const qint64 missingRow = row(path(u"missing.mp3"_s));
+    const QString padded = path(u"padded.mp3"_s);
+    makeTone(padded, {.seconds = 6, .frequency = 440, .amplitude = 0.2, .silenceBefore = 2, .silenceAfter = 2});
+    row(padded);
     table.refresh();
 
     LoudnessAnalysis analysis(path(u"DB.mdb"_s), 2);
@@ -182,12 +255,12 @@ TEST_F(LoudnessTest, WorkersMeasureRowsAndMarkAFileTheyCannotMeasureOnce) {
     std::vector<LoudnessAnalysis::Job> jobs;
     for (const auto& [id, file] : table.rowsToMeasure(false))
         jobs.push_back({id, file});
-    ASSERT_EQ(jobs.size(), 3u);
+    ASSERT_EQ(jobs.size(), 4u);
     analysis.analyse(jobs);
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
 
-    ASSERT_EQ(measuredRows.count(), 1);
-    EXPECT_EQ(measuredRows.first().first().toLongLong(), goodRow);
+    ASSERT_EQ(measuredRows.count(), 2);
+    EXPECT_TRUE(measuredRows[0][0].toLongLong() == goodRow || measuredRows[1][0].toLongLong() == goodRow);
     ASSERT_EQ(failedRows.count(), 2);
     QList<qint64> failed{failedRows[0][0].toLongLong(), failedRows[1][0].toLongLong()};
     std::sort(failed.begin(), failed.end());
@@ -196,10 +269,17 @@ TEST_F(LoudnessTest, WorkersMeasureRowsAndMarkAFileTheyCannotMeasureOnce) {
     ASSERT_TRUE(figures && figures->loudness);
     EXPECT_NEAR(*figures->loudness, *measured(good).loudness, 1e-9);
     EXPECT_FALSE(figures->pending);
+    ASSERT_TRUE(figures->cues);
+    EXPECT_EQ(figures->cues->first, 0) << "a short file keeps its whole length";
+    EXPECT_NEAR(figures->cues->second, 3, 0.05);
+    const auto trimmed = table.loudnessOf(padded);
+    ASSERT_TRUE(trimmed && trimmed->cues);
+    EXPECT_NEAR(trimmed->cues->first, 2, 0.05) << "the decoder's delay at most";
+    EXPECT_NEAR(trimmed->cues->second, 8, 0.05);
     EXPECT_FALSE(table.loudnessOf(garbage)->loudness);
     EXPECT_FALSE(table.loudnessOf(garbage)->pending) << "marked, not tried again";
     EXPECT_TRUE(table.rowsToMeasure(false).empty());
-    EXPECT_EQ(table.rowsToMeasure(true).size(), 3u);
+    EXPECT_EQ(table.rowsToMeasure(true).size(), 4u);
     EXPECT_TRUE(table.record(goodRow)->Loudness.isValid()) << "the grid reads the stored figure";
 }
 

@@ -16,8 +16,10 @@ namespace {
 
 QByteArray tonePcm(const ToneSpec& spec) {
     const int frames = static_cast<int>(spec.sampleRate * spec.seconds);
-    QByteArray pcm(frames * 2 * spec.channels, Qt::Uninitialized);
-    auto* samples = reinterpret_cast<qint16*>(pcm.data());
+    const int before = static_cast<int>(spec.sampleRate * spec.silenceBefore);
+    const int after = static_cast<int>(spec.sampleRate * spec.silenceAfter);
+    QByteArray pcm((before + frames + after) * 2 * spec.channels, '\0');
+    auto* samples = reinterpret_cast<qint16*>(pcm.data()) + static_cast<ptrdiff_t>(before) * spec.channels;
     for (int i = 0; i < frames; ++i) {
         const auto v =
             static_cast<qint16>(32767 * spec.amplitude * std::sin(2 * M_PI * spec.frequency * i / spec.sampleRate));

@@ -26,6 +26,9 @@ struct ToneSpec {
     int kbps = 128;
     bool infoFrame = true;
     double amplitude = 0.37;
+    // Digital silence around the tone, seconds.
+    double silenceBefore = 0;
+    double silenceAfter = 0;
 };
 void makeTone(const QString& path, const ToneSpec& spec);
 
