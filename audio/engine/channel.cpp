@@ -13,6 +13,13 @@ constexpr size_t kMostBlockFrames = 4096;  // the largest block render() is aske
 
 }  // namespace
 
+float Fade::gain(int64_t frame) const {
+    if (length <= 0)
+        return 1.0f;
+    const double t = std::clamp(static_cast<double>(at + frame) / static_cast<double>(length), 0.0, 1.0);
+    return static_cast<float>(in ? std::sin(t * M_PI / 2) : std::cos(t * M_PI / 2));
+}
+
 Channel::Channel(std::unique_ptr<SoundSource> decoder, bool network, NoticeSink notices)
     : m_decoder(std::move(decoder)),
       m_network(network),
@@ -167,7 +174,7 @@ void Channel::dropStale() {
         wakeDecoder();
 }
 
-Channel::Rendered Channel::render(float* mix, int count) {
+Channel::Rendered Channel::render(float* mix, int count, const Fade& fade) {
     Rendered result;
     if (m_state.load() != ChannelState::Playing)
         return result;
@@ -202,6 +209,7 @@ Channel::Rendered Channel::render(float* mix, int count) {
     result.ended = sourceEnded && taken == 0 && m_ring.readable() == 0;
     if (result.ended)
         return result;
+    result.drained = sourceEnded && m_ring.readable() == 0;
     if (generation != m_renderedGeneration) {
         m_renderedGeneration = generation;
         m_sounded = false;
@@ -219,6 +227,7 @@ Channel::Rendered Channel::render(float* mix, int count) {
 
     const int frames = result.frames;
     applyGain(frames);
+    applyFade(frames, fade);
     if (const EqBands* bands = m_eqBands.take())
         m_eq.setBands(bands->band.data(), bands->count);
     m_eq.process(m_block.data(), frames);
@@ -243,6 +252,16 @@ Channel::Rendered Channel::render(float* mix, int count) {
         mix[2 * i + 1] += m_block[static_cast<size_t>(2 * i + 1)] * right;
     }
     return result;
+}
+
+void Channel::applyFade(int frames, const Fade& fade) {
+    if (fade.length <= 0)
+        return;
+    for (int i = 0; i < frames; ++i) {
+        const float gain = fade.gain(i);
+        m_block[static_cast<size_t>(2 * i)] *= gain;
+        m_block[static_cast<size_t>(2 * i + 1)] *= gain;
+    }
 }
 
 void Channel::applyGain(int frames) {

@@ -21,17 +21,28 @@ namespace engine {
 using ChannelId = uint32_t;
 
 enum class Notice {
-    End,     // the source was played to its end
-    Seek,    // the position was set
-    Free,    // the channel is gone
-    Meta,    // a live stream sent a new title
-    Failed,  // the source could not be opened or gave no sound; failure() says why
+    End,      // the source was played to its end
+    Seek,     // the position was set
+    Free,     // the channel is gone
+    Meta,     // a live stream sent a new title
+    Failed,   // the source could not be opened or gave no sound; failure() says why
+    Started,  // a cued channel began to sound: a transition handed the air to it
 };
 
 enum class ChannelState {
     Stopped,
     Playing,
     Paused,
+    Cued,  // decoding ahead at its position, silent until a transition starts it
+};
+
+// An equal-power gain envelope over a render call: rising (in) or falling (out) over `length` frames, `at` being
+// where the call's first frame lies on it (negative: before it begins). No envelope while length is 0.
+struct Fade {
+    int64_t at = 0;
+    int64_t length = 0;
+    bool in = false;
+    float gain(int64_t frame) const;
 };
 
 // One playing source: a decoder thread keeps a ring of converted sound filled ahead; the output thread takes
@@ -53,6 +64,8 @@ public:
     void play(bool restart);
     void pause();
     void stop();
+    // Silent at its position, decoding ahead, until start() (a transition on the output thread) plays it.
+    void cue() { m_state = ChannelState::Cued; }
     bool seek(int64_t frame);
     void setVolume(float volume) { m_volume = volume; }
     void setPan(float pan) { m_pan = pan; }
@@ -94,9 +107,16 @@ public:
         // Short of sound: a gap in what was playing, or a start (or seek) that has kept the output waiting longer
         // than kStartGraceFrames. A start's first moments are the decoder's first work, not a fault.
         bool gap = false;
+        // The source has ended and this call took its last frames: nothing follows them.
+        bool drained = false;
     };
     static constexpr int kStartGraceFrames = kSampleRate / 2;
-    Rendered render(float* mix, int count);
+    Rendered render(float* mix, int count, const Fade& fade = {});
+    // Output thread: plays a cued channel; false when it was not cued (any more).
+    bool start() {
+        ChannelState cued = ChannelState::Cued;
+        return m_state.compare_exchange_strong(cued, ChannelState::Playing);
+    }
     // Output thread: lets go of sound decoded before the latest seek, so that a ring full of it does not keep the
     // decoder from the new position.
     void dropStale();
@@ -125,6 +145,7 @@ private:
     void decodeLoop();
     void wakeDecoder();
     void applyGain(int frames);
+    void applyFade(int frames, const Fade& fade);
 
     std::unique_ptr<SoundSource> m_decoder;
     const bool m_network;

@@ -15,6 +15,13 @@ constexpr std::chrono::milliseconds kResyncAfter{250};
 // On the fast clock the output keeps pace with the decoders, up to this long for one block.
 constexpr std::chrono::seconds kMostDecoderWait{10};
 
+Channel* channelIn(const std::vector<std::pair<ChannelId, std::shared_ptr<Channel>>>& playing, ChannelId id) {
+    for (const auto& [each, channel] : playing)
+        if (each == id)
+            return channel.get();
+    return nullptr;
+}
+
 void toSamples(const float* block, int frames, std::vector<int16_t>& out) {
     for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i) {
         // Halves away from zero, as lround does, without its call per sample: a float plus a half is exact in
@@ -31,6 +38,8 @@ Engine::Engine(std::unique_ptr<Clock> clock, std::unique_ptr<AudioSink> sink)
       m_sink(std::move(sink)),
       m_owner(std::this_thread::get_id()),
       m_mix(static_cast<size_t>(kBlockFrames) * kChannels),
+      m_encoderMix(static_cast<size_t>(kBlockFrames) * kChannels),
+      m_recorderMix(static_cast<size_t>(kBlockFrames) * kChannels),
       m_encoded(static_cast<size_t>(kBlockFrames) * kChannels),
       m_recorded(static_cast<size_t>(kBlockFrames) * kChannels) {
     m_playingOwner = std::make_shared<const PlayingList>();
@@ -135,7 +144,7 @@ void Engine::publishPlaying() {
     {
         std::lock_guard lock(m_channelsMutex);
         for (const auto& [id, channel] : m_channels)
-            if (channel->state() == ChannelState::Playing)
+            if (channel->state() == ChannelState::Playing || channel->state() == ChannelState::Cued)
                 list->emplace_back(id, channel);
     }
     std::lock_guard lock(m_publishMutex);
@@ -157,6 +166,21 @@ bool Engine::play(ChannelId id, bool restart, ErrorCode* error) {
     channel->play(restart);
     publishPlaying();
     return true;
+}
+
+bool Engine::cue(ChannelId id) {
+    checkOwner();
+    const auto channel = find(id);
+    if (!channel)
+        return false;
+    channel->cue();
+    publishPlaying();
+    return true;
+}
+
+bool Engine::setTransition(const Transition& plan) {
+    checkOwner();
+    return m_plans.pushAll(&plan, 1);
 }
 
 void Engine::pause(ChannelId id) {
@@ -308,9 +332,9 @@ void Engine::noticeLoop() {
     for (;;) {
         const uint32_t seen = m_noticeWake.load(std::memory_order_acquire);
         bool delivered = false;
-        ChannelId ended = 0;
-        while (m_endNotices.pop(&ended, 1) == 1) {
-            deliver(ended, Notice::End);
+        std::pair<ChannelId, Notice> fromOutput;
+        while (m_outputNotices.pop(&fromOutput, 1) == 1) {
+            deliver(fromOutput.first, fromOutput.second);
             delivered = true;
         }
         for (;;) {
@@ -338,33 +362,138 @@ void Engine::render(int frames) {
         renderBlock();
 }
 
+void Engine::postFromOutput(ChannelId id, Notice notice) {
+    const std::pair<ChannelId, Notice> item{id, notice};
+    if (m_outputNotices.pushAll(&item, 1))
+        wakeNotices();
+    else
+        m_overruns.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Engine::hear(ChannelId id, ChannelId alias, const Channel& channel, int offset, int frames) {
+    auto add = [&](std::vector<float>& mix) {
+        const float* block = channel.lastBlock();
+        float* out = mix.data() + static_cast<ptrdiff_t>(offset) * kChannels;
+        for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i)
+            out[i] += block[i];
+    };
+    const ChannelId encoderSource = m_encoderSource.load(std::memory_order_relaxed);
+    if (encoderSource == id || encoderSource == alias)
+        add(m_encoderMix);
+    const ChannelId recorderSource = m_recorderSource.load(std::memory_order_relaxed);
+    if (recorderSource == id || recorderSource == alias)
+        add(m_recorderMix);
+}
+
+void Engine::endTransition(Channel& from) {
+    from.stop();
+    postFromOutput(m_plan.from, Notice::End);
+    // Whoever heard the channel that fell silent hears the one that took over.
+    ChannelId heard = m_plan.from;
+    m_encoderSource.compare_exchange_strong(heard, m_plan.to);
+    heard = m_plan.from;
+    m_recorderSource.compare_exchange_strong(heard, m_plan.to);
+    m_planFromDone = true;
+}
+
+bool Engine::renderTransition(const PlayingList& playing) {
+    Channel* from = channelIn(playing, m_plan.from);
+    Channel* to = channelIn(playing, m_plan.to);
+    const bool fromSounds = from && (m_planFromDone || from->state() == ChannelState::Playing);
+    const bool toSounds =
+        to && (m_planStarted ? to->state() == ChannelState::Playing : to->state() == ChannelState::Cued);
+    if (!fromSounds || !toSounds) {
+        // A paused channel keeps its plan; one stopped, freed or played otherwise has none any more.
+        if (!from || from->state() != ChannelState::Paused || !toSounds)
+            m_plan = {};
+        return false;
+    }
+    const int64_t position = from->position();
+    if (m_plan.fromNow) {
+        m_plan.fromEnd = position + m_plan.fadeOut;
+        m_plan.fromNow = false;
+    }
+    int fromFrames = 0;
+    bool fromEnds = false;
+    if (!m_planFromDone) {
+        const auto wanted = static_cast<int>(std::clamp<int64_t>(m_plan.fromEnd - position, 0, kBlockFrames));
+        Channel::Rendered rendered;
+        if (wanted > 0) {
+            const Fade out{position - (m_plan.fromEnd - m_plan.fadeOut), m_plan.fadeOut, false};
+            rendered = from->render(m_mix.data(), wanted, out);
+            if (rendered.gap && !from->ready(wanted))
+                m_underruns.fetch_add(1, std::memory_order_relaxed);
+            // Both are heard where either is: the encoder's source may move to `to` before `from` falls silent.
+            hear(m_plan.from, m_plan.to, *from, 0, rendered.frames);
+        }
+        fromFrames = rendered.frames;
+        fromEnds = wanted == 0 || rendered.ended || rendered.drained || position + rendered.frames >= m_plan.fromEnd;
+    }
+    int offset = 0;
+    if (!m_planStarted) {
+        const int64_t startAt = m_plan.fromEnd - m_plan.overlap - position;
+        if (!fromEnds && startAt >= fromFrames)
+            return true;  // `to` waits, silent
+        offset = static_cast<int>(std::clamp<int64_t>(startAt, 0, fromFrames));
+        if (!to->start()) {
+            m_plan = {};
+            return true;
+        }
+        m_planStarted = true;
+        m_planToFrames = 0;
+        postFromOutput(m_plan.to, Notice::Started);
+    }
+    const Fade in{m_planToFrames, m_plan.fadeIn, true};
+    const Channel::Rendered rendered =
+        to->render(m_mix.data() + static_cast<ptrdiff_t>(offset) * kChannels, kBlockFrames - offset, in);
+    if (rendered.gap && !to->ready(kBlockFrames - offset))
+        m_underruns.fetch_add(1, std::memory_order_relaxed);
+    hear(m_plan.from, m_plan.to, *to, offset, rendered.frames);
+    m_planToFrames += rendered.frames;
+    if (fromEnds)
+        endTransition(*from);
+    if (rendered.ended) {
+        // Over before the transition was: it ends as any channel does.
+        to->stop();
+        postFromOutput(m_plan.to, Notice::End);
+    }
+    if (m_planFromDone && (m_planToFrames >= m_plan.fadeIn || rendered.ended))
+        m_plan = {};
+    return true;
+}
+
 void Engine::renderBlock() {
     m_inBlock = true;
     const auto began = std::chrono::steady_clock::now();
     std::fill(m_mix.begin(), m_mix.end(), 0.0f);
-    std::fill(m_encoded.begin(), m_encoded.end(), int16_t(0));
-    std::fill(m_recorded.begin(), m_recorded.end(), int16_t(0));
-    const ChannelId encoderSource = m_encoderSource.load();
-    const ChannelId recorderSource = m_recorderSource.load();
-    for (const auto& [id, channel] : *m_playing.load()) {
-        if (channel->state() != ChannelState::Playing)
+    std::fill(m_encoderMix.begin(), m_encoderMix.end(), 0.0f);
+    std::fill(m_recorderMix.begin(), m_recorderMix.end(), 0.0f);
+    // A new plan waits while one is under way; of several, the latest counts.
+    for (Transition* next = m_plans.readSlot(); next && (m_plan.from == 0 || !m_planStarted);
+         next = m_plans.readSlot()) {
+        m_plan = *next;
+        m_planStarted = false;
+        m_planFromDone = false;
+        m_plans.commitRead();
+    }
+    const PlayingList& playing = *m_playing.load();
+    const Transition plan = m_plan;
+    const bool planned = plan.from != 0 && renderTransition(playing);
+    for (const auto& [id, channel] : playing) {
+        if (channel->state() != ChannelState::Playing || (planned && (id == plan.from || id == plan.to)))
             continue;
         const Channel::Rendered rendered = channel->render(m_mix.data(), kBlockFrames);
         if (rendered.ended) {
             channel->stop();
-            if (m_endNotices.pushAll(&id, 1))
-                wakeNotices();
-            else
-                m_overruns.fetch_add(1, std::memory_order_relaxed);
+            postFromOutput(id, Notice::End);
             continue;
         }
         if (rendered.gap && channel->state() == ChannelState::Playing && !channel->ready(kBlockFrames))
             m_underruns.fetch_add(1, std::memory_order_relaxed);
-        if (id == encoderSource)
-            toSamples(channel->lastBlock(), rendered.frames, m_encoded);
-        if (id == recorderSource)
-            toSamples(channel->lastBlock(), rendered.frames, m_recorded);
+        hear(id, id, *channel, 0, rendered.frames);
     }
+    toSamples(m_encoderMix.data(), kBlockFrames, m_encoded);
+    toSamples(m_recorderMix.data(), kBlockFrames, m_recorded);
     if (const EncoderFeed* feed = m_feed.load(); feed && !(*feed)(m_encoded.data(), kBlockFrames))
         m_overruns.fetch_add(1, std::memory_order_relaxed);
     if (const EncoderFeed* feed = m_recorderFeed.load(); feed && !(*feed)(m_recorded.data(), kBlockFrames))
@@ -381,7 +510,8 @@ void Engine::renderBlock() {
 
 bool Engine::sourcesReady() const {
     for (const auto& [id, channel] : *m_playing.load()) {
-        if (channel->state() != ChannelState::Playing)
+        // A cued channel is waited for too: a transition may start it within the block.
+        if (channel->state() != ChannelState::Playing && channel->state() != ChannelState::Cued)
             continue;
         channel->dropStale();
         if (!channel->ready(kBlockFrames))

@@ -65,6 +65,28 @@ public:
     void setRecorderFeed(ChannelId source, EncoderFeed feed);
 
     bool play(ChannelId id, bool restart, ErrorCode* error);
+    // Holds an opened channel silent at its position while it decodes ahead, for a transition to start.
+    bool cue(ChannelId id);
+
+    // A change of the air from the playing channel `from` to the cued channel `to`, carried out by the output
+    // thread to the frame: `from` falls silent at its frame `fromEnd` (or at its own end, if that comes first),
+    // fading out over the `fadeOut` frames before it; `to` starts `overlap` frames before that end (at once when
+    // `from` ends early) and rises over its first `fadeIn` frames. With `fromNow`, fromEnd is where `from` is when
+    // the output takes the plan, plus fadeOut. When `to` starts it gets Notice::Started; when `from` falls silent it
+    // stops and gets Notice::End, and the encoder and the recorder that heard it hear `to` from then on: both hear
+    // the two together meanwhile.
+    struct Transition {
+        ChannelId from = 0;
+        ChannelId to = 0;
+        int64_t fromEnd = 0;
+        bool fromNow = false;
+        int64_t fadeOut = 0;
+        int64_t overlap = 0;
+        int64_t fadeIn = 0;
+    };
+    // Replaces the plan not yet begun (a plan with `from` 0 only drops it); false when the output has not taken
+    // the plans before it yet.
+    bool setTransition(const Transition& plan);
     void pause(ChannelId id);
     void stop(ChannelId id);
     void free(ChannelId id);
@@ -119,11 +141,19 @@ private:
     void waitForBlockEnd() const;
     void renderBlock();
     void outputLoop();
+    // Renders the plan's two channels; false when the plan is not for channels that play.
+    bool renderTransition(const PlayingList& playing);
+    void endTransition(Channel& from);
     bool sourcesReady() const;
     bool anythingPlaying() const;
     void noticeLoop();
     void wakeNotices();
     void post(ChannelId id, Notice notice);
+    // Output thread.
+    void postFromOutput(ChannelId id, Notice notice);
+    // Adds the channel's last block, at `offset` in the block, to the encoder's and the recorder's sound where
+    // their source is `id` or `alias`.
+    void hear(ChannelId id, ChannelId alias, const Channel& channel, int offset, int frames);
     void deliver(ChannelId id, Notice notice);
 
     std::unique_ptr<Clock> m_clock;
@@ -153,15 +183,23 @@ private:
     std::atomic<ChannelId> m_recorderSource{0};
 
     // Notices: the output's through a ring of its own, the others' through a queue under a lock.
-    SpscRing<ChannelId> m_endNotices{1024};
+    SpscRing<std::pair<ChannelId, Notice>> m_outputNotices{1024};
+    // Transition plans, owner thread to output thread.
+    SpscRing<Transition> m_plans{8};
     std::mutex m_noticeMutex;
     std::deque<std::pair<ChannelId, Notice>> m_notices;
     std::atomic<uint32_t> m_noticeWake{0};
 
     // Output state: touched by render() only.
     std::vector<float> m_mix;
+    std::vector<float> m_encoderMix;
+    std::vector<float> m_recorderMix;
     std::vector<int16_t> m_encoded;
     std::vector<int16_t> m_recorded;
+    Transition m_plan;            // from 0: none
+    bool m_planStarted = false;   // its `to` sounds
+    bool m_planFromDone = false;  // its `from` fell silent
+    int64_t m_planToFrames = 0;   // frames `to` played since it started
 
     std::atomic<uint64_t> m_underruns{0};
     std::atomic<uint64_t> m_overruns{0};
