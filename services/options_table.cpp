@@ -68,6 +68,9 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::chNormalizeLoudness, S::Ini, "tabLoudness", "chNormalizeLoudness", K::Flag, 0},
     {Opt::eTargetLoudness, S::Ini, "tabLoudness", "eTargetLoudness", K::Integer, -16, "", {}, -30, -8},
     {Opt::eMaxTruePeak, S::Ini, "tabLoudness", "eMaxTruePeak", K::Integer, -1, "", {}, -6, 0},
+    // Transitions: both off, tracks change exactly as without them. Crossfade in seconds, 0 for none.
+    {Opt::chTrimSilence, S::Ini, "tabLoudness", "chTrimSilence", K::Flag, 0},
+    {Opt::eCrossfadeSeconds, S::Ini, "tabLoudness", "eCrossfadeSeconds", K::Integer, 0, "", {}, 0, 10},
     // Auto-fill: the list refills itself from the library by the rotation rules. The pool is the whole library
     // or a filter preset, by name, so it survives presets being added and removed.
     {Opt::chAutoFill, S::Ini, "tabAutoFill", "chAutoFill", K::Flag, 0},

@@ -35,6 +35,8 @@ enum class Opt {
     chNormalizeLoudness,
     eTargetLoudness,
     eMaxTruePeak,
+    chTrimSilence,
+    eCrossfadeSeconds,
     chAutoFill,
     eAutoFillAhead,
     cbAutoFillPool,

@@ -19,7 +19,9 @@ QWidget* loudnessSettingsPage() {
     const struct {
         const char* name;
         const char* caption;
-    } rows[] = {{"eTargetLoudness", "Целевая громкость, LUFS:"}, {"eMaxTruePeak", "Предел пиков, dBTP:"}};
+    } rows[] = {{"eTargetLoudness", "Целевая громкость, LUFS:"},
+                {"eMaxTruePeak", "Предел пиков, dBTP:"},
+                {"eCrossfadeSeconds", "Плавный переход, с:"}};
     for (const auto& row : rows) {
         auto* field = named(QString::fromLatin1(row.name), new QSpinBox);
         auto* label = new QLabel(QString::fromUtf8(row.caption));
@@ -27,10 +29,12 @@ QWidget* loudnessSettingsPage() {
         field->setAccessibleName(label->text().chopped(1));
         form->addRow(label, field);
     }
+    form->insertRow(2, named(u"chTrimSilence"_s, new QCheckBox(u"Убирать тишину в начале и в конце трека"_s)));
     layout->addLayout(form);
     auto* note = new QLabel(
         u"Громкость каждого трека измеряется при добавлении в базу данных (и командой «Анализ "
-        "громкости» в меню списка файлов); трек без измерения звучит как записан."_s);
+        "громкости» в меню списка файлов); трек без измерения звучит как записан, от начала до конца файла. "
+        "Переход длиннее трети трека не делается: такой трек встаёт вплотную к соседним."_s);
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addStretch();

@@ -193,6 +193,23 @@ TEST_F(SettingsFormTest, TheAutoFillPageStartsOffAndKeepsThePoolByName) {
         << ini.toStdString();
 }
 
+TEST_F(SettingsFormTest, TransitionsStartOffAndTheCrossfadeGoesUpToTenSeconds) {
+    auto* trim = control<QCheckBox>("chTrimSilence");
+    auto* crossfade = control<QSpinBox>("eCrossfadeSeconds");
+    EXPECT_FALSE(trim->isChecked());
+    EXPECT_EQ(trim->text(), u"Убирать тишину в начале и в конце трека"_s);
+    EXPECT_EQ(crossfade->value(), 0);
+    EXPECT_EQ(crossfade->maximum(), 10);
+    EXPECT_EQ(crossfade->accessibleName(), u"Плавный переход, с"_s);
+    trim->click();
+    crossfade->setValue(3);
+    click("sButton3");  // Применить
+    EXPECT_TRUE(options.flag(Opt::chTrimSilence));
+    EXPECT_EQ(options.integer(Opt::eCrossfadeSeconds), 3);
+    const QString ini = readUtf8(iniPath());
+    EXPECT_TRUE(ini.contains(u"eMaxTruePeak=-1\r\nchTrimSilence=1\r\neCrossfadeSeconds=3\r\n"_s)) << ini.toStdString();
+}
+
 // The dialog shows the options and writes none of its own: opened on a stored file and cancelled, the save at
 // exit gives the same file.
 TEST_F(SettingsFormTest, OpeningAndCancellingLeavesTheSettingsFileAsItWas) {
