@@ -223,6 +223,8 @@ void Application::wireLoudness() {
     // After an import, the files it added (and any left unmeasured before).
     connect(&m_importJob, &ImportJob::finished, &m_loudnessCommands, &LoudnessCommands::analyseUnmeasured);
     connect(m_station.get(), &StationController::loudnessWanted, &m_loudnessCommands, &LoudnessCommands::analyseFirst);
+    // The next entry measured after it was put on the second deck: its cue points and gain are taken now.
+    connect(&m_loudness, &LoudnessAnalysis::measured, m_station.get(), &StationController::nextMeasured);
     // New settings reach the track on air at once, gliding to its new gain.
     connect(&m_options, &Options::changed, this, [this](Opt id) {
         if (id == Opt::chNormalizeLoudness || id == Opt::eTargetLoudness || id == Opt::eMaxTruePeak)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 #include "audio/audio_library.h"
 #include "audio/engine/engine.h"
@@ -56,7 +57,9 @@ AudioResult TBassSimple::Play(const QString& filename) {
     if (!m_loaded)
         return {};
     engine::ErrorCode error = engine::ErrorCode::Ok;
-    if (!m_library.engine().play(m_stream, !m_paused, &error))
+    // A trimmed track starts where its sound does; otherwise a start is a restart from 0, as it always was.
+    const bool fromCue = !m_paused && m_cueIn > 0 && m_library.engine().seekFrames(m_stream, m_cueIn);
+    if (!m_library.engine().play(m_stream, !m_paused && !fromCue, &error))
         return AudioResult::failure(u"Ошибка воспроизведения"_s, u"Не удалось запустить воспроизведение\r\n"_s +
                                                                      sourceLine(m_memory, m_fileName) +
                                                                      describeAudioError(error));
@@ -100,6 +103,8 @@ AudioResult TBassSimple::Pause() {
         return {};
     if (m_paused)
         return Play(QString());
+    // The tail of a track fading out under this one is cut: a pause stops the air as it always did.
+    freeLeaving();
     Q_EMIT OnServerStop();
     m_library.engine().pause(m_stream);
     m_paused = true;
@@ -121,6 +126,8 @@ void TBassSimple::Stop() {
 void TBassSimple::FreeStream() {
     if (m_busy)
         return;
+    CancelNext();
+    freeLeaving();
     Q_EMIT OnServerStop();
     m_loaded = false;
     if (m_stream != 0) {
@@ -152,20 +159,92 @@ void TBassSimple::setGain(float gain) {
         m_library.engine().setGain(m_stream, m_gain);
 }
 
+void TBassSimple::setCues(int64_t cueIn, int64_t cueOut) {
+    m_cueIn = std::max<int64_t>(0, cueIn);
+    m_cueOut = cueOut;
+}
+
+int64_t TBassSimple::cueOutFrames() const {
+    if (!m_stream)
+        return -1;
+    const int64_t length = m_library.engine().lengthFrames(m_stream);
+    return m_cueOut >= 0 && (length < 0 || m_cueOut < length) ? m_cueOut : length;
+}
+
 double TBassSimple::SecondsPosition() const {
-    return m_stream ? static_cast<double>(m_library.engine().positionFrames(m_stream)) / engine::kSampleRate : 0;
+    if (!m_stream)
+        return 0;
+    const int64_t frames = m_library.engine().positionFrames(m_stream) - m_cueIn;
+    return static_cast<double>(std::max<int64_t>(0, frames)) / engine::kSampleRate;
 }
 
 void TBassSimple::setSecondsPosition(double seconds) {
     if (m_loaded)
-        m_library.engine().seekFrames(m_stream, llround(seconds * engine::kSampleRate));
+        m_library.engine().seekFrames(m_stream, m_cueIn + llround(seconds * engine::kSampleRate));
 }
 
 double TBassSimple::SecondsLength() const {
-    if (!m_stream)
-        return 0;
-    const int64_t frames = m_library.engine().lengthFrames(m_stream);
-    return frames > 0 ? static_cast<double>(frames) / engine::kSampleRate : 0;
+    const int64_t frames = cueOutFrames() - m_cueIn;
+    return m_stream && frames > 0 ? static_cast<double>(frames) / engine::kSampleRate : 0;
+}
+
+AudioResult TBassSimple::PlayNext(const QString& filename, int64_t cueIn, int64_t cueOut, float gain,
+                                  engine::Engine::Transition plan) {
+    CancelNext();
+    if (!m_loaded || m_stream == 0)
+        return AudioResult::failure(u"Ошибка"_s, u"Нет трека, после которого играть\r\n"_s + filename);
+    if (!QFileInfo(filename).isFile())
+        return AudioResult::failure(u"Ошибка"_s, u"Файл не найден\r\n"_s + filename);
+    engine::Engine& audio = m_library.engine();
+    engine::ErrorCode error = engine::ErrorCode::Ok;
+    const engine::ChannelId handle = audio.openFile(QFile::encodeName(filename).toStdString(), noticeHandler(), &error);
+    if (handle == 0)
+        return AudioResult::failure(
+            u"Ошибка загрузки"_s, u"Не удалось создать поток\r\n"_s + filename + u"\r\n"_s + describeAudioError(error));
+    audio.setVolume(handle, m_volume / 100.0f);
+    audio.setGain(handle, gain);
+    nextOpened(handle);
+    if (cueIn > 0)
+        audio.seekFrames(handle, cueIn);
+    audio.cue(handle);
+    plan.from = m_stream;
+    plan.to = handle;
+    if (!audio.setTransition(plan)) {
+        audio.free(handle);
+        return AudioResult::failure(u"Ошибка"_s, u"Переход к следующему треку не подготовлен\r\n"_s + filename);
+    }
+    m_next = {handle, filename, std::max<int64_t>(0, cueIn), cueOut, gain};
+    return {};
+}
+
+void TBassSimple::CancelNext() {
+    if (m_next.stream == 0)
+        return;
+    const engine::ChannelId stream = std::exchange(m_next.stream, 0);
+    m_library.engine().free(stream);
+}
+
+void TBassSimple::freeLeaving() {
+    if (m_leaving != 0)
+        m_library.engine().free(std::exchange(m_leaving, 0));
+}
+
+void TBassSimple::takeOverNext() {
+    freeLeaving();
+    m_leaving = m_stream;
+    m_stream = std::exchange(m_next.stream, 0);
+    m_fileName = m_next.fileName;
+    m_cueIn = m_next.cueIn;
+    m_cueOut = m_next.cueOut;
+    m_gain = m_next.gain;
+    m_radio = m_module = m_memory = false;
+    m_paused = false;
+    m_played = true;
+    ReadTags();
+    Q_EMIT OnReady();
+    Q_EMIT OnTitleChange();
+    Q_EMIT OnNextPlay();
+    Q_EMIT OnServerPlay();
 }
 
 QString TBassSimple::TimePosition() const {
@@ -220,15 +299,7 @@ AudioResult TBassSimple::LoadChannel() {
     m_radio = false;
     m_module = false;
 
-    std::weak_ptr<NoticeRelay> relay = m_relay;
-    auto notices = [relay](engine::ChannelId id, engine::Notice notice) {
-        const auto alive = relay.lock();
-        if (!alive)
-            return;
-        std::lock_guard lock(alive->mutex);
-        if (TBassSimple* player = alive->player)
-            postToGui(player, [player, id, notice] { player->onNotice(id, notice); });
-    };
+    const auto notices = noticeHandler();
     engine::ErrorCode error = engine::ErrorCode::Ok;
     engine::Engine& audio = m_library.engine();
     engine::ChannelId handle = 0;
@@ -329,7 +400,28 @@ void TBassSimple::metadataStep() {
     Q_EMIT OnTitleChange();
 }
 
+engine::Engine::NoticeHandler TBassSimple::noticeHandler() const {
+    std::weak_ptr<NoticeRelay> relay = m_relay;
+    return [relay](engine::ChannelId id, engine::Notice notice) {
+        const auto alive = relay.lock();
+        if (!alive)
+            return;
+        std::lock_guard lock(alive->mutex);
+        if (TBassSimple* player = alive->player)
+            postToGui(player, [player, id, notice] { player->onNotice(id, notice); });
+    };
+}
+
 void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
+    if (notice == engine::Notice::Started && id == m_next.stream && id != 0) {
+        takeOverNext();
+        return;
+    }
+    if (notice == engine::Notice::End && id == m_leaving && id != 0) {
+        // The track that handed over has fallen silent: it goes without a word, the air is the next one's.
+        freeLeaving();
+        return;
+    }
     if (notice == engine::Notice::Free) {
         // A channel this player let go of earlier has gone too; only the current one changes the state.
         if (id == m_stream) {
@@ -361,6 +453,7 @@ void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
             break;
         }
         case engine::Notice::Free:
+        case engine::Notice::Started:
             break;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "audio/audio_result.h"
 #include "audio/engine/channel.h"
+#include "audio/engine/engine.h"
 #include "audio/player_status.h"
 
 class AudioLibrary;
@@ -61,6 +62,22 @@ public:
     // The track's loudness gain (a factor, 1 = as recorded): the channel loaded next starts with it, the one
     // loaded now glides to it.
     void setGain(float gain);
+    // Where the sound of the file loaded next starts and ends, in frames (cueOut -1: at its end): Play starts
+    // there, and the position and the length count from the start to the end. Both 0 and -1: the whole file.
+    void setCues(int64_t cueIn, int64_t cueOut);
+    // The channel's end as the length counts it, in frames; -1 when unknown (a web address).
+    int64_t cueOutFrames() const;
+    int64_t cueInFrames() const { return m_cueIn; }
+
+    // The next file on a deck of its own: opened now and decoded ahead at `cueIn`, with `gain`, silent until the
+    // engine carries out `plan` from the channel playing now (its `from` and `to` are filled in here). Once it
+    // sounds it is this player's channel (OnNextPlay) and the one before goes quietly when it has fallen silent. A
+    // later call replaces a next not yet sounding. A failure changes nothing.
+    AudioResult PlayNext(const QString& filename, int64_t cueIn, int64_t cueOut, float gain,
+                         engine::Engine::Transition plan);
+    // Lets go of a next not yet sounding.
+    void CancelNext();
+    bool NextLoaded() const { return m_next.stream != 0; }
     double SecondsPosition() const;
     void setSecondsPosition(double seconds);
     double SecondsLength() const;
@@ -92,9 +109,14 @@ Q_SIGNALS:
     void OnServerStop();
     // A web address turned out not to play after Play had returned: the channel is gone, `failure` says why.
     void channelFailed(const AudioResult& failure);
+    // The next file (PlayNext) sounds now: it is the player's channel, with its own title, length and position.
+    // OnReady and OnTitleChange came before.
+    void OnNextPlay();
 
 protected:
     virtual AudioResult LoadChannel();
+    // The next deck's channel is open and not yet sounding: what every channel of the player gets goes to it.
+    virtual void nextOpened(engine::ChannelId) {}
     void ReadTags();
 
 private:
@@ -102,6 +124,9 @@ private:
     AudioResult channelFailure(engine::ErrorCode error) const;
     void metadataStep();
     void onNotice(engine::ChannelId id, engine::Notice notice);
+    engine::Engine::NoticeHandler noticeHandler() const;
+    void takeOverNext();
+    void freeLeaving();
 
     AudioLibrary& m_library;
     quint8 m_volume = 100;
@@ -116,6 +141,18 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> m_memoryStream;
     QString m_fileName;
     engine::ChannelId m_stream = 0;
+    int64_t m_cueIn = 0;
+    int64_t m_cueOut = -1;
+    // The next file's deck, and the channel that handed over to it, freed once it has fallen silent.
+    struct NextDeck {
+        engine::ChannelId stream = 0;
+        QString fileName;
+        int64_t cueIn = 0;
+        int64_t cueOut = -1;
+        float gain = 1.0f;
+    };
+    NextDeck m_next;
+    engine::ChannelId m_leaving = 0;
     TBassLevel m_level;
     QString m_title;
     // Engine notices reach the player through this relay, which the player cuts when it goes, so a notice that

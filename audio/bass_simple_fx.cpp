@@ -85,11 +85,15 @@ void TBassEqalizer::Reset() {
 }
 
 void TBassEqalizer::sendBands() {
+    sendBands(m_player.Stream());
+}
+
+void TBassEqalizer::sendBands(engine::ChannelId id) {
     std::vector<engine::PeakingBand> peaking;
     peaking.reserve(m_bands.size());
     for (const Band& band : m_bands)
         peaking.push_back({static_cast<float>(band.hz), kBandWidth, static_cast<float>(band.gain)});
-    m_player.library().engine().setEqBands(m_player.Stream(), peaking);
+    m_player.library().engine().setEqBands(id, peaking);
 }
 
 void TBassEqalizer::ApplyToChannel() {
@@ -99,6 +103,13 @@ void TBassEqalizer::ApplyToChannel() {
     setBalance(m_balance);
 }
 
+void TBassEqalizer::applyToNext(engine::ChannelId id) {
+    if (m_bands.empty())
+        return;
+    sendBands(id);
+    m_player.library().engine().setPan(id, static_cast<float>(m_balance) / 100.0f);
+}
+
 TBassSimpleFX::TBassSimpleFX(AudioLibrary& library, QObject* parent)
     : TBassSimple(library, parent), m_eqalizer(std::make_unique<TBassEqalizer>(*this)) {
     library.setStreamFlags(AudioLibrary::kFloatFlag);
@@ -106,6 +117,10 @@ TBassSimpleFX::TBassSimpleFX(AudioLibrary& library, QObject* parent)
 
 bool TBassSimpleFX::FloatDSP() const {
     return library().StreamFlags() == AudioLibrary::kFloatFlag;
+}
+
+void TBassSimpleFX::nextOpened(engine::ChannelId id) {
+    m_eqalizer->applyToNext(id);
 }
 
 AudioResult TBassSimpleFX::LoadChannel() {

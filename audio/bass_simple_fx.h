@@ -33,11 +33,14 @@ public:
     void setBalance(int value);
     void Reset();
     void ApplyToChannel();
+    // The same to the player's next deck, before it sounds.
+    void applyToNext(engine::ChannelId id);
 
 private:
     // The band at `hz`, or end.
     std::vector<Band>::iterator find(int hz);
     void sendBands();
+    void sendBands(engine::ChannelId id);
 
     static constexpr float kBandWidth = 0.7f;  // octaves
 
@@ -59,6 +62,7 @@ public:
 
 protected:
     AudioResult LoadChannel() override;
+    void nextOpened(engine::ChannelId id) override;
 
 private:
     std::unique_ptr<TBassEqalizer> m_eqalizer;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QHostAddress>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "audio/bass_simple.h"
@@ -19,6 +21,7 @@
 #include "station/relay_settings.h"
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
+#include "station/transition_plan.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,18 @@ StationController::StationController(const Parts& parts, const QString& appPath,
     connect(&m_parts.player, &TBassSimple::OnServerStop, this,
             [this] { m_parts.server.AttachSilence(&m_parts.player); });
     connect(&m_parts.player, &TBassSimple::channelFailed, this, &StationController::streamFailed);
+    // The next track became audible (a transition): the station's change happens now.
+    connect(&m_parts.player, &TBassSimple::OnNextPlay, this, &StationController::handOver);
+    // Whatever changes the list may change what plays next: the next deck follows, once per burst of changes.
+    m_prepareTimer.setSingleShot(true);
+    m_prepareTimer.setInterval(0);
+    connect(&m_prepareTimer, &QTimer::timeout, this, &StationController::prepareNext);
+    const auto later = [this] { m_prepareTimer.start(); };
+    connect(&m_parts.list, &OnAirList::rowsInserted, this, later);
+    connect(&m_parts.list, &OnAirList::rowsRemoved, this, later);
+    connect(&m_parts.list, &OnAirList::rowsMoved, this, later);
+    connect(&m_parts.list, &OnAirList::modelReset, this, later);
+    connect(&m_parts.list, &OnAirList::dataChanged, this, later);
     connect(&m_parts.server, &TBassSimpleServer::encoderDied, this, [this](int retrySeconds) {
         const QString text = u"Кодировщик остановился, радиопоток прерван. Повторный запуск через "_s +
                              QString::number(retrySeconds) + u" с."_s;
@@ -184,6 +199,7 @@ bool StationController::stopForQuit(bool ask) {
 
 void StationController::stopAir() {
     m_onAir = false;
+    m_prepared.reset();
     m_parts.server.Stop();
     m_parts.player.Stop();
     Q_EMIT stopped();
@@ -264,11 +280,29 @@ void StationController::streamFailed(const AudioResult& failure) {
     }
 }
 
+TransitionSettings StationController::transitionSettings() const {
+    return {m_parts.options.flag(Opt::chTrimSilence), m_parts.options.integer(Opt::eCrossfadeSeconds)};
+}
+
+StationController::Span StationController::spanOf(const QString& file) const {
+    Span span;
+    if (!transitionSettings().trim)
+        return span;
+    if (const auto figures = m_parts.library.loudnessOf(file); figures && figures->cues) {
+        span.cueIn = std::llround(figures->cues->first * engine::kSampleRate);
+        span.cueOut = std::llround(figures->cues->second * engine::kSampleRate);
+    }
+    return span;
+}
+
 AudioResult StationController::playEntry(int index) {
     const PlaylistEntry entry = m_parts.list.at(index);
     m_parts.list.setCurrentIndex(index);
     // The gain is the channel's before its first sound, so the level never jumps audibly.
     m_parts.player.setGain(trackGain(m_parts.library, m_parts.options, entry.file));
+    const Span span = spanOf(entry.file);
+    m_parts.player.setCues(span.cueIn, span.cueOut);
+    m_prepared = {};
     AudioResult played = m_parts.player.Play(entry.file);
     const PlayerStatus status = m_parts.player.Status();
     if (status == PlayerStatus::Playing || status == PlayerStatus::Paused)
@@ -280,6 +314,12 @@ AudioResult StationController::playEntry(int index) {
     // A web address is only proven once it plays: it may still fail (channelFailed).
     if (!m_parts.player.Radio())
         m_failuresInRow = 0;
+    announce(index);
+    return {};
+}
+
+void StationController::announce(int index) {
+    const PlaylistEntry entry = m_parts.list.at(index);
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
     const AirNames names = airNames(entry);
     m_parts.site.SendTrackInfo(names.artist, names.title);
@@ -291,7 +331,96 @@ AudioResult StationController::playEntry(int index) {
     if (m_onAir)
         Q_EMIT trackAired(entry, id.value_or(0));
     askLoudnessOfNext(index);
-    return {};
+    prepareNext();
+}
+
+int StationController::nextIndex() const {
+    const int count = m_parts.list.count();
+    const int current = m_parts.list.currentIndex();
+    return current >= count - 1 || current < 0 ? 0 : current + 1;
+}
+
+void StationController::prepareNext() {
+    m_prepareTimer.stop();
+    const TransitionSettings settings = transitionSettings();
+    TBassSimple& player = m_parts.player;
+    // The operator's choice is on its way; a pause keeps what was prepared.
+    if ((m_prepared && m_prepared->operatorSwitch) || player.Status() == PlayerStatus::Paused)
+        return;
+    // One entry replays itself, and a web address has no end to join.
+    if (!m_onAir || !settings.on() || m_parts.list.count() < 2 || player.Radio() ||
+        player.Status() != PlayerStatus::Playing)
+        return cancelNext();
+    const int index = nextIndex();
+    const PlaylistEntry& entry = m_parts.list.at(index);
+    if (m_prepared && m_prepared->index == index && m_prepared->file == entry.file && player.NextLoaded())
+        return;
+    if (!prepare(index, false))
+        cancelNext();
+}
+
+bool StationController::prepare(int index, bool operatorSwitch) {
+    const PlaylistEntry entry = m_parts.list.at(index);
+    if (entry.file.left(4).compare(u"http"_s, Qt::CaseInsensitive) == 0)
+        return false;
+    TBassSimple& player = m_parts.player;
+    const Span next = spanOf(entry.file);
+    const int64_t nextSound =
+        next.cueOut >= 0 ? next.cueOut - next.cueIn : int64_t{entry.seconds()} * engine::kSampleRate;
+    const int64_t currentEnd = player.cueOutFrames();
+    const int64_t currentSound = currentEnd >= 0 ? currentEnd - player.cueInFrames() : 0;
+    const auto plan = transitionPlan(transitionSettings(), currentEnd, currentSound, nextSound, operatorSwitch);
+    // A file that will not open is left to the change itself, which reports it as it always did.
+    if (!player
+             .PlayNext(entry.file, next.cueIn, next.cueOut, trackGain(m_parts.library, m_parts.options, entry.file),
+                       plan)
+             .ok())
+        return false;
+    m_prepared = Prepared{index, entry.file, operatorSwitch};
+    return true;
+}
+
+void StationController::nextMeasured(qint64 id) {
+    if (!m_prepared || m_prepared->operatorSwitch)
+        return;
+    if (const auto row = m_parts.library.loudnessOf(m_prepared->file); !row || row->id != id)
+        return;
+    m_prepared.reset();
+    prepareNext();
+}
+
+void StationController::cancelNext() {
+    m_prepared.reset();
+    m_parts.player.CancelNext();
+}
+
+void StationController::handOver() {
+    if (!m_prepared)
+        return;
+    // The entry prepared, where the list now has it.
+    int index = m_prepared->index;
+    const QString file = m_prepared->file;
+    m_prepared.reset();
+    OnAirList& list = m_parts.list;
+    if (index >= list.count() || list.at(index).file != file) {
+        const auto& entries = list.entries();
+        const auto found =
+            std::find_if(entries.begin(), entries.end(), [&file](const PlaylistEntry& e) { return e.file == file; });
+        if (found == entries.end()) {
+            // Gone from the list meanwhile: the air plays on from the list as it is.
+            NextTrack(true);
+            return;
+        }
+        index = static_cast<int>(found - entries.begin());
+    }
+    Q_EMIT aboutToAdvance();
+    if (removePreviousMode())
+        moveToTopAndRecord(index);
+    list.setCurrentIndex(index);
+    m_failuresInRow = 0;
+    Q_EMIT trackStarted();
+    announce(index);
+    Q_EMIT ShowNowPlaying();
 }
 
 void StationController::askLoudnessOfNext(int index) {
@@ -310,8 +439,10 @@ void StationController::NextTrack(bool force) {
     const int count = m_parts.list.count();
     if (count == 0)
         return;
-    const int current = m_parts.list.currentIndex();
-    SwitchTrack(current >= count - 1 || current < 0 ? 0 : current + 1);
+    if (force)
+        SwitchTrack(nextIndex());
+    else
+        operatorSwitch(nextIndex());
 }
 
 void StationController::PrevTrack() {
@@ -321,12 +452,21 @@ void StationController::PrevTrack() {
     if (count == 0)
         return;
     const int current = m_parts.list.currentIndex();
-    SwitchTrack(current <= 0 || current >= count ? count - 1 : current - 1);
+    operatorSwitch(current <= 0 || current >= count ? count - 1 : current - 1);
 }
 
 void StationController::switchToSelected() {
     if (m_parts.list.selected() >= 0)
-        SwitchTrack(m_parts.list.selected());
+        operatorSwitch(m_parts.list.selected());
+}
+
+void StationController::operatorSwitch(int index) {
+    // With a crossfade set the track on air fades out instead of being cut; the change follows when the chosen
+    // entry sounds.
+    const bool fade = m_onAir && transitionSettings().crossfadeSeconds > 0 &&
+                      m_parts.player.Status() == PlayerStatus::Playing && !m_parts.player.Radio();
+    if (!fade || index < 0 || index >= m_parts.list.count() || !prepare(index, true))
+        SwitchTrack(index);
 }
 
 void StationController::entryActivated() {

@@ -2,13 +2,16 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <optional>
 #include <tuple>
 
 #include "audio/audio_result.h"
 #include "audio/bass_simple_server.h"
 #include "station/playlist_entry.h"
 #include "station/station_picture.h"
+#include "station/transition_plan.h"
 
 class EventLog;
 class LibraryTable;
@@ -60,6 +63,8 @@ public:
     void copyRadioUrl();
     // The entry on air and the listener count to the web site ("Обновить" in the on-air list).
     void reportOnAir();
+    // A library row was measured: the next entry, if it is that row's, is prepared again with its figures.
+    void nextMeasured(qint64 id);
 
     // The settings just saved, brought to the air while it is on: the stream's name, the encoder's bit rate, the
     // relay and the site reports at once and without dropping a listener. A new address or port waits for the
@@ -117,10 +122,36 @@ private:
     AudioResult playEntry(int index);
     void moveToTopAndRecord(int& index);
     void askLoudnessOfNext(int index);
+    // What the station does when an entry goes to air: log, site, stream title, rotation, next deck.
+    void announce(int index);
+    int nextIndex() const;
+
+    // Transitions: the next entry waits on the player's second deck while the options ask for trimming or a
+    // crossfade; its change is announced when it becomes audible.
+    struct Span {
+        int64_t cueIn = 0;
+        int64_t cueOut = -1;  // at the file's end
+    };
+    struct Prepared {
+        int index = 0;
+        QString file;
+        bool operatorSwitch = false;  // the operator's choice, fading the track on air out now
+    };
+    TransitionSettings transitionSettings() const;
+    // Where the file's sound starts and ends with trimming on and its cue points measured; the whole file otherwise.
+    Span spanOf(const QString& file) const;
+    void prepareNext();
+    bool prepare(int index, bool operatorSwitch);
+    void cancelNext();
+    void handOver();
+    // "Next", "previous", the selected entry: faded out with a crossfade set, cut otherwise.
+    void operatorSwitch(int index);
 
     Parts m_parts;
     QString m_translationList;
     bool m_onAir = false;
     int m_failuresInRow = 0;
     SiteReportSettings m_siteReportSettings;  // as the air last used them
+    std::optional<Prepared> m_prepared;
+    QTimer m_prepareTimer;
 };

@@ -61,7 +61,11 @@ void Channel::decodeLoop() {
         const uint64_t generation = m_generation.load(std::memory_order_acquire);
         if (generation != m_decodedGeneration) {
             const int64_t target = m_seekTo.load();
-            m_decoder->seek(static_cast<double>(target) / kSampleRate);
+            const int64_t at = positionOf(m_decodedTo.load());
+            // A short way forward (a cue-in) is decoded, exact to the frame; a compressed format's own seek may
+            // land some milliseconds off.
+            if (target < at || target - at > kDecodedSeekFrames || !skipTo(target - at))
+                m_decoder->seek(static_cast<double>(target) / kSampleRate);
             m_decodedGeneration = generation;
             m_decodedTo = positionWord(generation, target);
             continue;
@@ -101,6 +105,17 @@ void Channel::decodeLoop() {
         m_ring.commitWrite();
         m_decodedTo = m_decodedTo.load() + static_cast<uint64_t>(got);
     }
+}
+
+bool Channel::skipTo(int64_t frames) {
+    std::vector<float> scratch(static_cast<size_t>(kChunkFrames) * kChannels);
+    while (frames > 0 && !m_stopThread) {
+        const int got = m_decoder->read(scratch.data(), static_cast<int>(std::min<int64_t>(frames, kChunkFrames)));
+        if (got <= 0)
+            return false;
+        frames -= got;
+    }
+    return true;
 }
 
 void Channel::play(bool restart) {

@@ -142,6 +142,9 @@ private:
     static int64_t positionOf(uint64_t word) { return static_cast<int64_t>(word & kFrameMask); }
     static constexpr uint64_t kFrameMask = (uint64_t{1} << 48) - 1;
 
+    // Decoder thread: reads `frames` ahead and drops them; false when the source ended first.
+    bool skipTo(int64_t frames);
+    static constexpr int64_t kDecodedSeekFrames = int64_t{30} * kSampleRate;
     void decodeLoop();
     void wakeDecoder();
     void applyGain(int frames);
