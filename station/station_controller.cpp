@@ -20,6 +20,7 @@
 #include "services/text_files.h"
 #include "station/listener_monitor.h"
 #include "station/on_air_list.h"
+#include "station/relay_settings.h"
 #include "station/silence_watchdog.h"
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
@@ -32,7 +33,13 @@ StationController::StationController(const Parts& parts, const QString& appPath,
       m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)),
       m_fallback([&options = parts.options] { return options.text(Opt::eFallbackFolder); }),
       m_marker(appPath) {
-    m_parts.player.OnEndPlay = [this](TBassSimple*) { trackEnded(); };
+    connect(&m_parts.player, &TBassSimple::OnEndPlay, this, &StationController::trackEnded);
+    // The encoder hears the track while it plays and the quiet tone otherwise, so listeners stay connected; it
+    // leaves the player's channel before that channel is freed.
+    connect(&m_parts.player, &TBassSimple::OnServerPlay, this,
+            [this] { m_parts.server.AttachPlayer(&m_parts.player); });
+    connect(&m_parts.player, &TBassSimple::OnServerStop, this,
+            [this] { m_parts.server.AttachSilence(&m_parts.player); });
     connect(&m_parts.list, &OnAirList::rowsInserted, this,
             [this](const QModelIndex&, int first, int) { entriesAdded(first); });
     connect(&m_parts.player, &TBassSimple::channelFailed, this, &StationController::streamFailed);
@@ -126,6 +133,7 @@ TBassSimpleServer::Settings StationController::serverSettings() const {
     settings.MaxUserCount = m_parts.options.integer(Opt::eMaxUsers);
     const QString name = m_parts.options.text(Opt::eRelayName).trimmed();
     settings.StationName = name.isEmpty() ? TBassSimpleServer::Settings{}.StationName : name;
+    settings.relay = relaySettingsOf(m_parts.options);
     return settings;
 }
 
@@ -281,7 +289,6 @@ void StationController::streamFailed(const AudioResult& failure) {
 
 AudioResult StationController::playEntry(int index) {
     const PlaylistEntry entry = m_parts.list.at(index);
-    m_parts.vars.CurrentTrackFile = entry.file;
     m_parts.list.setCurrentIndex(index);
     AudioResult played = m_parts.player.Play(entry.file);
     const PlayerStatus status = m_parts.player.Status();
@@ -404,7 +411,6 @@ bool StationController::playFallbackFile() {
         const AudioResult played = m_parts.player.Play(file);
         if (played.ok() && m_parts.player.Status() == PlayerStatus::Playing) {
             m_fallback.played();
-            m_parts.vars.CurrentTrackFile = file;
             m_parts.log.LogEvent(u"Резервная папка: "_s + file);
             m_parts.server.setStreamTitle(QFileInfo(file).completeBaseName());
             Q_EMIT trackStarted();

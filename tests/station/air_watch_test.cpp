@@ -131,15 +131,11 @@ protected:
         options.setFlag(Opt::chUseIntegration, false);
         options.setFlag(Opt::chNotifyStopStation, false);
         options.setInteger(Opt::ePort, freePort());
-        server.OnUpdate = [this](TBassSimpleServer*) { listeners.serverUpdate(); };
+        QObject::connect(&server, &TBassSimpleServer::OnUpdate, &listeners, &ListenerMonitor::serverUpdate);
         QObject::connect(&watchdog, &SilenceWatchdog::silence, &station, &StationController::silenceOnAir);
         QObject::connect(&station, &StationController::trackStarted, &watchdog, &SilenceWatchdog::restart);
     }
-    ~AirWatchTest() override {
-        station.stopForQuit(false);
-        player.OnEndPlay = nullptr;
-        server.OnUpdate = nullptr;
-    }
+    ~AirWatchTest() override { station.stopForQuit(false); }
 
     QString tone(const QString& name, double frequency, double seconds, double amplitude = 0.37) {
         const QString file = path(name);
