@@ -23,6 +23,8 @@ void addRow(QFormLayout* form, const QString& caption, QWidget* field) {
     auto* label = new QLabel(caption);
     label->setBuddy(field);
     field->setAccessibleName(caption.chopped(1));
+    if (QWidget* edit = field->focusProxy())
+        edit->setAccessibleName(caption.chopped(1));
     form->addRow(label, field);
 }
 
