@@ -23,11 +23,14 @@
 #include "services/options.h"
 #include "services/settings_store.h"
 #include "services/update_check.h"
+#include "station/air_recording.h"
 #include "station/broadcast_status.h"
+#include "station/desktop_notifier.h"
 #include "station/listener_monitor.h"
 #include "station/mpris_service.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
+#include "station/silence_watchdog.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
@@ -80,6 +83,7 @@ public:
     SiteReporter& site() { return m_site; }
     UpdateCheck& updates() { return m_updates; }
     StationVisuals& visuals() { return *m_visuals; }
+    DesktopNotifier& notifier() { return m_notifier; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -94,6 +98,10 @@ private:
     void wireLibraryUpkeep();
     void wireHelp();
     void wireVisuals();
+    // The air left alone: the silence watch, the recording of the air, the autostart entry.
+    void wireAirWatch();
+    // The autostart entry, written or removed as the option says.
+    void applyAutostart();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -103,6 +111,7 @@ private:
     QString m_appPath;
     StationVars m_vars;
     EventLog m_log;
+    DesktopNotifier m_notifier;
     Options m_options;
     Prompt& m_prompt;
     SettingsStore m_store;
@@ -130,6 +139,8 @@ private:
     std::unique_ptr<TBassSimpleRec> bassRec;        // the recorder, made on demand
     std::unique_ptr<ListenerMonitor> m_listeners;
     std::unique_ptr<StationController> m_station;
+    std::unique_ptr<SilenceWatchdog> m_watchdog;
+    std::unique_ptr<AirRecording> m_airRecording;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
     std::unique_ptr<StreamStatusFeed> m_statusFeed;

@@ -285,12 +285,14 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
 bool TBassSimpleServer::startEncoder() {
     engine::StreamServer* server = m_server.get();
     engine::IcecastRelay* relay = m_relay.get();
+    engine::AirRecorder* recorder = &m_airRecorder;
     const quint64 generation = ++m_encoderGeneration;
     m_encoder = engine::EncoderProcess::start(
         m_settings.BitRateLame.toStdString(),
-        [server, relay](const uint8_t* bytes, size_t count) {
+        [server, relay, recorder](const uint8_t* bytes, size_t count) {
             server->push(bytes, count);
             relay->push(bytes, count);
+            recorder->push(bytes, count);
         },
         [this, generation] { postToGui(this, [this, generation] { encoderExited(generation); }); });
     if (!m_encoder)

@@ -11,7 +11,8 @@ packages=(
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(clang-format clang-tidy libgtest-dev lame ffmpeg python3 curl dbus icecast2 bc)
+  packages+=(clang-format clang-tidy libgtest-dev lame ffmpeg python3 curl dbus icecast2 bc python3-dbus python3-gi
+    desktop-file-utils)
 fi
 
 missing=()

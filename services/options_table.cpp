@@ -89,6 +89,16 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::colSPCTPen2, S::Session, "", "colSPCTPen2", K::Colour, 0x0000FF},
     {Opt::colSPCTPen3, S::Session, "", "colSPCTPen3", K::Colour, 0x808080},
     {Opt::lbSPCT3dDrawType, S::Session, "", "lbSPCT3dDrawType", K::ItemIndex, -1, "", kSpectrum3dItems},
+    // Dead air is never intended, so the watch is on out of the box; the threshold is in dBFS.
+    {Opt::chSilenceWatchdog, S::Ini, "tabAir", "chSilenceWatchdog", K::Flag, 1},
+    {Opt::eSilenceThreshold, S::Ini, "tabAir", "eSilenceThreshold", K::Integer, -50, "", {}, -90, -10},
+    {Opt::eSilenceSeconds, S::Ini, "tabAir", "eSilenceSeconds", K::Integer, 15, "", {}, 1, 600},
+    {Opt::eFallbackFolder, S::Ini, "tabAir", "eFallbackFolder", K::Text},
+    {Opt::chStartOnAir, S::Ini, "tabAir", "chStartOnAir", K::Flag, 0},
+    {Opt::chAutostart, S::Ini, "tabAir", "chAutostart", K::Flag, 0},
+    {Opt::chRecordAir, S::Ini, "tabAir", "chRecordAir", K::Flag, 0},
+    {Opt::eRecordAirFolder, S::Ini, "tabAir", "eRecordAirFolder", K::Text},
+    {Opt::eRecordAirDays, S::Ini, "tabAir", "eRecordAirDays", K::Integer, 30, "", {}, 1, 3650},
 }};
 
 constexpr bool rowsFollowTheEnum() {

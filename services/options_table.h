@@ -55,6 +55,16 @@ enum class Opt {
     colSPCTPen2,
     colSPCTPen3,
     lbSPCT3dDrawType,
+    // The air left alone: silence watch, fallback folder, start on its own, recording of the air.
+    chSilenceWatchdog,
+    eSilenceThreshold,
+    eSilenceSeconds,
+    eFallbackFolder,
+    chStartOnAir,
+    chAutostart,
+    chRecordAir,
+    eRecordAirFolder,
+    eRecordAirDays,
     Count,
 };
 

@@ -111,7 +111,8 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndOnlyGroupsOfSeveralChangeNoth
                  {"База данных", "tabPlayListSettings", " Настройка списка"},
                  {"Список жанров", "tabGenres", " Список жанров"},
                  {"Интеграция", "tabIntegration", " Интеграция"},
-                 {"Ретрансляция", "tabRelay", " Ретрансляция"}};
+                 {"Ретрансляция", "tabRelay", " Ретрансляция"},
+                 {"Эфир", "tabAir", " Эфир"}};
     for (const auto& c : cases) {
         const auto items = control<QTreeWidget>("sTreeView1")
                                ->findItems(QString::fromUtf8(c.node), Qt::MatchExactly | Qt::MatchRecursive);
@@ -147,6 +148,26 @@ TEST_F(SettingsFormTest, TheRelayPageStartsOffWithIcecastDefaultsAndHidesThePass
               QFileDevice::Permissions())
         << "the file that holds the password is its owner's alone";
     EXPECT_TRUE(readUtf8(iniPath()).contains(u"[tabRelay]\r\nchRelay=0\r\neRelayHost=\r\neRelayPort=8000\r\n"_s));
+}
+
+TEST_F(SettingsFormTest, TheAirPageWatchesForSilenceOutOfTheBoxAndPicksItsFoldersThroughThePrompt) {
+    EXPECT_TRUE(control<QCheckBox>("chSilenceWatchdog")->isChecked());
+    EXPECT_EQ(control<QSpinBox>("eSilenceThreshold")->value(), -50);
+    EXPECT_EQ(control<QSpinBox>("eSilenceSeconds")->value(), 15);
+    EXPECT_EQ(control<QSpinBox>("eRecordAirDays")->value(), 30);
+    for (const char* name : {"chStartOnAir", "chAutostart", "chRecordAir"})
+        EXPECT_FALSE(control<QCheckBox>(name)->isChecked()) << name;
+    for (const char* name : {"eSilenceThreshold", "eSilenceSeconds", "eFallbackFolder", "bFallbackFolder",
+                             "eRecordAirFolder", "bRecordAirFolder", "eRecordAirDays"})
+        EXPECT_FALSE(control<QWidget>(name)->accessibleName().isEmpty()) << name;
+    prompt.textAnswers = {u"/music/fallback"_s};
+    click("bFallbackFolder");
+    EXPECT_EQ(control<QLineEdit>("eFallbackFolder")->text(), u"/music/fallback"_s);
+    click("sButton3");
+    EXPECT_TRUE(
+        readUtf8(iniPath()).contains(u"[tabAir]\r\nchSilenceWatchdog=1\r\neSilenceThreshold=-50\r\n"
+                                     u"eSilenceSeconds=15\r\neFallbackFolder=/music/fallback\r\n"_s))
+        << readUtf8(iniPath()).toStdString();
 }
 
 TEST_F(SettingsFormTest, SpectrumSlidersShowTheirValues) {
