@@ -70,6 +70,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_presets(appPath + u"FilterPresets"_s, m_log),
       m_maintenance(m_library, m_log, m_prompt, m_options),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
+      m_history(m_library, m_log, systemAirClock()),
+      m_autoFill({m_onAir, m_library, m_presets, m_options, m_history, m_log}, systemAirClock()),
       m_site(m_options),
       m_updates(appPath, AppBuild, m_options, m_log),
       m_listenOutput(m_log),
@@ -91,6 +93,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         StationController::Parts{m_onAir, m_library, m_vars, m_log, m_prompt, m_options, *bassObj, *bassServer, m_site,
                                  *m_listeners},
         m_appPath);
+    m_airSequence = std::make_unique<AirSequence>(*m_station, m_history, m_autoFill);
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
     for (auto change :
          {&StationController::ShowNowPlaying, &StationController::stopped, &StationController::streamStateChanged})
@@ -108,7 +111,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
     m_visuals = std::make_unique<StationVisuals>(*bassObj, m_appPath);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, &bassServer->silentStream()),
-                                                         libraryPanel, new OnAirPanel(m_onAir, m_playlist)});
+                                                         libraryPanel, new OnAirPanel(m_onAir, m_playlist, m_options)});
     m_mainF->setWindowIcon(appIcon());
     QStringList devices{ListenOutput::defaultDeviceName()};
     for (const std::string& name : engine::listSoundDevices(false))
@@ -194,7 +197,13 @@ void Application::FormClose() {
 
 void Application::wireMainWindow() {
     const MainMenu& menu = m_mainF->menu();
-    auto showSettings = [this] { m_settingsF->exec(); };
+    auto showSettings = [this] {
+        // The presets may have changed since the dialog was last open.
+        const QString pool = m_options.text(Opt::cbAutoFillPool);
+        m_options.setItems(Opt::cbAutoFillPool, m_autoFill.poolChoices());
+        m_options.setText(Opt::cbAutoFillPool, pool);
+        m_settingsF->exec();
+    };
     connect(menu.showSettings, &QAction::triggered, this, showSettings);
     connect(m_mainF->top().showSettings, &QToolButton::clicked, this, showSettings);
     connect(menu.showEvents, &QAction::triggered, this, [this] {

@@ -24,11 +24,14 @@
 #include "services/settings_store.h"
 #include "services/update_check.h"
 #include "station/air_recording.h"
+#include "station/air_sequence.h"
+#include "station/auto_fill.h"
 #include "station/broadcast_status.h"
 #include "station/desktop_notifier.h"
 #include "station/listener_monitor.h"
 #include "station/mpris_service.h"
 #include "station/on_air_list.h"
+#include "station/play_history.h"
 #include "station/playlist_commands.h"
 #include "station/silence_watchdog.h"
 #include "station/site_reporter.h"
@@ -76,6 +79,8 @@ public:
     LibraryTable& library() { return m_library; }
     OnAirList& onAirList() { return m_onAir; }
     PlaylistCommands& playlist() { return m_playlist; }
+    // What went to air, newest last; pages and reports read it.
+    PlayHistory& history() { return m_history; }
     TBassSimpleFX& player() { return *bassObj; }
     TBassSimpleServer& server() { return *bassServer; }
     StationController& station() { return *m_station; }
@@ -126,6 +131,8 @@ private:
     LibraryMaintenance m_maintenance;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
+    PlayHistory m_history;
+    AutoFill m_autoFill;
     SiteReporter m_site;
     UpdateCheck m_updates;
 
@@ -141,6 +148,7 @@ private:
     std::unique_ptr<StationController> m_station;
     std::unique_ptr<SilenceWatchdog> m_watchdog;
     std::unique_ptr<AirRecording> m_airRecording;
+    std::unique_ptr<AirSequence> m_airSequence;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
     std::unique_ptr<StreamStatusFeed> m_statusFeed;

@@ -1,5 +1,6 @@
 #include "library/library_table.h"
 
+#include "library/history_table.h"
 #include "library/id3_tags.h"
 #include "library/sqlite_db.h"
 
@@ -71,11 +72,15 @@ void LibraryTable::OpenLibrary() {
         m_log.LogError(u"Не удалось загрузить базу данных"_s);
         return;
     }
+    // A database older than the play history gains its table; a read-only one is read without it.
+    if (!db->readOnly() && !addHistoryTable(*db))
+        m_log.LogError(u"Не удалось добавить в базу данных таблицу истории эфира: "_s + db->lastError());
     m_db = std::move(db);
     refresh();
     m_log.LogEvent(u"База данных загружена"_s);
     UpdateLibraryStatus();
     writeHeldRotations(false);
+    Q_EMIT opened();
 }
 
 void LibraryTable::CloseLibrary() {

@@ -36,6 +36,8 @@ public:
     void OpenLibrary();
     void CloseLibrary();
     bool isOpen() const { return m_db != nullptr; }
+    // The open connection, for the station's play history and pool queries; null while closed. GUI thread.
+    SqliteDatabase* database() const { return m_db.get(); }
 
     // Announces "Файлов: " and the number of rows under the filter.
     void UpdateLibraryStatus();
@@ -105,6 +107,8 @@ public:
 
 Q_SIGNALS:
     void rowsReset();
+    // The database was (re)opened.
+    void opened();
     void rowChanged(qint64 id);
     void currentRowChanged(int row);
     void statusChanged(const QString& text);

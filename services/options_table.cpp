@@ -99,6 +99,13 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::chRecordAir, S::Ini, "tabAir", "chRecordAir", K::Flag, 0},
     {Opt::eRecordAirFolder, S::Ini, "tabAir", "eRecordAirFolder", K::Text},
     {Opt::eRecordAirDays, S::Ini, "tabAir", "eRecordAirDays", K::Integer, 30, "", {}, 1, 3650},
+    // Auto-fill: the list refills itself from the library by the rotation rules. The pool is the whole library
+    // or a filter preset, by name, so it survives presets being added and removed.
+    {Opt::chAutoFill, S::Ini, "tabAutoFill", "chAutoFill", K::Flag, 0},
+    {Opt::eAutoFillAhead, S::Ini, "tabAutoFill", "eAutoFillAhead", K::Integer, 3, "", {}, 1, 100},
+    {Opt::cbAutoFillPool, S::Ini, "tabAutoFill", "cbAutoFillPool", K::Text, 0, "Вся библиотека"},
+    {Opt::eArtistSeparation, S::Ini, "tabAutoFill", "eArtistSeparation", K::Integer, 60, "", {}, 0, 10080},
+    {Opt::eTitleSeparation, S::Ini, "tabAutoFill", "eTitleSeparation", K::Integer, 180, "", {}, 0, 10080},
 }};
 
 constexpr bool rowsFollowTheEnum() {

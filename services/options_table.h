@@ -65,6 +65,11 @@ enum class Opt {
     chRecordAir,
     eRecordAirFolder,
     eRecordAirDays,
+    chAutoFill,
+    eAutoFillAhead,
+    cbAutoFillPool,
+    eArtistSeparation,
+    eTitleSeparation,
     Count,
 };
 

@@ -120,9 +120,14 @@ QVariant OnAirList::data(const QModelIndex& index, int role) const {
         return Qt::AlignCenter;
     if (role == OnAirRole)
         return index.row() == m_currentIndex;
+    const PlaylistEntry& entry = at(index.row());
+    if (role == OriginRole)
+        return static_cast<int>(entry.origin);
+    // Screen readers hear what the view marks with its picture.
+    if (role == Qt::AccessibleDescriptionRole)
+        return entry.origin == EntryOrigin::AutoFill ? u"Добавлено автозаполнением"_s : QVariant();
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    const PlaylistEntry& entry = at(index.row());
     if (role == Qt::ToolTipRole)
         return entry.file;
     switch (index.column()) {

@@ -25,6 +25,8 @@ public:
 
     // True for the entry on air.
     static constexpr int OnAirRole = Qt::UserRole + 1;
+    // What put the entry there (EntryOrigin as an int).
+    static constexpr int OriginRole = Qt::UserRole + 2;
 
     // Drags of entries within the list carry this type: the entry's index.
     static const char* const kEntryMime;

@@ -5,6 +5,17 @@
 
 using namespace Qt::StringLiterals;
 
+QString originKey(EntryOrigin origin) {
+    switch (origin) {
+        case EntryOrigin::AutoFill:
+            return u"autofill"_s;
+        case EntryOrigin::Schedule:
+            return u"schedule"_s;
+        default:
+            return u"operator"_s;
+    }
+}
+
 int PlaylistEntry::seconds() const {
     bool ok = false;
     const int value = durationSeconds.trimmed().toInt(&ok);

@@ -4,13 +4,23 @@
 
 #include "library/track_record.h"
 
+// What put an entry on the on-air list; the play history keeps it with each airing.
+enum class EntryOrigin {
+    Operator,
+    AutoFill,
+    Schedule,
+};
+// The history's word for an origin: "operator", "autofill", "schedule".
+QString originKey(EntryOrigin origin);
+
 // One entry of the on-air list: five texts, as the list shows them and playlist files keep them.
 struct PlaylistEntry {
     QString file;
     QString artist;
     QString title;
-    QString durationText;     // FormatSeconds of the duration
-    QString durationSeconds;  // whole seconds as decimal text
+    QString durationText;                        // FormatSeconds of the duration
+    QString durationSeconds;                     // whole seconds as decimal text
+    EntryOrigin origin = EntryOrigin::Operator;  // not kept by playlist files
 
     bool operator==(const PlaylistEntry&) const = default;
 

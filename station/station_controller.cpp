@@ -77,6 +77,7 @@ bool StationController::removePreviousMode() const {
 }
 
 void StationController::StartStation() {
+    Q_EMIT aboutToAdvance();
     if (m_parts.list.count() == 0) {
         m_parts.prompt.message(u"Marvolin"_s, u"Эфир не заполнен! Добавьте аудиозаписи."_s, Prompt::Icon::Warning);
         return;
@@ -294,10 +295,10 @@ AudioResult StationController::playEntry(int index) {
     const PlayerStatus status = m_parts.player.Status();
     if (status == PlayerStatus::Playing || status == PlayerStatus::Paused)
         Q_EMIT trackStarted();
-    if (!played.ok())
-        return played;
-    if (m_onAir && status != PlayerStatus::Playing)
-        return AudioResult::failure(u"Marvolin"_s, u"Не удалось воспроизвести "_s + entry.file);
+    if (!played.ok() || (m_onAir && status != PlayerStatus::Playing)) {
+        Q_EMIT trackUnplayable(entry.file);
+        return played.ok() ? AudioResult::failure(u"Marvolin"_s, u"Не удалось воспроизвести "_s + entry.file) : played;
+    }
     // A web address is only proven once it plays: it may still fail (channelFailed).
     if (!m_parts.player.Radio())
         m_failuresInRow = 0;
@@ -310,14 +311,18 @@ AudioResult StationController::playEntry(int index) {
     m_parts.site.SendTrackInfo(names.artist, names.title);
     m_parts.server.setStreamTitle(names.text());
     // The rotation is counted without moving the library's current row: that is the operator's.
-    if (const auto id = m_parts.library.LookupTrackID(entry.file))
+    const auto id = m_parts.library.LookupTrackID(entry.file);
+    if (id)
         m_parts.library.countRotation(*id);
+    if (m_onAir)
+        Q_EMIT trackAired(entry, id.value_or(0));
     return {};
 }
 
 void StationController::NextTrack(bool force) {
     if (!force && m_parts.player.Status() != PlayerStatus::Playing)
         return;
+    Q_EMIT aboutToAdvance();
     const int count = m_parts.list.count();
     if (count == 0) {
         if (m_onAir && force)

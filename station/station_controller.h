@@ -10,6 +10,7 @@
 #include "audio/bass_simple_server.h"
 #include "station/fallback_source.h"
 #include "station/on_air_marker.h"
+#include "station/playlist_entry.h"
 #include "station/station_picture.h"
 
 class EventLog;
@@ -106,6 +107,12 @@ Q_SIGNALS:
     void previewRequested(const QString& path);
     // The fallback folder took over the air, or gave it back to the list.
     void fallbackChanged(bool active);
+    // The station is about to start or to go to the next entry: what plays next may still be added to the list.
+    void aboutToAdvance();
+    // An entry went to air; `fileId` is its library row, 0 where it has none.
+    void trackAired(const PlaylistEntry& entry, qint64 fileId);
+    // A file of the list could not be played.
+    void trackUnplayable(const QString& file);
 
 private:
     bool removePreviousMode() const;

@@ -27,6 +27,7 @@
 #include "services/prompt.h"
 #include "services/settings_store.h"
 #include "services/ui/air_settings_page.h"
+#include "services/ui/auto_fill_settings_page.h"
 #include "services/ui/font_fit.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/option_binder.h"
@@ -74,9 +75,9 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
     bold.setBold(true);
     m_header->setFont(bold);
     m_pages = named(u"sPageControl1"_s, new QStackedWidget(this));
-    for (QWidget* p :
-         {connectionPage(), soundPage(), fileListPage(), genresPage(), playListPage(), viewPage(), spectrumPage(),
-          sfxPage(), notificationsPage(), integrationPage(), relayPage(), airSettingsPage(m_options, m_prompt)})
+    for (QWidget* p : {connectionPage(), soundPage(), fileListPage(), genresPage(), playListPage(), viewPage(),
+                       spectrumPage(), sfxPage(), notificationsPage(), integrationPage(), relayPage(),
+                       airSettingsPage(m_options, m_prompt), autoFillSettingsPage()})
         addPage(p);
     fillTree();
 
@@ -131,7 +132,8 @@ void SettingsForm::fillTree() {
                           {"Уведомления", false, P::SP_MessageBoxInformation},
                           {"Интеграция", false, P::SP_DriveNetIcon},
                           {"Ретрансляция", false, P::SP_ArrowForward},
-                          {"Эфир", false, P::SP_MediaSeekForward}};
+                          {"Эфир", false, P::SP_MediaSeekForward},
+                          {"Автозаполнение", false, P::SP_BrowserReload}};
     QTreeWidgetItem* parent = nullptr;
     for (const Node& node : nodes) {
         const QStringList text{QString::fromUtf8(node.text)};

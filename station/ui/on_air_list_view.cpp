@@ -1,5 +1,6 @@
 #include "station/ui/on_air_list_view.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -13,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The entry on air stands out in bold.
+// The entry on air stands out in bold; an auto-filled entry carries the auto-fill picture before its artist.
 class OnAirDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -23,6 +24,12 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.data(OnAirList::OnAirRole).toBool())
             option->font.setBold(true);
+        if (index.column() == OnAirList::ArtistColumn &&
+            index.data(OnAirList::OriginRole).toInt() == static_cast<int>(EntryOrigin::AutoFill)) {
+            const QWidget* view = option->widget;
+            option->icon = (view ? view->style() : QApplication::style())->standardIcon(QStyle::SP_BrowserReload);
+            option->features |= QStyleOptionViewItem::HasDecoration;
+        }
     }
 };
 

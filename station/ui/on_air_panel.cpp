@@ -16,11 +16,12 @@
 #include "services/ui/panel_status_bar.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
+#include "station/ui/auto_fill_button.h"
 #include "station/ui/on_air_list_view.h"
 
 using namespace Qt::StringLiterals;
 
-OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* parent)
+OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, Options& options, QWidget* parent)
     : QWidget(parent), m_list(list), m_commands(commands) {
     setObjectName(u"sPanel6"_s);
     setMinimumWidth(320);
@@ -61,13 +62,13 @@ OnAirPanel::OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* par
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(buildToolBar());
+    layout->addWidget(buildToolBar(options));
     layout->addWidget(buildSearchRow());
     layout->addWidget(m_view, 1);
     layout->addWidget(m_status);
 }
 
-QWidget* OnAirPanel::buildToolBar() {
+QWidget* OnAirPanel::buildToolBar(Options& options) {
     auto* toolBar = named(u"sToolBar2"_s, new QToolBar);
     auto* switchTrack =
         iconButton(u"ToolButton3"_s, u"Переключить трек эфира на выбранный"_s, QStyle::SP_MediaPlay, true);
@@ -100,6 +101,7 @@ QWidget* OnAirPanel::buildToolBar() {
     actions->setMenu(menu);
     actions->setPopupMode(QToolButton::InstantPopup);
     toolBar->addWidget(actions);
+    toolBar->addWidget(autoFillButton(options));
     return toolBar;
 }
 

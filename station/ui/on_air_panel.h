@@ -4,6 +4,7 @@
 
 class OnAirList;
 class OnAirListView;
+class Options;
 class PanelStatusBar;
 class PlaylistCommands;
 class QLineEdit;
@@ -12,7 +13,7 @@ class QLineEdit;
 class OnAirPanel : public QWidget {
     Q_OBJECT
 public:
-    OnAirPanel(OnAirList& list, PlaylistCommands& commands, QWidget* parent = nullptr);
+    OnAirPanel(OnAirList& list, PlaylistCommands& commands, Options& options, QWidget* parent = nullptr);
 
     OnAirListView* view() const { return m_view; }
 
@@ -23,7 +24,7 @@ Q_SIGNALS:
     void entryActivated();
 
 private:
-    QWidget* buildToolBar();
+    QWidget* buildToolBar(Options& options);
     QWidget* buildSearchRow();
     void buildContextMenu();
 

@@ -69,7 +69,7 @@ protected:
     ImportJob job{table, import};
     LibrarySearch search{table};
     LibraryPanel library{table, job, search, prompt};
-    OnAirPanel panel{list, commands};
+    OnAirPanel panel{list, commands, options};
 };
 
 TEST_F(OnAirPanelTest, KeysAndButtonsMoveTracksOnAndOffTheAir) {
@@ -102,6 +102,25 @@ TEST_F(OnAirPanelTest, DropsMoveEntriesAndAddLibraryRows) {
     EXPECT_EQ(titles(), u"C A B A B"_s);
     drop(LibraryModel::kRowsMime, QByteArray::number(ids[2]), -1);
     EXPECT_EQ(titles(), u"C A B A B C"_s) << "below the last entry: at the end";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnAirPanelTest, TheAutoFillToggleSwitchesTheOptionAndSaysWhenThePlayModeStopsIt) {
+    auto* toggle = panel.findChild<QToolButton*>(u"tbAutoFill"_s);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), u"Автозаполнение"_s);
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->click();
+    EXPECT_TRUE(options.flag(Opt::chAutoFill));
+    EXPECT_FALSE(toggle->toolTip().contains(u"не действует"_s));
+    options.setFlag(Opt::rbPlayModeRemovePrev, true);
+    EXPECT_TRUE(toggle->toolTip().contains(u"не действует"_s));
+    EXPECT_EQ(toggle->accessibleDescription(), toggle->toolTip());
+    options.setFlag(Opt::chAutoFill, false);
+    EXPECT_FALSE(toggle->isChecked());
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndOnlyGroupsOfSeveralChangeNoth
                  {"Список жанров", "tabGenres", " Список жанров"},
                  {"Интеграция", "tabIntegration", " Интеграция"},
                  {"Ретрансляция", "tabRelay", " Ретрансляция"},
-                 {"Эфир", "tabAir", " Эфир"}};
+                 {"Эфир", "tabAir", " Эфир"},
+                 {"Автозаполнение", "tabAutoFill", " Автозаполнение"}};
     for (const auto& c : cases) {
         const auto items = control<QTreeWidget>("sTreeView1")
                                ->findItems(QString::fromUtf8(c.node), Qt::MatchExactly | Qt::MatchRecursive);
@@ -193,6 +194,24 @@ TEST_F(SettingsFormTest, ApplyStoresCancelKeepsChangesInMemoryOnly) {
     EXPECT_TRUE(ini.contains(u"chCheckUpdates=0"_s));
     EXPECT_TRUE(ini.contains(u"rbSelectIP=0\r\nrbIPCustom=1"_s));
     EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+TEST_F(SettingsFormTest, TheAutoFillPageStartsOffAndKeepsThePoolByName) {
+    EXPECT_FALSE(control<QCheckBox>("chAutoFill")->isChecked());
+    EXPECT_EQ(control<QSpinBox>("eAutoFillAhead")->value(), 3);
+    EXPECT_EQ(control<QSpinBox>("eArtistSeparation")->value(), 60);
+    EXPECT_EQ(control<QSpinBox>("eTitleSeparation")->value(), 180);
+    EXPECT_EQ(control<QSpinBox>("eArtistSeparation")->accessibleName(), u"Не повторять исполнителя, мин"_s);
+    options.setItems(Opt::cbAutoFillPool, {u"Вся библиотека"_s, u"Рок"_s, u"Утро"_s});
+    auto* pool = control<QComboBox>("cbAutoFillPool");
+    EXPECT_EQ(pool->currentText(), u"Вся библиотека"_s);
+    pool->setCurrentIndex(2);
+    Q_EMIT pool->textActivated(pool->currentText());
+    control<QCheckBox>("chAutoFill")->click();
+    click("sButton3");  // Применить
+    const QString ini = readUtf8(iniPath());
+    EXPECT_TRUE(ini.contains(u"[tabAutoFill]\r\nchAutoFill=1\r\neAutoFillAhead=3\r\ncbAutoFillPool=Утро\r\n"_s))
+        << ini.toStdString();
 }
 
 // The dialog shows the options and writes none of its own: opened on a stored file and cancelled, the save at
