@@ -27,11 +27,13 @@
 #include "audio/ui/network_player_panel.h"
 #include "audio/ui/preview_form.h"
 #include "audio/ui/volume_panel.h"
+#include "library/loudness_gain.h"
 #include "library/missing_track.h"
 #include "library/show_in_folder.h"
 #include "library/ui/filter_form.h"
 #include "library/ui/id3_tags_form.h"
 #include "library/ui/library_panel.h"
+#include "library/ui/loudness_progress.h"
 #include "library/ui/sweep_progress.h"
 #include "services/prompt.h"
 #include "services/ui/background_click.h"
@@ -69,6 +71,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_search(m_library),
       m_presets(appPath + u"FilterPresets"_s, m_log),
       m_maintenance(m_library, m_log, m_prompt, m_options),
+      m_loudness(appPath + QString::fromLatin1(DBFileName)),
+      m_loudnessCommands(m_library, m_loudness, m_log, m_prompt),
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_history(m_library, m_log, systemAirClock()),
       m_autoFill({m_onAir, m_library, m_presets, m_options, m_history, m_log}, systemAirClock()),
@@ -131,6 +135,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
 
     wireMainWindow();
     wireListening();
+    wireLoudness();
     wireRecorder();
     wireStation();
     wireFilters();
@@ -221,12 +226,30 @@ void Application::wireMainWindow() {
     connect(m_mainF.get(), &MainForm::closed, this, &Application::FormClose);
 }
 
+void Application::wireLoudness() {
+    new LoudnessProgress(m_loudness, m_mainF.get());
+    connect(m_libraryPanel, &LibraryPanel::loudnessAnalysisRequested, &m_loudnessCommands,
+            &LoudnessCommands::analyseLibrary);
+    // After an import, the files it added (and any left unmeasured before).
+    connect(&m_importJob, &ImportJob::finished, &m_loudnessCommands, &LoudnessCommands::analyseUnmeasured);
+    connect(m_station.get(), &StationController::loudnessWanted, &m_loudnessCommands, &LoudnessCommands::analyseFirst);
+    // New settings reach the track on air at once, gliding to its new gain.
+    connect(&m_options, &Options::changed, this, [this](Opt id) {
+        if (id == Opt::chNormalizeLoudness || id == Opt::eTargetLoudness || id == Opt::eMaxTruePeak)
+            bassObj->setGain(trackGain(m_library, m_options, bassObj->filename()));
+    });
+}
+
 void Application::wireListening() {
+    // Pre-listening plays at the gain the air would, so the operator hears what listeners will.
+    const auto preview = [this](const QString& path) {
+        m_preview.PreviewFile(path, trackGain(m_library, m_options, path));
+    };
     connect(m_libraryPanel, &LibraryPanel::previewRequested, &m_playlist, &PlaylistCommands::previewCurrentRecord);
-    connect(&m_playlist, &PlaylistCommands::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
+    connect(&m_playlist, &PlaylistCommands::previewRequested, this, preview);
     connect(&m_preview, &PreviewPlayer::missingFile, this,
             [this](const QString& path) { ConfirmRemoveMissingTrack(m_library, m_prompt, path); });
-    connect(m_station.get(), &StationController::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
+    connect(m_station.get(), &StationController::previewRequested, this, preview);
 
     NetworkPlayerPanel* network = m_mainF->areas().volume->networkPlayer();
     connect(network, &NetworkPlayerPanel::playRequested, this, [this] { WMP.setURL(m_vars.StationURL); });
@@ -259,7 +282,8 @@ void Application::wireStation() {
     const MainForm::Areas& areas = m_mainF->areas();
     StationController* station = m_station.get();
     m_nowPlaying = new NowPlayingDisplay(top.nowPlaying, m_mainF.get());
-    connect(m_nowPlaying, &NowPlayingDisplay::previewRequested, &m_preview, &PreviewPlayer::PreviewFile);
+    connect(m_nowPlaying, &NowPlayingDisplay::previewRequested, this,
+            [this](const QString& path) { m_preview.PreviewFile(path, trackGain(m_library, m_options, path)); });
     connect(m_nowPlaying, &NowPlayingDisplay::statusPictureClicked, this, [this] {
         if (MediaPlayer* preview = m_preview.player())
             preview->stop();

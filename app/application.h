@@ -19,6 +19,8 @@
 #include "library/library_maintenance.h"
 #include "library/library_search.h"
 #include "library/library_table.h"
+#include "library/loudness_analysis.h"
+#include "library/loudness_commands.h"
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/settings_store.h"
@@ -107,6 +109,7 @@ private:
     void wireAirWatch();
     // The autostart entry, written or removed as the option says.
     void applyAutostart();
+    void wireLoudness();
     void showNowPlaying();
     QString lastPlaylistPath() const;
     // The main window closes: the on-air list is kept for the next start.
@@ -129,6 +132,8 @@ private:
     LibrarySearch m_search;
     FilterPresets m_presets;
     LibraryMaintenance m_maintenance;
+    LoudnessAnalysis m_loudness;
+    LoudnessCommands m_loudnessCommands;
     OnAirList m_onAir;
     PlaylistCommands m_playlist;
     PlayHistory m_history;

@@ -146,6 +146,12 @@ void TBassSimple::setVolume(int volume) {
         m_library.engine().setVolume(m_stream, m_volume / 100.0f);
 }
 
+void TBassSimple::setGain(float gain) {
+    m_gain = gain;
+    if (m_loaded)
+        m_library.engine().setGain(m_stream, m_gain);
+}
+
 double TBassSimple::SecondsPosition() const {
     return m_stream ? static_cast<double>(m_library.engine().positionFrames(m_stream)) / engine::kSampleRate : 0;
 }
@@ -265,6 +271,7 @@ AudioResult TBassSimple::LoadChannel() {
     m_busy = false;
     m_loaded = true;
     setVolume(m_volume);
+    setGain(m_gain);
     if (!m_memory)
         ReadTags();
     Q_EMIT OnReady();

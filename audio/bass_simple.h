@@ -58,6 +58,9 @@ public:
 
     quint8 Volume() const { return m_volume; }
     void setVolume(int volume);
+    // The track's loudness gain (a factor, 1 = as recorded): the channel loaded next starts with it, the one
+    // loaded now glides to it.
+    void setGain(float gain);
     double SecondsPosition() const;
     void setSecondsPosition(double seconds);
     double SecondsLength() const;
@@ -102,6 +105,7 @@ private:
 
     AudioLibrary& m_library;
     quint8 m_volume = 100;
+    float m_gain = 1.0f;
     bool m_loaded = false;
     bool m_played = false;
     bool m_paused = false;

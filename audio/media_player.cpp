@@ -89,6 +89,7 @@ void MediaPlayer::setURL(const QString& url) {
         m_state = m_channel ? State::Buffering : State::Stopped;
         if (m_channel) {
             setVolume(m_volume);
+            setGain(m_gain);
             m_bufferWatch.start();
             watchBuffer();
         }
@@ -127,6 +128,7 @@ void MediaPlayer::opened(uint64_t ticket) {
     }
     m_channel = m_output.engine().openSource(std::move(source), notices());
     setVolume(m_volume);
+    setGain(m_gain);
     m_bufferWatch.start();
     watchBuffer();
 }
@@ -215,6 +217,12 @@ QString MediaPlayer::durationString() const {
 
 QString MediaPlayer::name() const {
     return m_live ? m_url : QFileInfo(m_url).completeBaseName();
+}
+
+void MediaPlayer::setGain(float gain) {
+    m_gain = gain;
+    if (m_channel)
+        m_output.engine().setGain(m_channel, m_gain);
 }
 
 void MediaPlayer::setVolume(int volume) {

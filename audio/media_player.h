@@ -50,6 +50,8 @@ public:
     QString name() const;
     int volume() const { return m_volume; }
     void setVolume(int volume);
+    // The track's loudness gain (a factor): set before setURL, the first sound has it.
+    void setGain(float gain);
 
 private:
     struct Relay;
@@ -64,6 +66,7 @@ private:
     State m_state = State::Undefined;
     int m_progress = 0;
     int m_volume = 100;
+    float m_gain = 1.0f;
     engine::ChannelId m_channel = 0;
     bool m_live = false;
     std::shared_ptr<Relay> m_relay;

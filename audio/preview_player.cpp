@@ -8,7 +8,7 @@ PreviewPlayer::PreviewPlayer(ListenOutput& output, QObject* parent) : QObject(pa
 
 PreviewPlayer::~PreviewPlayer() = default;
 
-void PreviewPlayer::PreviewFile(const QString& path) {
+void PreviewPlayer::PreviewFile(const QString& path, float gain) {
     if (!QFileInfo(path).isFile()) {
         Q_EMIT missingFile(path);
         return;
@@ -16,6 +16,7 @@ void PreviewPlayer::PreviewFile(const QString& path) {
     ClosePreview();
     m_player = std::make_unique<MediaPlayer>(m_output);
     m_player->setVolume(m_volume);
+    m_player->setGain(gain);
     m_player->setURL(path);
     Q_EMIT opened(path, m_player->name());
 }

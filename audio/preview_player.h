@@ -17,7 +17,8 @@ public:
     explicit PreviewPlayer(ListenOutput& output, QObject* parent = nullptr);
     ~PreviewPlayer() override;
 
-    void PreviewFile(const QString& path);
+    // `gain`: the track's loudness gain, as the air would play it.
+    void PreviewFile(const QString& path, float gain = 1.0f);
     // Stops and lets go of the player, if there is one.
     void ClosePreview();
     // The current player, or nullptr.

@@ -19,7 +19,7 @@ struct GridColumn {
     bool editable;
 };
 
-const std::array<GridColumn, 11> kColumns{{
+const std::array<GridColumn, 12> kColumns{{
     {std::nullopt, "*", 20, false},
     {LibraryField::Artist, "Исполнитель", 160, true},
     {LibraryField::Title, "Название", 200, true},
@@ -31,6 +31,7 @@ const std::array<GridColumn, 11> kColumns{{
     {LibraryField::Rate, "Рейтинг", 50, true},
     {LibraryField::Bitrate, "Битрейт", 51, false},
     {LibraryField::DateAdded, "Добавлено", 80, true},
+    {LibraryField::Loudness, "Громкость, LUFS", 70, false},
 }};
 
 // Rows are read this many at a time; the cache holds at most a few screens' worth of blocks.
@@ -43,6 +44,9 @@ QString displayText(LibraryField field, const QVariant& value) {
             return QString::asprintf("%.2f", value.toDouble());
         case LibraryField::Duration:
             return FormatSeconds(value.toInt());
+        case LibraryField::Loudness:
+            // Empty while the file is not measured.
+            return value.isNull() ? QString() : QLocale(QLocale::Russian).toString(value.toDouble(), 'f', 1);
         case LibraryField::DateAdded:
             // Russian whatever the machine's locale, as every date the program shows.
             return QLocale(QLocale::Russian, QLocale::Russia).toString(value.toDateTime(), QLocale::ShortFormat);

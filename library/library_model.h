@@ -9,9 +9,9 @@
 
 class LibraryTable;
 
-// The library grid's model: the fixed "*" column and ten field columns over the table's rows in their current
-// order. Rows are read in blocks as the view asks for them, so a large library opens at once. Edits of the user's
-// go through the table (which writes the tag back first). GUI thread.
+// The library grid's model: the fixed "*" column and eleven field columns (the loudness one hidden at first) over the
+// table's rows in their current order. Rows are read in blocks as the view asks for them, so a large library opens at
+// once. Edits of the user's go through the table (which writes the tag back first). GUI thread.
 class LibraryModel : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "library/history_table.h"
 #include "library/id3_tags.h"
+#include "library/library_schema.h"
 #include "library/sqlite_db.h"
 
 #include <sqlite3.h>
@@ -11,10 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString selectColumns() {
+// A file that could not take the measured columns (opened read-only) reads them as not measured.
+QString selectColumns(bool measuredColumns) {
     QStringList columns;
     for (const auto& info : libraryFields())
-        columns << u'"' + QLatin1String(info.column) + u'"';
+        columns << (isMeasured(info.field) && !measuredColumns ? u"NULL"_s : u'"' + QLatin1String(info.column) + u'"');
     return columns.join(u", "_s);
 }
 
@@ -75,6 +77,10 @@ void LibraryTable::OpenLibrary() {
     // A database older than the play history gains its table; a read-only one is read without it.
     if (!db->readOnly() && !addHistoryTable(*db))
         m_log.LogError(u"Не удалось добавить в базу данных таблицу истории эфира: "_s + db->lastError());
+    // Read-only, it is read as it is; the figures then wait for a file that takes them.
+    if (!db->readOnly() && !upgradeLibrarySchema(*db))
+        m_log.LogError(u"Не удалось добавить в базу данных столбцы громкости: "_s + db->lastError());
+    m_measuredColumns = tableColumns(*db, u"Files"_s).contains(QLatin1String(kAnalysisErrorColumn));
     m_db = std::move(db);
     refresh();
     m_log.LogEvent(u"База данных загружена"_s);
@@ -172,8 +178,8 @@ std::vector<TrackRecord> LibraryTable::records(std::span<const qint64> ids) cons
     std::vector<TrackRecord> rows;
     if (!m_db || ids.empty())
         return rows;
-    SqliteStatement statement(
-        *m_db, u"SELECT "_s + selectColumns() + u" FROM Files WHERE ID IN ("_s + placeholders(ids.size()) + u')');
+    SqliteStatement statement(*m_db, u"SELECT "_s + selectColumns(m_measuredColumns) + u" FROM Files WHERE ID IN ("_s +
+                                         placeholders(ids.size()) + u')');
     for (qint64 id : ids)
         statement.bind(id);
     while (statement.next())
@@ -221,6 +227,39 @@ std::optional<qint64> LibraryTable::LookupTrackID(const QString& path) const {
     return id;
 }
 
+std::optional<LibraryTable::FileLoudness> LibraryTable::loudnessOf(const QString& path) const {
+    if (!m_db || !m_measuredColumns)
+        return std::nullopt;
+    SqliteStatement& statement = m_db->cached(
+        u"SELECT ID, Loudness, TruePeak, LoudnessRange, Loudness IS NULL AND AnalysisError IS NULL FROM Files "
+        "WHERE File = ? ORDER BY ID LIMIT 1"_s);
+    statement.bind(path);
+    std::optional<FileLoudness> found;
+    if (statement.next()) {
+        found.emplace();
+        found->id = statement.integer(0);
+        if (const QVariant loudness = statement.value(1); !loudness.isNull())
+            found->loudness = loudness.toDouble();
+        found->truePeak = statement.value(2).toDouble();
+        found->range = statement.value(3).toDouble();
+        found->pending = statement.integer(4) != 0;
+    }
+    statement.reset();
+    return found;
+}
+
+std::vector<std::pair<qint64, QString>> LibraryTable::rowsToMeasure(bool all) const {
+    std::vector<std::pair<qint64, QString>> rows;
+    if (!m_db || !m_measuredColumns)
+        return rows;
+    SqliteStatement statement(*m_db, all ? u"SELECT ID, File FROM Files ORDER BY ID"_s
+                                         : u"SELECT ID, File FROM Files WHERE Loudness IS NULL AND "
+                                           "AnalysisError IS NULL ORDER BY ID"_s);
+    while (statement.next())
+        rows.emplace_back(statement.integer(0), statement.text(1));
+    return rows;
+}
+
 bool LibraryTable::LocateTrack(const QString& path) {
     const auto id = LookupTrackID(path);
     if (!id)
@@ -239,7 +278,7 @@ std::optional<qint64> LibraryTable::appendRecord(const TrackRecord& record) {
         QStringList columns;
         QStringList marks;
         for (const auto& info : libraryFields()) {
-            if (info.field == LibraryField::ID)
+            if (info.field == LibraryField::ID || isMeasured(info.field))
                 continue;
             columns << u'"' + QLatin1String(info.column) + u'"';
             marks << u"?"_s;
@@ -248,7 +287,7 @@ std::optional<qint64> LibraryTable::appendRecord(const TrackRecord& record) {
     }();
     SqliteStatement& statement = m_db->cached(sql);
     for (const auto& info : libraryFields())
-        if (info.field != LibraryField::ID)
+        if (info.field != LibraryField::ID && !isMeasured(info.field))
             statement.bind(storedValue(info.field, record.value(info.field)));
     if (!statement.run())
         return std::nullopt;

@@ -105,6 +105,20 @@ public:
     // Reads the row order again (after rows were added or removed, or the filter or sort changed).
     void refresh();
 
+    // The loudness analysis' view of a file: its first row by ID, whatever the filter.
+    struct FileLoudness {
+        qint64 id = 0;
+        std::optional<double> loudness;  // LUFS
+        double truePeak = 0;             // dBTP, with a loudness
+        double range = 0;                // LU, with a loudness
+        bool pending = false;            // neither measured nor found unmeasurable yet
+    };
+    std::optional<FileLoudness> loudnessOf(const QString& path) const;
+    // The rows to measure: those neither measured nor found unmeasurable, or with `all` every row; in ID order.
+    std::vector<std::pair<qint64, QString>> rowsToMeasure(bool all) const;
+    // Rows whose figures another connection stored: their views read them again.
+    void measuredElsewhere(qint64 id) { Q_EMIT rowChanged(id); }
+
 Q_SIGNALS:
     void rowsReset();
     // The database was (re)opened.
@@ -126,6 +140,7 @@ private:
     QString m_path;
     EventLog& m_log;
     std::unique_ptr<SqliteDatabase> m_db;
+    bool m_measuredColumns = false;  // the file has the loudness columns
     FilterCondition m_filter;
     bool m_filtered = false;
     std::optional<LibrarySort> m_sort;

@@ -1,5 +1,6 @@
--- The library database delivered with the program. The program opens it and never alters these tables; a database
--- made before the play history gains `History` when it opens (library/history_table.cpp).
+-- The library database delivered with the program. The program opens it and never creates these tables; it adds
+-- the columns and tables of later versions to an older file when it opens it (library_schema.cpp,
+-- library/history_table.cpp).
 PRAGMA journal_mode = WAL;
 CREATE TABLE Files (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -14,7 +15,11 @@ CREATE TABLE Files (
   Duration INTEGER,
   Bitrate INTEGER,
   DateAdded DATETIME,
-  CategoryID INTEGER
+  CategoryID INTEGER,
+  Loudness DOUBLE,
+  LoudnessRange DOUBLE,
+  TruePeak DOUBLE,
+  AnalysisError VARCHAR(255)
 );
 CREATE INDEX FilesByFile ON Files (File);
 CREATE TABLE Categories (

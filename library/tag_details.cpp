@@ -207,3 +207,12 @@ std::vector<SummaryRow> summaryRows(const TagDetails& d, const QLocale& locale) 
              u" Mb"_s},
     };
 }
+
+std::vector<SummaryRow> loudnessSummaryRows(double loudness, double range, double truePeak, const QLocale& locale) {
+    const auto group = u"Громкость"_s;
+    return {
+        {group, u"Громкость"_s, locale.toString(loudness, 'f', 1) + u" LUFS"_s},
+        {group, u"Диапазон громкости"_s, locale.toString(range, 'f', 1) + u" LU"_s},
+        {group, u"Пик"_s, locale.toString(truePeak, 'f', 1) + u" dBTP"_s},
+    };
+}

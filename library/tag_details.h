@@ -72,3 +72,5 @@ struct SummaryRow {
     QString value;
 };
 std::vector<SummaryRow> summaryRows(const TagDetails& details, const QLocale& locale);
+// The rows of a measured file's loudness (LUFS, LU) and true peak (dBTP).
+std::vector<SummaryRow> loudnessSummaryRows(double loudness, double range, double truePeak, const QLocale& locale);

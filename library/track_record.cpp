@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::array<LibraryFieldInfo, 13> kFields{{
+constexpr std::array<LibraryFieldInfo, 16> kFields{{
     {LibraryField::ID, "ID"},
     {LibraryField::File, "File"},
     {LibraryField::Artist, "Artist"},
@@ -20,9 +20,17 @@ constexpr std::array<LibraryFieldInfo, 13> kFields{{
     {LibraryField::Bitrate, "Bitrate"},
     {LibraryField::DateAdded, "DateAdded"},
     {LibraryField::CategoryID, "CategoryID"},
+    {LibraryField::Loudness, "Loudness"},
+    {LibraryField::LoudnessRange, "LoudnessRange"},
+    {LibraryField::TruePeak, "TruePeak"},
 }};
 
 const auto kStoredFormat = u"yyyy-MM-dd HH:mm:ss"_s;
+
+// A figure as a double, or null while not measured.
+QVariant measuredValue(const QVariant& value) {
+    return value.isNull() ? QVariant() : QVariant(value.toDouble());
+}
 
 }  // namespace
 
@@ -39,6 +47,10 @@ std::optional<LibraryField> fieldByColumn(const QString& column) {
         if (column.compare(QLatin1String(info.column), Qt::CaseInsensitive) == 0)
             return info.field;
     return std::nullopt;
+}
+
+bool isMeasured(LibraryField field) {
+    return field == LibraryField::Loudness || field == LibraryField::LoudnessRange || field == LibraryField::TruePeak;
 }
 
 QVariant TrackRecord::value(LibraryField field) const {
@@ -69,6 +81,12 @@ QVariant TrackRecord::value(LibraryField field) const {
             return DateAdded;
         case LibraryField::CategoryID:
             return CategoryID;
+        case LibraryField::Loudness:
+            return Loudness;
+        case LibraryField::LoudnessRange:
+            return LoudnessRange;
+        case LibraryField::TruePeak:
+            return TruePeak;
     }
     return {};
 }
@@ -114,6 +132,15 @@ void TrackRecord::setValue(LibraryField field, const QVariant& value) {
             break;
         case LibraryField::CategoryID:
             CategoryID = value.toInt();
+            break;
+        case LibraryField::Loudness:
+            Loudness = measuredValue(value);
+            break;
+        case LibraryField::LoudnessRange:
+            LoudnessRange = measuredValue(value);
+            break;
+        case LibraryField::TruePeak:
+            TruePeak = measuredValue(value);
             break;
     }
 }

@@ -22,6 +22,10 @@ enum class LibraryField {
     Bitrate,
     DateAdded,
     CategoryID,
+    // Written by the loudness analysis only; NULL until a file is measured.
+    Loudness,
+    LoudnessRange,
+    TruePeak,
 };
 
 struct LibraryFieldInfo {
@@ -32,6 +36,8 @@ struct LibraryFieldInfo {
 std::span<const LibraryFieldInfo> libraryFields();
 const char* columnName(LibraryField field);
 std::optional<LibraryField> fieldByColumn(const QString& column);
+// Whether a field holds a figure of the loudness analysis (which no import or edit writes).
+bool isMeasured(LibraryField field);
 
 // One row of `Files`.
 struct TrackRecord {
@@ -48,6 +54,9 @@ struct TrackRecord {
     int Bitrate = 0;
     QDateTime DateAdded;
     int CategoryID = 0;
+    QVariant Loudness;  // LUFS, null while not measured
+    QVariant LoudnessRange;
+    QVariant TruePeak;  // dBTP
 
     QVariant value(LibraryField field) const;
     void setValue(LibraryField field, const QVariant& value);

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ gcc pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-  libsqlite3-dev sqlite3 libtag1-dev
+  libsqlite3-dev sqlite3 libtag1-dev libebur128-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev libkissfft-dev libasio-dev
   lame
   fonts-dejavu-core

@@ -78,6 +78,10 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::eRelayName, S::Ini, "tabRelay", "eRelayName", K::Text},
     {Opt::eRelayGenre, S::Ini, "tabRelay", "eRelayGenre", K::Text},
     {Opt::eRelayDescription, S::Ini, "tabRelay", "eRelayDescription", K::Text},
+    // Per-track gain from the loudness analysis: off, the sound is as recorded. Target in LUFS, peak limit in dBTP.
+    {Opt::chNormalizeLoudness, S::Ini, "tabLoudness", "chNormalizeLoudness", K::Flag, 0},
+    {Opt::eTargetLoudness, S::Ini, "tabLoudness", "eTargetLoudness", K::Integer, -16, "", {}, -30, -8},
+    {Opt::eMaxTruePeak, S::Ini, "tabLoudness", "eMaxTruePeak", K::Integer, -1, "", {}, -6, 0},
     // The listener limit of the listeners window: kept, so an unattended station keeps it across restarts.
     {Opt::eMaxUsers, S::Ini, "ClientsF", "eMaxUsers", K::Integer, 16, "", {}, 0, 1000000},
     {Opt::mRemoveID3Text, S::Texts, "", "mRemoveID3Text", K::Memo},

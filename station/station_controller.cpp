@@ -14,6 +14,7 @@
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
 #include "library/library_table.h"
+#include "library/loudness_gain.h"
 #include "services/event_log.h"
 #include "services/options.h"
 #include "services/prompt.h"
@@ -291,6 +292,8 @@ void StationController::streamFailed(const AudioResult& failure) {
 AudioResult StationController::playEntry(int index) {
     const PlaylistEntry entry = m_parts.list.at(index);
     m_parts.list.setCurrentIndex(index);
+    // The gain is the channel's before its first sound, so the level never jumps audibly.
+    m_parts.player.setGain(trackGain(m_parts.library, m_parts.options, entry.file));
     AudioResult played = m_parts.player.Play(entry.file);
     const PlayerStatus status = m_parts.player.Status();
     if (status == PlayerStatus::Playing || status == PlayerStatus::Paused)
@@ -316,7 +319,17 @@ AudioResult StationController::playEntry(int index) {
         m_parts.library.countRotation(*id);
     if (m_onAir)
         Q_EMIT trackAired(entry, id.value_or(0));
+    askLoudnessOfNext(index);
     return {};
+}
+
+void StationController::askLoudnessOfNext(int index) {
+    const int count = m_parts.list.count();
+    if (count < 2)
+        return;
+    const QString next = m_parts.list.at(index + 1 < count ? index + 1 : 0).file;
+    if (const auto figures = m_parts.library.loudnessOf(next); figures && figures->pending)
+        Q_EMIT loudnessWanted(figures->id, next);
 }
 
 void StationController::NextTrack(bool force) {

@@ -113,6 +113,9 @@ Q_SIGNALS:
     void trackAired(const PlaylistEntry& entry, qint64 fileId);
     // A file of the list could not be played.
     void trackUnplayable(const QString& file);
+    // The entry after the one on air has no loudness figure yet: its library row is wanted measured before its
+    // turn.
+    void loudnessWanted(qint64 id, const QString& path);
 
 private:
     bool removePreviousMode() const;
@@ -141,6 +144,7 @@ private:
     // Puts one entry on air; a failure says why it cannot be heard.
     AudioResult playEntry(int index);
     void moveToTopAndRecord(int& index);
+    void askLoudnessOfNext(int index);
 
     static constexpr int kSilentSkipsToFallback = 3;
 

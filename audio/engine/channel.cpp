@@ -218,6 +218,7 @@ Channel::Rendered Channel::render(float* mix, int count) {
         m_position.compare_exchange_strong(expected, expected + taken);
 
     const int frames = result.frames;
+    applyGain(frames);
     if (const EqBands* bands = m_eqBands.take())
         m_eq.setBands(bands->band.data(), bands->count);
     m_eq.process(m_block.data(), frames);
@@ -242,6 +243,28 @@ Channel::Rendered Channel::render(float* mix, int count) {
         mix[2 * i + 1] += m_block[static_cast<size_t>(2 * i + 1)] * right;
     }
     return result;
+}
+
+void Channel::applyGain(int frames) {
+    const float target = m_gain.load(std::memory_order_relaxed);
+    if (!m_heard)
+        m_appliedGain = m_glideTarget = target;
+    m_heard = m_heard || frames > 0;
+    if (target != m_glideTarget) {
+        m_glideTarget = target;
+        m_glideStep = (target - m_appliedGain) / kGainGlideFrames;
+    }
+    if (m_appliedGain == 1.0f && target == 1.0f)
+        return;
+    for (int i = 0; i < frames; ++i) {
+        if (m_appliedGain != target) {
+            m_appliedGain += m_glideStep;
+            if ((m_glideStep > 0) == (m_appliedGain > target))
+                m_appliedGain = target;
+        }
+        m_block[static_cast<size_t>(2 * i)] *= m_appliedGain;
+        m_block[static_cast<size_t>(2 * i + 1)] *= m_appliedGain;
+    }
 }
 
 }  // namespace engine

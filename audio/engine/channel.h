@@ -56,6 +56,11 @@ public:
     bool seek(int64_t frame);
     void setVolume(float volume) { m_volume = volume; }
     void setPan(float pan) { m_pan = pan; }
+    // A factor on the source's sound before the equalizer (the track's loudness gain), so it reaches everything
+    // that takes the channel's sound. Set before play, the first sound has it; a change while playing glides over
+    // kGainGlideFrames. At exactly 1 the sound is not touched at all.
+    void setGain(float gain) { m_gain = gain; }
+    static constexpr int kGainGlideFrames = kSampleRate / 100;
     // Bands beyond kMostEqBands are left out.
     void setEqBands(const std::vector<PeakingBand>& bands);
     // Stops the decoder thread and closes the source; the channel can then be dropped on any thread.
@@ -119,6 +124,7 @@ private:
 
     void decodeLoop();
     void wakeDecoder();
+    void applyGain(int frames);
 
     std::unique_ptr<SoundSource> m_decoder;
     const bool m_network;
@@ -148,6 +154,13 @@ private:
     std::atomic<uint64_t> m_position{0};
     std::atomic<float> m_volume{1.0f};
     std::atomic<float> m_pan{0.0f};
+    std::atomic<float> m_gain{1.0f};
+    // Output thread: the gain the last frame had, where it glides to and by how much a frame, whether any sound
+    // went out yet.
+    float m_appliedGain = 1.0f;
+    float m_glideTarget = 1.0f;
+    float m_glideStep = 0.0f;
+    bool m_heard = false;
     std::atomic<uint32_t> m_level{0};
     RecentFrames m_recent;
 

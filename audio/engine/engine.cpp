@@ -242,6 +242,12 @@ void Engine::setPan(ChannelId id, float pan) {
         channel->setPan(pan);
 }
 
+void Engine::setGain(ChannelId id, float gain) {
+    checkOwner();
+    if (const auto channel = find(id))
+        channel->setGain(gain);
+}
+
 void Engine::setEqBands(ChannelId id, const std::vector<PeakingBand>& bands) {
     checkOwner();
     if (const auto channel = find(id))

@@ -79,6 +79,8 @@ public:
 
     void setVolume(ChannelId id, float volume);  // 0..1
     void setPan(ChannelId id, float pan);        // -1 (left) .. 1 (right)
+    // A factor on the channel's sound before its equalizer: it reaches the output, the encoder and the recorder.
+    void setGain(ChannelId id, float gain);
     void setEqBands(ChannelId id, const std::vector<PeakingBand>& bands);
     uint32_t level(ChannelId id) const;
     // The last `count` processed frames of a channel, interleaved stereo: a snapshot of what the output played.

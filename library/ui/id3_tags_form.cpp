@@ -24,6 +24,7 @@
 
 #include <algorithm>
 
+#include "library/library_table.h"
 #include "library/missing_track.h"
 #include "library/tag_details.h"
 #include "services/options.h"
@@ -242,7 +243,12 @@ bool ID3TagsForm::fill(const QString& path) {
 
     m_summary->clear();
     QTreeWidgetItem* group = nullptr;
-    for (const SummaryRow& row : summaryRows(d, QLocale())) {
+    std::vector<SummaryRow> rows = summaryRows(d, QLocale());
+    if (const auto figures = m_table.loudnessOf(path); figures && figures->loudness) {
+        const auto loudness = loudnessSummaryRows(*figures->loudness, figures->range, figures->truePeak, QLocale());
+        rows.insert(rows.end(), loudness.begin(), loudness.end());
+    }
+    for (const SummaryRow& row : rows) {
         if (!group || group->text(0) != row.group) {
             group = new QTreeWidgetItem(m_summary, {row.group});
             group->setFlags(Qt::ItemIsEnabled);

@@ -63,6 +63,7 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
             m_grid->setCurrentIndex(m_model->index(row, std::max(1, m_grid->currentIndex().column())));
     });
     connect(m_grid, &LibraryGridView::pathsDropped, &m_import, &ImportJob::addPaths);
+    buildColumnMenu();
 
     auto* gridMenu = new QMenu(m_grid);
     gridMenu->setObjectName(u"pmDBList"_s);
@@ -84,6 +85,8 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
     connect(menuItem(gridMenu, u"N12"_s, u"Перечитать ID3 теги у выбранных файлов"_s), &QAction::triggered, this,
             &LibraryPanel::rereadSelectedTags);
     gridMenu->addMenu(buildFileNameMenu());
+    connect(menuItem(gridMenu, u"miAnalyseLoudness"_s, u"Анализ громкости"_s), &QAction::triggered, this,
+            &LibraryPanel::loudnessAnalysisRequested);
     gridMenu->addSeparator();
     // The grid edits on F2 only (a double-click has its own action); the item makes that findable.
     QAction* edit = menuItem(gridMenu, u"miEditCell"_s, u"Изменить значение (F2)"_s);
@@ -316,6 +319,25 @@ void LibraryPanel::showImportResult(const QList<ImportJob::Failure>& failures) {
         parts << u"Теги не перечитаны, строки базы данных остались как были ("_s + QString::number(kept.size()) +
                      u"):\n"_s + kept.join(u'\n');
     m_prompt.message(u"Marvolin"_s, parts.join(u"\n\n"_s), Prompt::Icon::Warning);
+}
+
+void LibraryPanel::buildColumnMenu() {
+    m_grid->setColumnHidden(LibraryModel::columnOfField(LibraryField::Loudness), true);
+    auto* menu = new QMenu(m_grid);
+    menu->setObjectName(u"pmGridColumns"_s);
+    for (int column = 1; column < m_model->columnCount(); ++column) {
+        const auto field = LibraryModel::fieldOfColumn(column);
+        QAction* item = menuItem(menu, u"miColumn"_s + QLatin1String(columnName(*field)),
+                                 m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        item->setCheckable(true);
+        connect(menu, &QMenu::aboutToShow, item,
+                [this, item, column] { item->setChecked(!m_grid->isColumnHidden(column)); });
+        connect(item, &QAction::toggled, this, [this, column](bool shown) { m_grid->setColumnHidden(column, !shown); });
+    }
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, menu,
+            [menu, header](const QPoint& at) { menu->popup(header->mapToGlobal(at)); });
 }
 
 QMenu* LibraryPanel::buildFileNameMenu() {

@@ -66,6 +66,8 @@ Q_SIGNALS:
     void openFolderRequested();
     void renameRequested();
     void showTagsRequested();
+    // "Анализ громкости": the library's files are to be measured.
+    void loudnessAnalysisRequested();
     // An item of "Заменить ID3 данные ячейки на" chosen over the column of `field`: its caption into that field,
     // or (the default item) split into artist and title.
     void replaceFieldRequested(LibraryField field, const QString& caption);
@@ -78,6 +80,8 @@ private:
     // The current cell's field and value go to the filter dialog (toolbar button and grid menu).
     void requestFilterByCell();
     QMenu* buildFileNameMenu();
+    // The grid header's menu `pmGridColumns`: which field columns show.
+    void buildColumnMenu();
     // The captions of "Заменить ID3 данные ячейки на" from the current row's file name and selected column.
     void updateFileNameMenu();
     std::optional<LibraryField> selectedField() const;

@@ -29,6 +29,7 @@
 #include "services/ui/air_settings_page.h"
 #include "services/ui/auto_fill_settings_page.h"
 #include "services/ui/font_fit.h"
+#include "services/ui/loudness_settings_page.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/option_binder.h"
 
@@ -75,9 +76,9 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
     bold.setBold(true);
     m_header->setFont(bold);
     m_pages = named(u"sPageControl1"_s, new QStackedWidget(this));
-    for (QWidget* p : {connectionPage(), soundPage(), fileListPage(), genresPage(), playListPage(), viewPage(),
-                       spectrumPage(), sfxPage(), notificationsPage(), integrationPage(), relayPage(),
-                       airSettingsPage(m_options, m_prompt), autoFillSettingsPage()})
+    for (QWidget* p : {connectionPage(), soundPage(), loudnessSettingsPage(), fileListPage(), genresPage(),
+                       playListPage(), viewPage(), spectrumPage(), sfxPage(), notificationsPage(), integrationPage(),
+                       relayPage(), airSettingsPage(m_options, m_prompt), autoFillSettingsPage()})
         addPage(p);
     fillTree();
 
@@ -121,6 +122,7 @@ void SettingsForm::fillTree() {
     using P = QStyle::StandardPixmap;
     const Node nodes[] = {{"Соединение", false, P::SP_DriveNetIcon},
                           {"Звук", false, P::SP_MediaVolume},
+                          {"Громкость", true, P::SP_MediaVolume},
                           {"База данных", false, P::SP_DriveHDIcon},
                           {"Список файлов", true, P::SP_FileDialogDetailedView},
                           {"Список жанров", true, P::SP_FileDialogDetailedView},

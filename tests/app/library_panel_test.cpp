@@ -62,9 +62,9 @@ protected:
 };
 
 TEST_F(LibraryPanelTest, GridShowsTheColumnsOfTheLibrary) {
-    const QStringList headers{u"*"_s,       u"Исполнитель"_s, u"Название"_s, u"Альбом"_s,
-                              u"Жанр"_s,    u"Год"_s,         u"Ротаций"_s,  u"Продолжительность"_s,
-                              u"Рейтинг"_s, u"Битрейт"_s,     u"Добавлено"_s};
+    const QStringList headers{u"*"_s,       u"Исполнитель"_s, u"Название"_s,  u"Альбом"_s,
+                              u"Жанр"_s,    u"Год"_s,         u"Ротаций"_s,   u"Продолжительность"_s,
+                              u"Рейтинг"_s, u"Битрейт"_s,     u"Добавлено"_s, u"Громкость, LUFS"_s};
     ASSERT_EQ(model()->columnCount(), headers.size());
     // At the window's 8 point font a column has its laid-out width, or more where its caption needs it.
     QFont small = panel.font();
@@ -73,7 +73,14 @@ TEST_F(LibraryPanelTest, GridShowsTheColumnsOfTheLibrary) {
     QCoreApplication::processEvents();
     QHeaderView* header = panel.grid()->horizontalHeader();
     const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const int widths[] = {20, 160, 200, 130, 97, 53, 59, 64, 50, 51, 80};
+    const int widths[] = {20, 160, 200, 130, 97, 53, 59, 64, 50, 51, 80, 70};
+    // The loudness column is hidden until the header's menu shows it.
+    const int loudness = static_cast<int>(headers.size()) - 1;
+    EXPECT_TRUE(panel.grid()->isColumnHidden(loudness));
+    auto* columnItem = panel.findChild<QAction*>(u"miColumnLoudness"_s);
+    ASSERT_TRUE(columnItem);
+    columnItem->setChecked(true);
+    EXPECT_FALSE(panel.grid()->isColumnHidden(loudness));
     for (int c = 0; c < headers.size(); ++c) {
         EXPECT_EQ(model()->headerData(c, Qt::Horizontal), headers[c]);
         const int caption = QFontMetrics(header->font()).horizontalAdvance(headers[c]) + margins;

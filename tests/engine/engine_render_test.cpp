@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,60 @@ TEST(EngineRender, BlocksCarryVolumePanAndEqualizer) {
         EXPECT_NEAR(rms(heard, 0), c.left, 0.02 + c.left * 0.06) << c.what;
         EXPECT_NEAR(rms(heard, 1), c.right, 0.02 + c.right * 0.06) << c.what;
         EXPECT_EQ(driven.audio.health().underruns, 0u) << c.what;
+    }
+}
+
+// A track's loudness gain: at exactly 1 the sound is untouched to the bit; set before play it is on the first
+// sample, in the device's sound and the encoder's alike; changed while playing it glides instead of stepping.
+TEST(EngineRender, TheGainIsOnTheFirstSampleUntouchedAtOneAndGlidesWhenChanged) {
+    constexpr int kBlocks = 20;
+    const auto played = [](std::optional<float> gain, std::optional<float> later, std::vector<int16_t>* encoded) {
+        DrivenEngine driven;
+        engine::ErrorCode error{};
+        driven.audio.setEncoderFeed([encoded](const int16_t* samples, int frames) {
+            if (encoded)
+                encoded->insert(encoded->end(), samples, samples + 2 * frames);
+            return true;
+        });
+        const auto id = driven.audio.openSource(tone(440, 16384), nullptr);
+        driven.audio.setEncoderSource(id);
+        if (gain)
+            driven.audio.setGain(id, *gain);
+        driven.audio.play(id, false, &error);
+        auto heard = driven.renderWhenReady(id, kBlocks);
+        if (later) {
+            driven.audio.setGain(id, *later);
+            const auto rest = driven.renderWhenReady(id, kBlocks);
+            heard.insert(heard.end(), rest.begin(), rest.end());
+        }
+        driven.audio.setEncoderFeed(nullptr);
+        return heard;
+    };
+    const auto plain = played(std::nullopt, 1.0f, nullptr);
+    EXPECT_EQ(played(1.0f, 1.0f, nullptr), plain) << "a gain of exactly 1 leaves every sample as it was";
+
+    std::vector<int16_t> encoded;
+    const auto quieter = played(0.5f, 0.125f, &encoded);
+    ASSERT_EQ(quieter.size(), plain.size());
+    const size_t changed = static_cast<size_t>(kBlocks) * engine::Engine::kBlockFrames * 2;
+    for (size_t i = 0; i < changed; ++i)
+        ASSERT_EQ(quieter[i], plain[i] * 0.5f) << "sample " << i << ": the first sound already has the gain";
+    ASSERT_GE(encoded.size(), changed);
+    for (size_t i = 0; i < changed; ++i)
+        ASSERT_NEAR(encoded[i], plain[i] * 0.5f * 32767, 1.0) << "the encoder hears the gain, sample " << i;
+    // Between the change and the glide's end the gain falls step by small step, then holds.
+    float last = 0.5f;
+    const size_t glideEnd = changed + 2 * engine::Channel::kGainGlideFrames;
+    for (size_t i = changed; i < plain.size(); i += 2) {
+        if (std::fabs(plain[i]) < 0.05f)
+            continue;
+        const float gain = quieter[i] / plain[i];
+        EXPECT_LE(gain, last + 1e-4f) << "frame " << i / 2;
+        EXPECT_LT(last - gain, 0.01f) << "no step at frame " << i / 2;
+        if (i >= glideEnd) {
+            EXPECT_NEAR(gain, 0.125f, 1e-5f) << "frame " << i / 2;
+        }
+        last = gain;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "audio/bass_simple_server.h"
 #include "audio/engine/engine.h"
 #include "library/library_import.h"
+#include "library/loudness_analysis.h"
 #include "services/options.h"
 #include "station/broadcast_status.h"
 #include "station/listener_monitor.h"
@@ -630,6 +631,84 @@ TEST_F(LiveStationTest, AListenerHearsTheTracksInOrderOverOneConnection) {
     }
     EXPECT_GE(readUtf8(path(u"Log.txt"_s)).count(u"Смена трека на "_s), 3);
     EXPECT_TRUE(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция запущена"_s));
+}
+
+// With levelling on, tracks recorded 24 LU apart reach a real listener at one loudness, under the peak limit.
+TEST_F(LiveStationTest, WithLevellingOnAListenerHearsEveryTrackAtTheTarget) {
+    const struct {
+        const char* name;
+        const char* source;  // ffmpeg's generator
+    } tracks[] = {
+        {"loud tone", "sine=frequency=997:sample_rate=44100,volume=0.43"},
+        {"middle noise", "anoisesrc=color=pink:amplitude=0.12:sample_rate=44100:seed=7"},
+        {"quiet tone", "sine=frequency=440:sample_rate=44100,volume=0.027"},
+    };
+    for (const auto& t : tracks) {
+        const QString file = path(QString::fromLatin1(t.name) + u".mp3"_s);
+        QProcess ffmpeg;
+        ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s, QString::fromLatin1(t.source),
+                                   u"-t"_s, u"4"_s, u"-ac"_s, u"2"_s, u"-b:a"_s, u"192k"_s, file});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        TrackRecord row;
+        row.File = file;
+        row.Title = QString::fromLatin1(t.name);
+        table.appendRecord(row);
+        list.append({{file, u"Levels"_s, row.Title, u"0:04"_s, u"1"_s}});
+    }
+    table.refresh();
+    {
+        LoudnessAnalysis analysis(path(u"DB.mdb"_s), 2);
+        std::vector<LoudnessAnalysis::Job> jobs;
+        for (const auto& [id, file] : table.rowsToMeasure(false))
+            jobs.push_back({id, file});
+        analysis.analyse(jobs);
+        ASSERT_TRUE(waitFor([&] { return !analysis.isRunning(); }));
+    }
+    std::vector<double> recorded;
+    for (const auto& t : tracks)
+        recorded.push_back(*table.loudnessOf(path(QString::fromLatin1(t.name) + u".mp3"_s))->loudness);
+    EXPECT_GT(*std::max_element(recorded.begin(), recorded.end()) - *std::min_element(recorded.begin(), recorded.end()),
+              20)
+        << "very different levels as recorded";
+
+    options.setFlag(Opt::chNormalizeLoudness, true);
+    constexpr double kTarget = -16;
+    options.setInteger(Opt::eTargetLoudness, static_cast<int>(kTarget));
+    options.setInteger(Opt::ePort, freePort());
+    station.StartStation();
+    ASSERT_TRUE(server.Active());
+    QProcess ffmpeg;
+    const QString heard = path(u"heard.raw"_s);
+    ffmpeg.start(u"ffmpeg"_s, {u"-nostdin"_s, u"-v"_s, u"error"_s, u"-i"_s, vars.StationURL + u"/"_s, u"-t"_s, u"12"_s,
+                               u"-f"_s, u"f32le"_s, u"-ac"_s, u"2"_s, u"-ar"_s, u"44100"_s, heard});
+    QElapsedTimer timer;
+    timer.start();
+    while (ffmpeg.state() != QProcess::NotRunning && timer.elapsed() < 40000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    station.StopStation();
+
+    QFile file(heard);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto* samples = reinterpret_cast<const float*>(bytes.constData());
+    const int frames = static_cast<int>(bytes.size() / qsizetype(2 * sizeof(float)));
+    ASSERT_GT(frames, 10 * 44100);
+    // Loudness second by second; a second that holds a join may fall, the others are on target.
+    int onTarget = 0;
+    int seconds = 0;
+    for (int start = 0; start + 44100 <= frames; start += 44100, ++seconds) {
+        LoudnessMeter meter;
+        meter.consume(samples + ptrdiff_t{2} * start, 44100);
+        const double loudness = meter.figures().loudness.value_or(-200);
+        EXPECT_LT(loudness, kTarget + 1) << "second " << seconds;
+        onTarget += std::abs(loudness - kTarget) <= 1;
+    }
+    EXPECT_GE(onTarget, seconds * 3 / 4) << "of " << seconds << " seconds";
+    float peak = 0;
+    for (int i = 0; i < 2 * frames; ++i)
+        peak = std::max(peak, std::fabs(samples[i]));
+    // The limit is -1 dBTP; the encoder may overshoot by a few tenths of a decibel.
+    EXPECT_LT(20 * std::log10(peak), -1 + 0.5);
 }
 
 }  // namespace
