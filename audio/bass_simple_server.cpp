@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QSignalBlocker>
 
 #include <utility>
 
@@ -141,6 +142,8 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, QObject* parent)
 }
 
 TBassSimpleServer::~TBassSimpleServer() {
+    // Going at shutdown is no change anyone should hear of: the parts that listen are going too.
+    const QSignalBlocker quiet(this);
     Stop();
 }
 
