@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTime>
@@ -102,6 +103,18 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     });
     m_playlist.addToLibrary = [this](const QString& path) { m_import.AddFileToLibrary(path); };
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
+    m_statusFeed->setRecentSource([this](int count) { return m_recentPlays.recent(count); });
+    connect(m_station.get(), &StationController::trackStarted, this, [this] {
+        const int current = m_onAir.currentIndex();
+        if (!m_station->onAir() || current < 0 || current >= m_onAir.count())
+            return;
+        const AirNames names = airNames(m_onAir.at(current));
+        m_recentPlays.record(names.artist, names.title, QDateTime::currentDateTime());
+        m_statusFeed->publish();
+    });
+    m_stationRemote = std::make_unique<StationRemote>(
+        StationRemote::Parts{*m_station, m_onAir, m_playlist, m_library, *m_listeners, *bassObj, *bassServer});
+    m_webFront = std::make_unique<WebFront>(*bassServer, m_options, *m_stationRemote, m_log);
     m_visuals = std::make_unique<StationVisuals>(*bassObj, m_appPath);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, &bassServer->silentStream()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist)});

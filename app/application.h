@@ -28,10 +28,13 @@
 #include "station/mpris_service.h"
 #include "station/on_air_list.h"
 #include "station/playlist_commands.h"
+#include "station/recent_plays.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
+#include "station/station_remote.h"
 #include "station/station_vars.h"
 #include "station/stream_status_feed.h"
+#include "station/web_front.h"
 #include "vis/channel_meters.h"
 #include "vis/station_visuals.h"
 #include "vis/visual_settings.h"
@@ -134,6 +137,9 @@ private:
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
     std::unique_ptr<StreamStatusFeed> m_statusFeed;
+    RecentPlays m_recentPlays;  // what this run put on air, for the listener page
+    std::unique_ptr<StationRemote> m_stationRemote;
+    std::unique_ptr<WebFront> m_webFront;
     std::unique_ptr<StationVisuals> m_visuals;
     std::unique_ptr<ChannelMeters> m_meters;
     std::unique_ptr<VisualSettings> m_visualSettings;

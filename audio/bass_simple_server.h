@@ -134,6 +134,9 @@ public:
     void setStreamTitle(const QString& title);
     // What "/status.json" tells of the station.
     void setStationStatus(const engine::StreamServer::StationStatus& status);
+    // The listener page and the remote control beside the stream (see engine::StreamServer).
+    void setListenerPage(std::optional<engine::StreamServer::WebPage> page);
+    void setWebControl(engine::StreamServer::WebControl control);
 
     void AttachPlayer(TBassSimple* player);
     void AttachSilence(TBassSimple* player);

@@ -25,7 +25,10 @@ StationController::StationController(const Parts& parts, const QString& appPath,
     // A track that played to its end proves the list plays, a web address included.
     m_parts.player.OnEndPlay = [this](TBassSimple*) {
         m_failuresInRow = 0;
-        NextTrack(true);
+        if (m_stopAfterTrack)
+            stopAir();
+        else
+            NextTrack(true);
     };
     connect(&m_parts.player, &TBassSimple::channelFailed, this, &StationController::streamFailed);
     connect(&m_parts.server, &TBassSimpleServer::encoderDied, this, [this](int retrySeconds) {
@@ -174,6 +177,7 @@ bool StationController::stopForQuit(bool ask) {
 
 void StationController::stopAir() {
     m_onAir = false;
+    m_stopAfterTrack = false;
     m_parts.server.Stop();
     m_parts.player.Stop();
     Q_EMIT stopped();

@@ -66,6 +66,9 @@ public:
     void applySavedSettings();
 
     bool onAir() const { return m_onAir; }
+    // The air stops, without a question, when the track on air ends; cleared by that stop or by any stop.
+    void setStopAfterTrack(bool on) { m_stopAfterTrack = on && m_onAir; }
+    bool stopAfterTrack() const { return m_stopAfterTrack; }
     // On air, but the stream is down until its encoder is started again.
     bool streamInterrupted() const;
 
@@ -110,6 +113,7 @@ private:
     Parts m_parts;
     QString m_translationList;
     bool m_onAir = false;
+    bool m_stopAfterTrack = false;
     int m_failuresInRow = 0;
     SiteReportSettings m_siteReportSettings;  // as the air last used them
 };

@@ -29,6 +29,7 @@
 #include "services/ui/font_fit.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/option_binder.h"
+#include "services/ui/web_settings_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -75,8 +76,9 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
     bold.setBold(true);
     m_header->setFont(bold);
     m_pages = named(u"sPageControl1"_s, new QStackedWidget(this));
-    for (QWidget* p : {connectionPage(), soundPage(), fileListPage(), genresPage(), playListPage(), viewPage(),
-                       spectrumPage(), sfxPage(), notificationsPage(), integrationPage(), relayPage()})
+    for (QWidget* p :
+         {connectionPage(), soundPage(), fileListPage(), genresPage(), playListPage(), viewPage(), spectrumPage(),
+          sfxPage(), notificationsPage(), integrationPage(), relayPage(), webSettingsPage()})
         addPage(p);
     fillTree();
 
@@ -130,7 +132,8 @@ void SettingsForm::fillTree() {
                           {"SFX", true, P::SP_FileDialogContentsView},
                           {"Уведомления", false, P::SP_MessageBoxInformation},
                           {"Интеграция", false, P::SP_DriveNetIcon},
-                          {"Ретрансляция", false, P::SP_ArrowForward}};
+                          {"Ретрансляция", false, P::SP_ArrowForward},
+                          {"Веб-страница", false, P::SP_ComputerIcon}};
     QTreeWidgetItem* parent = nullptr;
     for (const Node& node : nodes) {
         const QStringList text{QString::fromUtf8(node.text)};
