@@ -38,7 +38,6 @@
 #include "services/ui/panel_status_bar.h"
 #include "services/ui/settings_form.h"
 #include "station/now_playing.h"
-#include "station/relay_settings.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
 #include "vis/ui/full_screen_window.h"
@@ -83,7 +82,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     bassObj = std::make_unique<TBassSimpleFX>(m_audio);
     bassServer = std::make_unique<TBassSimpleServer>(m_audio);
     m_listeners = std::make_unique<ListenerMonitor>(*bassServer, m_vars, m_log, m_site);
-    bassServer->OnUpdate = [this](TBassSimpleServer*) { m_listeners->serverUpdate(); };
+    connect(bassServer.get(), &TBassSimpleServer::OnUpdate, m_listeners.get(), &ListenerMonitor::serverUpdate);
     m_station = std::make_unique<StationController>(
         StationController::Parts{m_onAir, m_library, m_vars, m_log, m_prompt, m_options, *bassObj, *bassServer, m_site,
                                  *m_listeners},
@@ -94,14 +93,14 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         connect(m_station.get(), change, m_mpris.get(), &MprisService::announce);
     connect(m_station.get(), &StationController::statusPicture, m_mpris.get(), &MprisService::announce);
     m_broadcast = std::make_unique<BroadcastStatus>(m_vars, *bassObj, *bassServer);
-    bassServer->relaySettings = [this] { return relaySettingsOf(m_options); };
     connect(bassServer.get(), &TBassSimpleServer::relayLog, this, [this](const QString& text, bool error) {
         if (error)
             m_log.LogError(text);
         else
             m_log.LogEvent(text);
     });
-    m_playlist.addToLibrary = [this](const QString& path) { m_import.AddFileToLibrary(path); };
+    connect(&m_playlist, &PlaylistCommands::addToLibrary, this,
+            [this](const QString& path) { m_import.AddFileToLibrary(path); });
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
     m_statusFeed->setRecentSource([this](int count) { return m_recentPlays.recent(count); });
     connect(m_station.get(), &StationController::trackStarted, this, [this] {
@@ -165,7 +164,6 @@ Application::~Application() {
     m_preview.ClosePreview();
     WMP.close();
     bassRec.reset();
-    bassServer->OnUpdate = nullptr;  // the windows it would refresh are gone
     m_mpris.reset();
     m_broadcast.reset();
     m_statusFeed.reset();
@@ -239,13 +237,13 @@ void Application::wireListening() {
 void Application::wireRecorder() {
     onBackgroundClick(m_mainF->areas().volume, [this] {
         bassRec = std::make_unique<TBassSimpleRec>(m_prompt);
-        bassRec->Device = 0;
+        bassRec->setDevice(0);
     });
     onBackgroundClick(m_mainF->top().panel, [this] {
         if (!bassRec)
             return;
         // Each click records from the next capture device, into the same file beside the program.
-        ++bassRec->Device;
+        bassRec->setDevice(bassRec->Device() + 1);
         showFailure(m_prompt, bassRec->StartRecordByDevice(m_appPath + u"rec.mp3"_s, 0));
     });
 }
@@ -297,17 +295,17 @@ void Application::wireStation() {
     connect(station, &StationController::notice, this,
             [this](const QString& text) { m_core->ShowBalloon(u"Marvolin"_s, text, BalloonKind::Information, 6000); });
     connect(&m_playlist, &PlaylistCommands::refreshed, station, &StationController::reportOnAir);
-    connect(m_listeners.get(), &ListenerMonitor::updated, this, [this] {
+    connect(m_listeners.get(), &ListenerMonitor::updated, m_mainF.get(), [this] {
         m_mainF->statusPanels()->setPanelText(2, u"Слушателей: "_s + QString::number(m_listeners->listeners().size()));
     });
-    bassObj->OnPlay = [this](TBassSimple* p) {
+    connect(bassObj.get(), &TBassSimple::OnPlay, m_nowPlaying, [this] {
         m_meters->start();
         m_visuals->menu.playStarted();
-        m_nowPlaying->setLength(static_cast<int>(std::lround(p->SecondsLength())));
-    };
-    bassObj->OnReady = [this](TBassSimple* p) {
-        m_nowPlaying->setFormatPictures(p->kbps(), static_cast<int>(std::lround(p->kHz() / 1000.0)));
-    };
+        m_nowPlaying->setLength(static_cast<int>(std::lround(bassObj->SecondsLength())));
+    });
+    connect(bassObj.get(), &TBassSimple::OnReady, m_nowPlaying, [this] {
+        m_nowPlaying->setFormatPictures(bassObj->kbps(), static_cast<int>(std::lround(bassObj->kHz() / 1000.0)));
+    });
 
     BroadcastStatus* broadcast = m_broadcast.get();
     connect(m_core->timerWMP(), &QTimer::timeout, broadcast, &BroadcastStatus::tick);

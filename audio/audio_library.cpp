@@ -12,14 +12,14 @@ AudioLibrary::AudioLibrary(engine::Engine& engine) : m_engine(engine) {}
 void AudioLibrary::InitAudioLibrary() {
     if (m_started)
         return;
-    StreamFlags = 0;
+    m_streamFlags = 0;
     m_started = true;
     LoadAudioPlugins();
 }
 
 void AudioLibrary::LoadAudioPlugins() {
     // Decoders play what plug-in libraries added elsewhere: their extensions extend the built-in list.
-    PluginExtensions = QString::fromStdString(engine::Decoder::extraExtensions());
+    m_pluginExtensions = QString::fromStdString(engine::Decoder::extraExtensions());
 }
 
 QString FormatPlayTime(double seconds) {

@@ -23,15 +23,18 @@ public:
     bool started() const { return m_started; }
 
     // 0, or kFloatFlag while channels are made in floating point.
-    quint32 StreamFlags = 0;
+    quint32 StreamFlags() const { return m_streamFlags; }
+    void setStreamFlags(quint32 flags) { m_streamFlags = flags; }
     // ";*.flac;*.m4a…": the formats the decoder plays beyond the built-in list.
-    QString PluginExtensions;
+    const QString& PluginExtensions() const { return m_pluginExtensions; }
 
 private:
     void LoadAudioPlugins();
 
     engine::Engine& m_engine;
     bool m_started = false;
+    quint32 m_streamFlags = 0;
+    QString m_pluginExtensions;
 };
 
 // Minutes and seconds, with hours when needed: 59.5 gives "01:00", 3599.5 gives "1:00:00".

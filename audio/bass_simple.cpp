@@ -17,7 +17,6 @@ namespace {
 
 const auto kModuleExtensions = u"*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx"_s;
 const auto kStreamExtensions = u"*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aiff"_s;
-constexpr double kBytesPerSecond = engine::kSampleRate * 4.0;  // 16-bit stereo
 
 // The source's line of a failure: the file or address, nothing for a memory stream.
 QString sourceLine(bool memory, const QString& name) {
@@ -62,8 +61,8 @@ AudioResult TBassSimple::Play(const QString& filename) {
                                                                      describeAudioError(error));
     m_paused = false;
     m_played = true;
-    raise(OnPlay);
-    raise(OnServerPlay);
+    Q_EMIT OnPlay();
+    Q_EMIT OnServerPlay();
     return {};
 }
 
@@ -100,7 +99,7 @@ AudioResult TBassSimple::Pause() {
         return {};
     if (m_paused)
         return Play(QString());
-    raise(OnServerStop);
+    Q_EMIT OnServerStop();
     m_library.engine().pause(m_stream);
     m_paused = true;
     m_played = false;
@@ -115,15 +114,13 @@ void TBassSimple::Stop() {
     setSecondsPosition(0);
     m_paused = false;
     m_played = false;
-    raise(OnStop);
-    if (FreeOnStop)
-        FreeStream();
+    FreeStream();
 }
 
 void TBassSimple::FreeStream() {
     if (m_busy)
         return;
-    raise(OnServerStop);
+    Q_EMIT OnServerStop();
     m_loaded = false;
     if (m_stream != 0) {
         m_played = false;
@@ -162,10 +159,6 @@ double TBassSimple::SecondsLength() const {
         return 0;
     const int64_t frames = m_library.engine().lengthFrames(m_stream);
     return frames > 0 ? static_cast<double>(frames) / engine::kSampleRate : 0;
-}
-
-qint64 TBassSimple::SecondsToBytes(double seconds) const {
-    return m_stream ? llround(seconds * engine::kSampleRate) * 4 : 0;
 }
 
 QString TBassSimple::TimePosition() const {
@@ -211,30 +204,6 @@ void TBassSimple::ChannelLevel(bool volumeCalc) {
     m_level.right = (level >> 16) * f / 32768;
 }
 
-void TBassSimple::ProcessPause() {
-    if (!m_stream || m_radio) {
-        m_processPosition = -1;
-    } else {
-        m_processPosition = SecondsPosition();
-        m_processState = Status();
-    }
-    FreeStream();
-}
-
-AudioResult TBassSimple::ProcessContinue() {
-    if (m_loaded || m_processPosition < 0)
-        return {};
-    if (AudioResult loaded = LoadChannel(); !loaded.ok())
-        return loaded;
-    if (!m_loaded || m_radio)
-        return {};
-    setSecondsPosition(m_processPosition);
-    m_paused = true;
-    if (m_processState == PlayerStatus::Playing)
-        return Play(QString());
-    return {};
-}
-
 AudioResult TBassSimple::LoadChannel() {
     if (m_busy)
         return {};
@@ -264,7 +233,7 @@ AudioResult TBassSimple::LoadChannel() {
     } else if (m_fileName.left(4).toLower() == u"http"_s) {
         m_title = u"Loading ..."_s;
         m_radio = true;
-        raise(OnTitleChange);
+        Q_EMIT OnTitleChange();
         // Opened on the engine's side: a server that never answers costs the caller nothing.
         handle = audio.openUrl(m_fileName.toStdString(), notices);
         m_stream = handle;
@@ -278,7 +247,7 @@ AudioResult TBassSimple::LoadChannel() {
         const QString extension = suffix.isEmpty() ? QString() : u'.' + suffix;
         const bool module = !extension.isEmpty() && kModuleExtensions.contains(extension);
         const bool stream =
-            !extension.isEmpty() && (kStreamExtensions + m_library.PluginExtensions).contains(extension);
+            !extension.isEmpty() && (kStreamExtensions + m_library.PluginExtensions()).contains(extension);
         if (!module && !stream) {
             m_busy = false;
             return AudioResult::failure(u"Ошибка"_s, u"Неизвестный формат файла\r\n"_s + m_fileName);
@@ -297,9 +266,9 @@ AudioResult TBassSimple::LoadChannel() {
     setVolume(m_volume);
     if (!m_memory)
         ReadTags();
-    raise(OnReady);
-    if (!m_memory && OnTitleChange)
-        raise(OnTitleChange);
+    Q_EMIT OnReady();
+    if (!m_memory)
+        Q_EMIT OnTitleChange();
     return {};
 }
 
@@ -353,36 +322,32 @@ std::optional<QString> streamTitle(const QString& metadata, const QString& addre
 void TBassSimple::metadataStep() {
     m_title = m_fileName;
     const std::string raw = m_stream ? m_library.engine().metadata(m_stream) : std::string();
-    const QString text =
-        RadioTitleUnicode ? QString::fromStdString(raw) : decodeEightBitText(QByteArray::fromStdString(raw));
-    const auto newTitle = streamTitle(text, m_fileName);
+    const auto newTitle = streamTitle(QString::fromStdString(raw), m_fileName);
     if (!newTitle)
         return;
     m_title = *newTitle;
-    raise(OnTitleChange);
+    Q_EMIT OnTitleChange();
 }
 
 void TBassSimple::onNotice(engine::ChannelId id, engine::Notice notice) {
     if (notice == engine::Notice::Free) {
         // A channel this player let go of earlier has gone too; only the current one changes the state.
         if (id == m_stream) {
-            raise(OnServerStop);
+            Q_EMIT OnServerStop();
             m_loaded = false;
             m_stream = 0;
         }
-        raise(OnFree);
         return;
     }
     if (id != m_stream)
         return;
     switch (notice) {
         case engine::Notice::End:
-            raise(OnServerStop);
+            Q_EMIT OnServerStop();
             Stop();
-            raise(OnEndPlay);
+            Q_EMIT OnEndPlay();
             break;
         case engine::Notice::Seek:
-            raise(OnChangePosition);
             setVolume(m_volume);
             break;
         case engine::Notice::Meta:

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,20 +38,15 @@ struct TBassLevel {
 };
 
 // One playback channel of the engine: a local file, a module, a memory stream or a web address. It keeps the
-// play state, volume, display title and level, and raises its events, always on the GUI thread: notices of the
+// play state, volume, display title and level, and emits its events, always on the GUI thread: notices of the
 // engine are brought there before any event runs, and notices of a channel that is no longer this player's are
-// dropped. Calls that can fail return their message; the player shows none itself. GUI thread.
+// dropped. A stop always lets the channel go, and stream titles are read as UTF-8. Calls that can fail return
+// their message; the player shows none itself. GUI thread.
 class TBassSimple : public QObject {
     Q_OBJECT
 public:
-    using Event = std::function<void(TBassSimple* sender)>;
-
     explicit TBassSimple(AudioLibrary& library, QObject* parent = nullptr);
     ~TBassSimple() override;
-
-    bool RadioTitleUnicode = true;
-    bool FreeOnStop = true;
-    Event OnEndPlay, OnStop, OnPlay, OnFree, OnReady, OnChangePosition, OnTitleChange, OnServerPlay, OnServerStop;
 
     PlayerStatus Status() const;
     bool Loaded() const { return m_loaded; }
@@ -81,7 +75,6 @@ public:
     double SecondsPosition() const;
     void setSecondsPosition(double seconds);
     double SecondsLength() const;
-    qint64 SecondsToBytes(double seconds) const;
     QString TimePosition() const;
     QString TimeLength() const;
     QString filename() const { return m_fileName; }
@@ -94,14 +87,20 @@ public:
     QString ChannelsText() const;
     void ChannelLevel(bool volumeCalc);
 
-    // Lets the channel go, keeping where it was and whether it played, so ProcessContinue can make it again
-    // (after the channel format changes).
-    void ProcessPause();
-    AudioResult ProcessContinue();
-
     AudioLibrary& library() const { return m_library; }
 
 Q_SIGNALS:
+    // The track reached its end; the player has already stopped and let the channel go.
+    void OnEndPlay();
+    // Play started or resumed the channel.
+    void OnPlay();
+    // A channel was made and its tags read.
+    void OnReady();
+    void OnTitleChange();
+    // The channel plays now: the stream may carry it (after OnPlay).
+    void OnServerPlay();
+    // The channel pauses, ends or goes: the stream must leave it, and does so before it is freed.
+    void OnServerStop();
     // A web address turned out not to play after Play had returned: the channel is gone, `failure` says why.
     void channelFailed(const AudioResult& failure);
 
@@ -110,10 +109,6 @@ protected:
     void ReadTags();
 
 private:
-    void raise(const Event& event) {
-        if (event)
-            event(this);
-    }
     // A channel that could not be made, at once or (a web address) later.
     AudioResult channelFailure(engine::ErrorCode error) const;
     void metadataStep();
@@ -132,8 +127,6 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> m_memoryStream;
     QString m_fileName;
     engine::ChannelId m_stream = 0;
-    double m_processPosition = -1;
-    PlayerStatus m_processState = PlayerStatus::NoChannel;
     TBassLevel m_level;
     TAG_ID3 m_id3v1;
     QString m_title;

@@ -53,15 +53,6 @@ void TBassEqalizer::HzAdd(int hz) {
     m_bands.push_back({hz, 0});
 }
 
-void TBassEqalizer::HzRemove(int hz) {
-    const auto band = find(hz);
-    if (band == m_bands.end())
-        return;
-    if (m_player.Loaded())
-        m_player.Reset();
-    m_bands.erase(band);
-}
-
 int TBassEqalizer::ReadHz(int index) const {
     return index >= 0 && index < static_cast<int>(m_bands.size()) ? m_bands[static_cast<size_t>(index)].hz : -1;
 }
@@ -81,9 +72,9 @@ void TBassEqalizer::setHzLevel(int hz, int gain) {
 }
 
 void TBassEqalizer::setBalance(int value) {
-    Rbalance = std::clamp(value, -100, 100);
+    m_balance = std::clamp(value, -100, 100);
     if (m_player.Status() != PlayerStatus::NoChannel)
-        m_player.library().engine().setPan(m_player.Stream(), static_cast<float>(Rbalance) / 100.0f);
+        m_player.library().engine().setPan(m_player.Stream(), static_cast<float>(m_balance) / 100.0f);
 }
 
 void TBassEqalizer::Reset() {
@@ -97,35 +88,28 @@ void TBassEqalizer::sendBands() {
     std::vector<engine::PeakingBand> peaking;
     peaking.reserve(m_bands.size());
     for (const Band& band : m_bands)
-        peaking.push_back({static_cast<float>(band.hz), BandWidth, static_cast<float>(band.gain)});
+        peaking.push_back({static_cast<float>(band.hz), kBandWidth, static_cast<float>(band.gain)});
     m_player.library().engine().setEqBands(m_player.Stream(), peaking);
 }
 
 void TBassEqalizer::ApplyToChannel() {
     if (m_player.Status() == PlayerStatus::NoChannel || m_bands.empty())
         return;
-    fx = 1;
     sendBands();
-    setBalance(Rbalance);
+    setBalance(m_balance);
 }
 
 TBassSimpleFX::TBassSimpleFX(AudioLibrary& library, QObject* parent)
-    : TBassSimple(library, parent), Eqalizer(std::make_unique<TBassEqalizer>(*this)) {
-    library.StreamFlags = AudioLibrary::kFloatFlag;
+    : TBassSimple(library, parent), m_eqalizer(std::make_unique<TBassEqalizer>(*this)) {
+    library.setStreamFlags(AudioLibrary::kFloatFlag);
 }
 
 bool TBassSimpleFX::FloatDSP() const {
-    return library().StreamFlags == AudioLibrary::kFloatFlag;
-}
-
-AudioResult TBassSimpleFX::setFloatDSP(bool on) {
-    ProcessPause();
-    library().StreamFlags = on ? AudioLibrary::kFloatFlag : 0;
-    return ProcessContinue();
+    return library().StreamFlags() == AudioLibrary::kFloatFlag;
 }
 
 AudioResult TBassSimpleFX::LoadChannel() {
     AudioResult loaded = TBassSimple::LoadChannel();
-    Eqalizer->ApplyToChannel();
+    m_eqalizer->ApplyToChannel();
     return loaded;
 }

@@ -22,19 +22,14 @@ public:
         int gain = 0;  // dB
     };
 
-    int Rbalance = 0;
-    quint32 fx = 0;  // 1 while the current channel carries the effect
-    float BandWidth = 0.7f;
-
     const std::vector<Band>& bands() const { return m_bands; }
 
     void AutoLoad();
     void HzAdd(int hz);
-    void HzRemove(int hz);
     int ReadHz(int index) const;
     int HzLevel(int hz);
     void setHzLevel(int hz, int gain);
-    int Balance() const { return Rbalance; }
+    int Balance() const { return m_balance; }
     void setBalance(int value);
     void Reset();
     void ApplyToChannel();
@@ -44,8 +39,11 @@ private:
     std::vector<Band>::iterator find(int hz);
     void sendBands();
 
+    static constexpr float kBandWidth = 0.7f;  // octaves
+
     TBassSimpleFX& m_player;
     std::vector<Band> m_bands;
+    int m_balance = 0;
 };
 
 // The station's player: a channel with the equalizer.
@@ -54,15 +52,16 @@ class TBassSimpleFX : public TBassSimple {
 public:
     explicit TBassSimpleFX(AudioLibrary& library, QObject* parent = nullptr);
 
-    std::unique_ptr<TBassEqalizer> Eqalizer;
+    TBassEqalizer& Eqalizer() { return *m_eqalizer; }
 
     // Floating-point channels: the engine always works in floating point, so this only records the choice.
     bool FloatDSP() const;
-    // Makes the channel again in the chosen format, where it was.
-    AudioResult setFloatDSP(bool on);
 
 protected:
     AudioResult LoadChannel() override;
+
+private:
+    std::unique_ptr<TBassEqalizer> m_eqalizer;
 };
 
 extern const std::array<int, 10> DefaultEqBands;

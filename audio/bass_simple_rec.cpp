@@ -49,7 +49,7 @@ AudioResult TBassSimpleRec::StartRecordByDevice(const QString& filename, int typ
                        u"Не найдено ни одного устройства записи звука"_s);
     if (AudioResult started = StartEncoder(filename, typeenc); !started.ok() || !m_encoder)
         return started;
-    const int index = static_cast<int>(std::max(Device, 0) % m_devices.size());
+    const int index = static_cast<int>(std::max(m_device, 0) % m_devices.size());
     m_frames = 0;
     engine::EncoderProcess* encoder = m_encoder.get();
     m_capture = engine::CaptureDevice::open(index, [this, encoder](const int16_t* frames, int count) {

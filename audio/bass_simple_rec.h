@@ -30,7 +30,8 @@ public:
 
     // The capture device to record from, an index into RecordDevices; counting on past the last starts again
     // at the first.
-    int Device = -1;
+    int Device() const { return m_device; }
+    void setDevice(int device) { m_device = device; }
     // The names of the capture devices, in device order, as found by the last start.
     const QStringList& RecordDevices() const { return m_devices; }
     bool Recording() const { return m_recording; }
@@ -52,5 +53,6 @@ private:
     engine::Engine* m_tapped = nullptr;  // the engine whose recorder feed is ours
     std::atomic<qint64> m_frames{0};
     QStringList m_devices;
+    int m_device = -1;
     bool m_recording = false;
 };

@@ -136,7 +136,7 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, QObject* parent)
     m_sinceEvents.start();
     m_silent->setVolume(0);
     // The encoder reads 16-bit samples: channels are made that way from here on.
-    m_library.StreamFlags = 0;
+    m_library.setStreamFlags(0);
     m_eventsTimer.setSingleShot(true);
     connect(&m_eventsTimer, &QTimer::timeout, this, &TBassSimpleServer::applyEvents);
     m_startCheck.setSingleShot(true);
@@ -153,12 +153,6 @@ TBassSimpleServer::TBassSimpleServer(AudioLibrary& library, QObject* parent)
 }
 
 TBassSimpleServer::~TBassSimpleServer() {
-    OnUpdate = nullptr;
-    // The player may outlive the server: its events must not reach it any more.
-    if (m_player) {
-        m_player->OnServerPlay = nullptr;
-        m_player->OnServerStop = nullptr;
-    }
     Stop();
 }
 
@@ -243,12 +237,7 @@ void TBassSimpleServer::applyEvents() {
     if (!changes.isEmpty())
         Q_EMIT listenersChanged(changes, static_cast<int>(most));
     if (update)
-        raiseUpdate();
-}
-
-void TBassSimpleServer::raiseUpdate() {
-    if (OnUpdate)
-        OnUpdate(this);
+        Q_EMIT OnUpdate();
 }
 
 QString TBassSimpleServer::encoderFailureText() const {
@@ -264,18 +253,11 @@ AudioResult TBassSimpleServer::fail(const QString& text) {
 AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* player) {
     Stop();
     m_settings = settings;
-    if (player) {
-        if (m_player) {
-            m_player->OnServerPlay = nullptr;
-            m_player->OnServerStop = nullptr;
-        }
+    if (player)
         m_player = player;
-        player->OnServerPlay = [this](TBassSimple* p) { AttachPlayer(p); };
-        player->OnServerStop = [this](TBassSimple* p) { AttachSilence(p); };
-    }
     if (!m_player)
         return {};
-    if (m_library.StreamFlags != 0)
+    if (m_library.StreamFlags() != 0)
         return fail(u"Радиопоток не работает с 32-битными каналами\r\nВыключите обработку звука с плавающей точкой"_s);
     if (AudioResult silence = m_silent->LoadStream(); !silence.ok())
         return fail(silence.text());
@@ -395,7 +377,7 @@ void TBassSimpleServer::Stop() {
     IPClients.clear();
     if (wasStarted)
         Q_EMIT activeChanged(false);
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 bool TBassSimpleServer::Active() const {
@@ -407,7 +389,7 @@ void TBassSimpleServer::Kick(const QString& clientIp) {
         return;
     m_server->kick(clientIp.toStdString());
     IPClients.removeOne(clientIp);
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 void TBassSimpleServer::KickAll() {
@@ -415,7 +397,7 @@ void TBassSimpleServer::KickAll() {
         return;
     m_server->kick(std::string());
     IPClients.clear();
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 void TBassSimpleServer::setStreamTitle(const QString& title) {
@@ -431,6 +413,7 @@ bool TBassSimpleServer::applyOnAir(const Settings& settings) {
     const bool encoderChanged = settings.BitRateLame != m_settings.BitRateLame;
     m_settings.StationName = settings.StationName;
     m_settings.BitRateLame = settings.BitRateLame;
+    m_settings.relay = settings.relay;
     if (encoderChanged && m_encoder) {
         // The old encoder writes out its last frame before the new one begins, so the stream stays whole.
         m_library.engine().setEncoderFeed(nullptr);
@@ -445,7 +428,7 @@ bool TBassSimpleServer::applyOnAir(const Settings& settings) {
 }
 
 void TBassSimpleServer::applyRelaySettings() {
-    auto wanted = relaySettings ? relaySettings() : std::nullopt;
+    auto wanted = m_settings.relay;
     if (wanted && wanted->host.empty())
         wanted.reset();
     if (wanted && m_relaySettings)
@@ -458,7 +441,7 @@ void TBassSimpleServer::applyRelaySettings() {
 }
 
 void TBassSimpleServer::startRelay(int bitrateKbps) {
-    auto settings = relaySettings ? relaySettings() : std::nullopt;
+    auto settings = m_settings.relay;
     if (!settings || settings->host.empty())
         return;
     settings->bitrateKbps = bitrateKbps;
@@ -487,7 +470,7 @@ void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
         m_library.engine().setEncoderSource(player->Stream());
         m_silent->Stop();
     }
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }
 
 void TBassSimpleServer::AttachSilence(TBassSimple*) {
@@ -496,5 +479,5 @@ void TBassSimpleServer::AttachSilence(TBassSimple*) {
     // The tone only keeps the stream alive between tracks: one that will not play is no reason to stop it.
     (void)m_silent->Play();
     m_library.engine().setEncoderSource(m_silent->stream());
-    raiseUpdate();
+    Q_EMIT OnUpdate();
 }

@@ -8,7 +8,6 @@
 
 #include <QList>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,12 +72,11 @@ private:
 // track plays and to the quiet channel otherwise, so listeners stay connected. Listener comings and goings and
 // the encoder's death reach the GUI thread in order; IPClients is only touched there. Comings and goings are
 // gathered and applied a few times a second (listenersChanged, then one OnUpdate), so thousands of listeners
-// arriving at once cost the GUI thread a little per listener, not a whole refresh each. GUI thread.
+// arriving at once cost the GUI thread a little per listener, not a whole refresh each. Which channel the encoder
+// hears is its owner's choice (AttachPlayer, AttachSilence). GUI thread.
 class TBassSimpleServer : public QObject {
     Q_OBJECT
 public:
-    using Event = std::function<void(TBassSimpleServer* sender)>;
-
     // One listener who came or went.
     struct ListenerChange {
         bool arrived = false;
@@ -97,17 +95,16 @@ public:
         int BufferSize = 32000;
         // Names the stream to listeners ("icy-name"), in "/status.json" and in the listen links.
         QString StationName = QStringLiteral("Marvolin");
+        // The Icecast mount the stream also goes to while the station is on air; none when unset or without host.
+        std::optional<engine::IcecastRelay::Settings> relay;
     };
 
     explicit TBassSimpleServer(AudioLibrary& library, QObject* parent = nullptr);
     ~TBassSimpleServer() override;
 
-    // The listeners, "address:port" each, in order of arrival.
-    QStringList IPClients;
-    Event OnUpdate;
-    // The Icecast mount the stream also goes to while the station is on air, asked at each start; none when
-    // empty or unset.
-    std::function<std::optional<engine::IcecastRelay::Settings>()> relaySettings;
+    // The listeners, "address:port" each, in order of arrival. Public as the described field the listener
+    // monitor and the tests read; only the server writes it.
+    QStringList IPClients;  // NOLINT(misc-non-private-member-variables-in-classes)
 
     // Starts the encoder on the player's sound and the listener server; a failure stops both and says why. An
     // encoder that ends at once (it cannot take its command line) is found a moment later: startFailed.
@@ -142,6 +139,8 @@ public:
     void AttachSilence(TBassSimple* player);
 
 Q_SIGNALS:
+    // The listener list or the encoder's source changed, or the stream started or stopped.
+    void OnUpdate();
     // Listeners who came and went since the last time, in order, as IPClients now shows them; `mostAtOnce` is
     // the most listeners there were at any moment between. OnUpdate follows.
     void listenersChanged(const QList<TBassSimpleServer::ListenerChange>& changes, int mostAtOnce);
@@ -165,7 +164,6 @@ private:
     static constexpr int kLastRestartDelayMs = 30000;
     static constexpr qint64 kStableRunMs = 60000;  // a run this long starts the pauses afresh
 
-    void raiseUpdate();
     AudioResult fail(const QString& text);
     QString encoderFailureText() const;
     bool startEncoder();

@@ -19,8 +19,9 @@ void LibrarySearch::quickSearch(const QString& text) {
     if (!m_table.isOpen())
         return;
     if (!text.isEmpty()) {
-        m_filterText = (m_presetText.isEmpty() ? QString() : m_presetText + u" AND "_s) + searchPieceText(column, text);
-        m_table.applyFilter(FilterCondition::allOf({m_preset, searchCondition(column, text)}), true);
+        m_filterText =
+            (m_presetText.isEmpty() ? QString() : m_presetText + u" AND "_s) + searchPieceText(m_column, text);
+        m_table.applyFilter(FilterCondition::allOf({m_preset, searchCondition(m_column, text)}), true);
     } else {
         m_filterText = m_presetText;
         m_table.applyFilter(m_preset, m_table.filtered());

@@ -17,7 +17,8 @@ public:
 
     // The columns the quick search can look in, in the order of its menu, and the one it looks in.
     static constexpr LibraryField kColumns[] = {LibraryField::Artist, LibraryField::Title, LibraryField::Album};
-    LibraryField column = LibraryField::Title;
+    LibraryField column() const { return m_column; }
+    void setColumn(LibraryField column) { m_column = column; }
 
     // The chosen preset's expression; empty for none.
     const QString& PresetFilter() const { return m_presetText; }
@@ -49,6 +50,7 @@ private:
     bool usePreset(const QString& expression, const std::optional<FilterCondition>& condition);
 
     LibraryTable& m_table;
+    LibraryField m_column = LibraryField::Title;
     QString m_presetText;
     FilterCondition m_preset;
     QString m_filterText;

@@ -100,7 +100,7 @@ void ListenerMonitor::serverUpdate() {
             logDeparture(client);
     }
     m_vars.PeakListeners = std::max(m_vars.PeakListeners, static_cast<int>(m_listeners.size()));
-    m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + virtualCount);
+    m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + m_virtualCount);
     // A listener coming or going changes nothing of a pause.
     const bool paused = m_server.player() && m_server.player()->Status() == PlayerStatus::Paused;
     Q_EMIT statusPicture(!m_server.Active() ? StationPicture::Stopped
@@ -132,5 +132,5 @@ void ListenerMonitor::kickAll() {
 }
 
 void ListenerMonitor::reportNow() {
-    m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + virtualCount);
+    m_site.SendListenerCount(static_cast<int>(m_listeners.size()) + m_virtualCount);
 }

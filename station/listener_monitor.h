@@ -33,7 +33,8 @@ public:
     // The address listeners tune in to, "http://address:port/"; empty while the stream is off.
     QString streamAddress() const;
     // The number added to every report ("Накрутка:").
-    int virtualCount = 1;
+    int virtualCount() const { return m_virtualCount; }
+    void setVirtualCount(int count) { m_virtualCount = count; }
 
     void kick(const QString& client);
     void kickAll();
@@ -57,5 +58,6 @@ private:
     SiteReporter& m_site;
     RepeatedEvents m_events;  // comings and goings, repeats from one address merged
     QStringList m_listeners;
+    int m_virtualCount = 1;
     QString m_urlSource;  // the address and port StationURL was built for; empty while the stream is off
 };

@@ -311,10 +311,10 @@ void PlaylistCommands::loadForeign(const QString& path) {
     bool added = false;
     for (const PlaylistEntry& listed : content->entries) {
         auto id = m_library.LookupTrackID(listed.file);
-        if (!id && addToLibrary) {
-            addToLibrary(listed.file);
-            added = true;
+        if (!id) {
+            Q_EMIT addToLibrary(listed.file);
             id = m_library.LookupTrackID(listed.file);
+            added = added || id.has_value();
         }
         const auto record = id ? m_library.record(*id) : std::nullopt;
         entries.push_back(record ? entryFromRecord(*record) : listed);

@@ -70,13 +70,12 @@ public:
     void saveWithDialog();
     void loadWithDialog();
 
-    // Adds a file to the library, as the library's own commands do; the application wires it in.
-    std::function<void(const QString& path)> addToLibrary;
-
     // Seeds the shuffle, for tests.
     void seedShuffle(unsigned seed) { m_random.seed(seed); }
 
 Q_SIGNALS:
+    // A listed file the library lacks should be added to it, as the library's own commands do, before this returns.
+    void addToLibrary(const QString& path);
     // The now-playing panel should show the list anew.
     void ShowNowPlaying();
     // The entry on air was selected and should be brought into view, with the focus on the list.

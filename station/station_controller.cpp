@@ -15,6 +15,7 @@
 #include "services/text_files.h"
 #include "station/listener_monitor.h"
 #include "station/on_air_list.h"
+#include "station/relay_settings.h"
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
 
@@ -23,13 +24,19 @@ using namespace Qt::StringLiterals;
 StationController::StationController(const Parts& parts, const QString& appPath, QObject* parent)
     : QObject(parent), m_parts(parts), m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)) {
     // A track that played to its end proves the list plays, a web address included.
-    m_parts.player.OnEndPlay = [this](TBassSimple*) {
+    connect(&m_parts.player, &TBassSimple::OnEndPlay, this, [this] {
         m_failuresInRow = 0;
         if (m_stopAfterTrack)
             stopAir();
         else
             NextTrack(true);
-    };
+    });
+    // The encoder hears the track while it plays and the quiet tone otherwise, so listeners stay connected; it
+    // leaves the player's channel before that channel is freed.
+    connect(&m_parts.player, &TBassSimple::OnServerPlay, this,
+            [this] { m_parts.server.AttachPlayer(&m_parts.player); });
+    connect(&m_parts.player, &TBassSimple::OnServerStop, this,
+            [this] { m_parts.server.AttachSilence(&m_parts.player); });
     connect(&m_parts.player, &TBassSimple::channelFailed, this, &StationController::streamFailed);
     connect(&m_parts.server, &TBassSimpleServer::encoderDied, this, [this](int retrySeconds) {
         const QString text = u"Кодировщик остановился, радиопоток прерван. Повторный запуск через "_s +
@@ -120,6 +127,7 @@ TBassSimpleServer::Settings StationController::serverSettings() const {
     settings.MaxUserCount = m_parts.options.integer(Opt::eMaxUsers);
     const QString name = m_parts.options.text(Opt::eRelayName).trimmed();
     settings.StationName = name.isEmpty() ? TBassSimpleServer::Settings{}.StationName : name;
+    settings.relay = relaySettingsOf(m_parts.options);
     return settings;
 }
 
@@ -260,7 +268,6 @@ void StationController::streamFailed(const AudioResult& failure) {
 
 AudioResult StationController::playEntry(int index) {
     const PlaylistEntry entry = m_parts.list.at(index);
-    m_parts.vars.CurrentTrackFile = entry.file;
     m_parts.list.setCurrentIndex(index);
     AudioResult played = m_parts.player.Play(entry.file);
     const PlayerStatus status = m_parts.player.Status();

@@ -25,8 +25,8 @@ TBassSimpleVis::TBassSimpleVis(PlayerTap& player, VisScreen& screen, int milisec
       bassObj(player) {
     BackBmp.fill(Qt::black);
     VisBuff.fill(Qt::black);
-    m_timer.setInterval(milisecond);
-    connect(&m_timer, &QTimer::timeout, this, &TBassSimpleVis::tick);
+    timer().setInterval(milisecond);
+    connect(&timer(), &QTimer::timeout, this, &TBassSimpleVis::tick);
 }
 
 void TBassSimpleVis::setWidth(int width) {
@@ -65,11 +65,11 @@ void TBassSimpleVis::Clear() {
 }
 
 void TBassSimpleVis::StartDraw() {
-    m_timer.start();
+    timer().start();
 }
 
 void TBassSimpleVis::StopDraw() {
-    m_timer.stop();
+    timer().stop();
     Clear();
 }
 
@@ -90,8 +90,8 @@ void TBassSimpleVis::tick() {
 
 TBassSimpleVisLite::TBassSimpleVisLite(PlayerTap& player, VisScreen& screen, int milisecond, QObject* parent)
     : QObject(parent), paintBox(&screen), bassObj(player) {
-    m_timer.setInterval(milisecond);
-    connect(&m_timer, &QTimer::timeout, this, &TBassSimpleVisLite::tick);
+    timer().setInterval(milisecond);
+    connect(&timer(), &QTimer::timeout, this, &TBassSimpleVisLite::tick);
 }
 
 void TBassSimpleVisLite::tick() {

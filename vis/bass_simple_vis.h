@@ -28,6 +28,9 @@ public:
     bool drawing() const { return m_timer.isActive(); }
 
 protected:
+    QTimer& timer() { return m_timer; }
+
+private:
     QTimer m_timer;
 };
 
@@ -87,7 +90,7 @@ public:
     PlayerTap& bassObj;
 
     virtual void DrawFrame() {}
-    void StartDraw() override { m_timer.start(); }
-    void StopDraw() override { m_timer.stop(); }
+    void StartDraw() override { timer().start(); }
+    void StopDraw() override { timer().stop(); }
     void tick();
 };

@@ -44,7 +44,7 @@ TBassSFX_VIS::TBassSFX_VIS(PlayerTap& player, VisScreen& screen, int milisecond,
 TBassSFX_VIS::~TBassSFX_VIS() = default;
 
 VisScreen& TBassSFX_VIS::surface() {
-    return Rf ? FullScreenPanel : *paintBox;
+    return m_fullscreen ? m_fullScreenPanel : *paintBox;
 }
 
 bool TBassSFX_VIS::allowed(const QString& path) const {
@@ -68,7 +68,7 @@ QString TBassSFX_VIS::setStartPlugin(const QString& path) {
 }
 
 QString TBassSFX_VIS::load(const QString& path, bool atStart) {
-    Rp.clear();
+    m_pluginPath.clear();
     m_loaded.reset();
     if (atStart && LoadingMark::leftBehind(path))
         return notLoaded(path,
@@ -94,42 +94,42 @@ QString TBassSFX_VIS::load(const QString& path, bool atStart) {
         return notLoaded(path, u"модуль не смог начать работу на поверхности "_s + QString::number(size.width()) +
                                    u'×' + QString::number(size.height()));
     m_loaded = std::make_unique<Loaded>(std::move(library), instance);
-    Rp = path;
-    if (Started)
+    m_pluginPath = path;
+    if (m_started)
         StartDraw();
     return {};
 }
 
 void TBassSFX_VIS::setFullscreen(bool on) {
-    if (on == Rf)
+    if (on == m_fullscreen)
         return;
-    const bool wasStarted = Started;
+    const bool wasStarted = m_started;
     StopDraw();
-    Rf = on;
+    m_fullscreen = on;
     Q_EMIT fullscreenChanged(on);
-    Started = wasStarted;
-    if (!Rp.isEmpty())
-        setPlugin(QString(Rp));
+    m_started = wasStarted;
+    if (!m_pluginPath.isEmpty())
+        setPlugin(QString(m_pluginPath));
 }
 
 void TBassSFX_VIS::StartDraw() {
     TBassSimpleVisLite::StartDraw();
-    Started = false;
+    m_started = false;
     if (m_loaded) {
         m_loaded->api->start(m_loaded->instance);
-        Started = true;
+        m_started = true;
     }
 }
 
 void TBassSFX_VIS::StopDraw() {
     TBassSimpleVisLite::StopDraw();
-    if (m_loaded && Started)
+    if (m_loaded && m_started)
         m_loaded->api->stop(m_loaded->instance);
-    Started = false;
+    m_started = false;
 }
 
 void TBassSFX_VIS::DrawFrame() {
-    if (!Started || !m_loaded)
+    if (!m_started || !m_loaded)
         return;
     VisScreen& target = surface();
     QImage& canvas = target.canvas();

@@ -17,15 +17,15 @@ public:
                  QObject* parent = nullptr);
     ~TBassSFX_VIS() override;
 
-    bool Rf = false;       // full screen
-    QString Rp;            // the loaded plug-in's path, empty when none
-    bool Started = false;  // the plug-in renders
-    VisScreen FullScreenPanel{{640, 480}};
-
-    bool fullscreen() const { return Rf; }
+    // The surface the plug-in draws on in full screen.
+    VisScreen& FullScreenPanel() { return m_fullScreenPanel; }
+    bool fullscreen() const { return m_fullscreen; }
     // Moves the plug-in between the panel and full screen, running if it ran.
     void setFullscreen(bool on);
-    QString plugin() const { return Rp; }
+    // The loaded plug-in's path, empty when none.
+    QString plugin() const { return m_pluginPath; }
+    // Whether the plug-in renders.
+    bool Started() const { return m_started; }
     // Loads a plug-in in place of the one loaded; it starts at once if the host runs. A file that is not a
     // plug-in of ours (missing, out of the plug-in folders, not a library, no entry, another version) leaves the
     // host with none and `failed` tells the operator which file and why.
@@ -54,6 +54,10 @@ private:
 
     QStringList m_folders;
     std::unique_ptr<Loaded> m_loaded;
+    bool m_fullscreen = false;
+    QString m_pluginPath;
+    bool m_started = false;
+    VisScreen m_fullScreenPanel{{640, 480}};
 };
 
 // The plug-in files of a folder, by name: "*.so".

@@ -60,7 +60,7 @@ QWidget* VolumePanel::buildEqualizer() {
     auto* layout = new QVBoxLayout(eq);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_player.Eqalizer->AutoLoad();
+    m_player.Eqalizer().AutoLoad();
     auto* presets = named(u"cbEqNames"_s, new QComboBox);
     for (const char* name : EqPresetNames)
         presets->addItem(QString::fromLatin1(name));
@@ -76,8 +76,8 @@ QWidget* VolumePanel::buildEqualizer() {
         // As on the designed window, the top of a bar is its lowest position; up raises the band.
         bar->setInvertedAppearance(true);
         bar->setMinimumHeight(70);
-        bar->setProperty("tag", m_player.Eqalizer->ReadHz(i));
-        bar->setToolTip(QString::number(m_player.Eqalizer->ReadHz(i)) + u" Гц"_s);
+        bar->setProperty("tag", m_player.Eqalizer().ReadHz(i));
+        bar->setToolTip(QString::number(m_player.Eqalizer().ReadHz(i)) + u" Гц"_s);
         connect(bar, &QSlider::valueChanged, this, [this, bar] { tbEQChange(bar); });
         m_bands[static_cast<size_t>(i)] = bar;
         bands->addWidget(bar);
@@ -92,7 +92,7 @@ QWidget* VolumePanel::buildEqualizer() {
     auto* balance = named(u"tbBalance"_s, new QSlider(Qt::Horizontal));
     balance->setRange(-10, 10);
     connect(balance, &QSlider::valueChanged, this,
-            [this](int position) { m_player.Eqalizer->setBalance(position * 10); });
+            [this](int position) { m_player.Eqalizer().setBalance(position * 10); });
     layout->addWidget(balance);
     return eq;
 }
@@ -137,7 +137,7 @@ void VolumePanel::imgVolumeClick() {
 }
 
 void VolumePanel::tbEQChange(QSlider* bar) {
-    m_player.Eqalizer->setHzLevel(bar->property("tag").toInt(), -bar->value());
+    m_player.Eqalizer().setHzLevel(bar->property("tag").toInt(), -bar->value());
 }
 
 void VolumePanel::cbEqNamesChange(int preset) {

@@ -140,7 +140,7 @@ LibraryPanel::LibraryPanel(LibraryTable& table, ImportJob& import, LibrarySearch
         });
     }
     for (int i = 0; i < static_cast<int>(std::size(LibrarySearch::kColumns)); ++i)
-        if (LibrarySearch::kColumns[i] == m_search.column)
+        if (LibrarySearch::kColumns[i] == m_search.column())
             setSearchColumn(i);
     columns->setMenu(columnMenu);
     columns->setPopupMode(QToolButton::InstantPopup);
@@ -262,7 +262,7 @@ void LibraryPanel::setSearchColumn(int item) {
     QAction* chosen = m_searchColumnItems[static_cast<size_t>(item)];
     chosen->setChecked(true);
     m_searchColumnButton->setText(chosen->text());
-    m_search.column = LibrarySearch::kColumns[item];
+    m_search.setColumn(LibrarySearch::kColumns[item]);
 }
 
 void LibraryPanel::setStatusText(const QString& text) {

@@ -44,9 +44,9 @@ ClientsForm::ClientsForm(ListenerMonitor& monitor, StationVars& vars, Prompt& pr
     // The extra count is set here but, as designed, not shown; the window owns it all the same.
     auto* extra = named(u"eVirtualCount"_s, new QSpinBox(this));
     extra->setRange(0, 1000000);
-    extra->setValue(m_monitor.virtualCount);
+    extra->setValue(m_monitor.virtualCount());
     extra->hide();
-    connect(extra, &QSpinBox::valueChanged, this, [this](int v) { m_monitor.virtualCount = v; });
+    connect(extra, &QSpinBox::valueChanged, this, [this](int v) { m_monitor.setVirtualCount(v); });
 
     m_streamAddress = named(u"eStreamURL"_s, new QLineEdit);
     m_streamAddress->setReadOnly(true);

@@ -40,7 +40,7 @@ TEST(ClientsFormTest, ShowsTheStreamAddressListenersUseWhileOnAir) {
     SiteReporter site{options};
     StationVars vars;
     ListenerMonitor monitor{server, vars, log, site};
-    server.OnUpdate = [&monitor](TBassSimpleServer*) { monitor.serverUpdate(); };
+    QObject::connect(&server, &TBassSimpleServer::OnUpdate, &monitor, &ListenerMonitor::serverUpdate);
     ClientsForm form{monitor, vars, prompt, options};
     auto* limit = form.findChild<QSpinBox*>(u"eMaxUsers"_s);
     ASSERT_TRUE(limit);
@@ -75,7 +75,6 @@ TEST(ClientsFormTest, ShowsTheStreamAddressListenersUseWhileOnAir) {
     server.Stop();
     EXPECT_TRUE(address->text().isEmpty());
     EXPECT_FALSE(address->placeholderText().isEmpty()) << "says the radio is not on";
-    server.OnUpdate = nullptr;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(VolumePanelTest, BandsPresetsAndBalanceReachTheEqualizer) {
         EXPECT_EQ(slider(u"tbEQ"_s + QString::number(i + 1))->property("tag").toInt(), centres[i]);
 
     slider(u"tbEQ6"_s)->setValue(-15);  // pushed to the top
-    EXPECT_EQ(player.Eqalizer->HzLevel(1000), 15);
+    EXPECT_EQ(player.Eqalizer().HzLevel(1000), 15);
 
     auto* presets = panel.findChild<QComboBox*>(u"cbEqNames"_s);
     ASSERT_EQ(presets->count(), 18);
@@ -59,10 +59,10 @@ TEST_F(VolumePanelTest, BandsPresetsAndBalanceReachTheEqualizer) {
     presets->setCurrentIndex(presets->findText(u"Techno"_s));
     const int techno[] = {-6, 1, 4, -1, -1, -2, 0, 0, 5, 5};
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(player.Eqalizer->HzLevel(centres[i]), techno[i]) << centres[i];
+        EXPECT_EQ(player.Eqalizer().HzLevel(centres[i]), techno[i]) << centres[i];
 
     slider(u"tbBalance"_s)->setValue(-10);
-    EXPECT_EQ(player.Eqalizer->Balance(), -100);
+    EXPECT_EQ(player.Eqalizer().Balance(), -100);
 }
 
 }  // namespace

@@ -33,12 +33,12 @@ protected:
         EXPECT_TRUE(player.OpenFile(file).ok());
         EXPECT_TRUE(player.Loaded());
         int ends = 0;
-        player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
+        const auto ending = QObject::connect(&player, &TBassSimple::OnEndPlay, [&ends] { ++ends; });
         output->capture(true);
         EXPECT_TRUE(player.Play(QString()).ok());
         EXPECT_TRUE(waitFor([&] { return ends > 0; }));
         output->capture(false);
-        player.OnEndPlay = nullptr;
+        QObject::disconnect(ending);
         std::vector<float> heard = output->frames();
         const auto sound = [](float v) { return v != 0.0f; };
         const auto first = std::find_if(heard.begin(), heard.end(), sound);
@@ -97,19 +97,19 @@ TEST(PlayTime, StreamTitlesFromMetadata) {
 TEST_F(PlayerTest, APlayedFileEndsOnceWithNoChannelLeft) {
     const QString file = tone(u"a.mp3"_s);
     std::optional<PlayerStatus> statusAtEnd;
-    player.OnPlay = [&](TBassSimple*) { events << u"play"_s; };
-    player.OnServerPlay = [&](TBassSimple*) { events << u"serverPlay"_s; };
-    player.OnServerStop = [&](TBassSimple*) { events << u"serverStop"_s; };
-    player.OnEndPlay = [this, &statusAtEnd](TBassSimple* p) {
+    QObject::connect(&player, &TBassSimple::OnPlay, [&] { events << u"play"_s; });
+    QObject::connect(&player, &TBassSimple::OnServerPlay, [&] { events << u"serverPlay"_s; });
+    QObject::connect(&player, &TBassSimple::OnServerStop, [&] { events << u"serverStop"_s; });
+    const auto ending = QObject::connect(&player, &TBassSimple::OnEndPlay, [this, &statusAtEnd] {
         events << u"end"_s;
-        statusAtEnd = p->Status();
-    };
+        statusAtEnd = player.Status();
+    });
     ASSERT_TRUE(player.Play(file).ok());
     EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     ASSERT_TRUE(waitFor([&] { return events.contains(u"end"_s); }));
     EXPECT_EQ(statusAtEnd, PlayerStatus::NoChannel);
     QTest::qWait(100);
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(ending);
     // Loading lets go of any earlier channel (serverStop); the end moves the server off before OnEndPlay.
     EXPECT_EQ(events,
               (QStringList{u"serverStop"_s, u"play"_s, u"serverPlay"_s, u"serverStop"_s, u"serverStop"_s, u"end"_s}));
@@ -195,33 +195,33 @@ TEST_F(PlayerTest, SourcesThatCannotPlaySayWhyAndShowNothing) {
 }
 
 TEST_F(PlayerTest, EqualizerRaisesItsBandAndBalanceMutesASide) {
-    player.Eqalizer->AutoLoad();
+    player.Eqalizer().AutoLoad();
     const QString kilo = tone(u"1k.mp3"_s, {.seconds = 2, .frequency = 1000, .amplitude = 0.1});
     const QString low = tone(u"125.mp3"_s, {.seconds = 2, .frequency = 125, .amplitude = 0.1});
     const double flatKilo = rms(playThrough(kilo), 0);
     const double flatLow = rms(playThrough(low), 0);
 
-    player.Eqalizer->setHzLevel(1000, 12);
-    EXPECT_EQ(player.Eqalizer->HzLevel(1000), 12);
-    EXPECT_EQ(player.Eqalizer->HzLevel(1001), 0);
-    EXPECT_EQ(player.Eqalizer->ReadHz(10), -1);
+    player.Eqalizer().setHzLevel(1000, 12);
+    EXPECT_EQ(player.Eqalizer().HzLevel(1000), 12);
+    EXPECT_EQ(player.Eqalizer().HzLevel(1001), 0);
+    EXPECT_EQ(player.Eqalizer().ReadHz(10), -1);
     EXPECT_NEAR(20 * std::log10(rms(playThrough(kilo), 0) / flatKilo), 12, 1);
     EXPECT_NEAR(20 * std::log10(rms(playThrough(low), 0) / flatLow), 0, 1);
 
-    player.Eqalizer->setHzLevel(1000, 0);
-    player.Eqalizer->setBalance(-100);
+    player.Eqalizer().setHzLevel(1000, 0);
+    player.Eqalizer().setBalance(-100);
     const auto heard = playThrough(kilo);
     EXPECT_GT(rms(heard, 0), flatKilo * 0.5);
     EXPECT_LT(rms(heard, 1), 1e-6) << "the right side of the local output is silent";
 }
 
 TEST_F(PlayerTest, AddingABandResetsAPlayingTrack) {
-    player.Eqalizer->AutoLoad();
+    player.Eqalizer().AutoLoad();
     ASSERT_TRUE(player.Play(tone(u"a.mp3"_s)).ok());
     ASSERT_EQ(player.Status(), PlayerStatus::Playing);
-    player.Eqalizer->HzAdd(1000);
+    player.Eqalizer().HzAdd(1000);
     EXPECT_EQ(player.Status(), PlayerStatus::Playing) << "an existing band changes nothing";
-    player.Eqalizer->HzAdd(20000);
+    player.Eqalizer().HzAdd(20000);
     EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
     EXPECT_TRUE(player.filename().isEmpty());
 }
@@ -237,13 +237,13 @@ TEST_F(PlayerTest, MemoryStreamsPlayWithoutTags) {
     const QByteArray bytes = source.readAll();
     auto memory = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
     int ends = 0;
-    player.OnEndPlay = [&ends](TBassSimple*) { ++ends; };
+    const auto ending = QObject::connect(&player, &TBassSimple::OnEndPlay, [&ends] { ++ends; });
     ASSERT_TRUE(player.OpenFile(path(u"m.mp3"_s)).ok());
     ASSERT_TRUE(player.Play(memory).ok());
     EXPECT_EQ(player.Status(), PlayerStatus::Playing);
     EXPECT_TRUE(player.Memory());
     ASSERT_TRUE(waitFor([&] { return ends == 1; }));
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(ending);
     EXPECT_EQ(player.title(), u"m.mp3"_s) << "a memory stream keeps the title it found";
 }
 
@@ -272,14 +272,15 @@ TEST_F(PlayerTest, WebStreamsShowTheirStreamTitle) {
     const QString address = u"http://127.0.0.1:"_s + QString::fromLatin1(server.readLine()).trimmed() + u"/live"_s;
 
     QStringList titles;
-    player.OnTitleChange = [this, &titles](TBassSimple*) { titles << player.title(); };
+    const auto titling =
+        QObject::connect(&player, &TBassSimple::OnTitleChange, [this, &titles] { titles << player.title(); });
     ASSERT_TRUE(player.Play(address).ok());
     EXPECT_TRUE(player.Radio());
     ASSERT_TRUE(waitFor([&] { return titles.contains(u"Кино - Звезда"_s); })) << titles.join(u'|').toStdString();
     EXPECT_EQ(titles.first(), u"Loading ..."_s);
     // Until the first metadata block the title is the address; FFmpeg may have read one while opening.
     EXPECT_TRUE(titles[1] == address || titles[1] == u"Кино - Звезда"_s) << titles[1].toStdString();
-    player.OnTitleChange = nullptr;
+    QObject::disconnect(titling);
     player.Stop();
     EXPECT_EQ(player.Status(), PlayerStatus::NoChannel);
     server.waitForFinished(10000);

@@ -66,7 +66,7 @@ TEST_F(RecorderTest, RecordsTheCaptureDeviceIntoAnMp3OfItsLengthAndTone) {
         QFile::remove(file);
         TBassSimpleRec recorder{prompt};
         ASSERT_FALSE(recorder.RecordDevices().isEmpty());
-        recorder.Device = 0;
+        recorder.setDevice(0);
         if (c.bitrate)
             prompt.textAnswers.push_back(c.bitrate);
         const AudioResult started = recorder.StartRecordByDevice(file, c.type);

@@ -28,10 +28,12 @@ class ServerTest : public ::testing::Test {
 protected:
     ServerTest() {
         settings.Port = QString::number(freePort());
-        server.OnUpdate = [this](TBassSimpleServer*) { ++updates; };
+        QObject::connect(&server, &TBassSimpleServer::OnUpdate, &server, [this] { ++updates; });
+        // What the station does: the encoder follows the player.
+        QObject::connect(&player, &TBassSimple::OnServerPlay, &server, [this] { server.AttachPlayer(&player); });
+        QObject::connect(&player, &TBassSimple::OnServerStop, &server, [this] { server.AttachSilence(&player); });
     }
     ~ServerTest() override {
-        server.OnUpdate = nullptr;
         for (auto& p : clients)
             p->kill();
     }
@@ -292,13 +294,10 @@ TEST_F(ServerTest, ARelayThatCannotConnectIsLoggedAndRetriedWithoutHarmToListene
     QObject::connect(&server, &TBassSimpleServer::relayLog, &server,
                      [&lines](const QString& text, bool error) { lines.emplace_back(text, error); });
     const uint16_t nobody = freePort();
-    server.relaySettings = [nobody] {
-        engine::IcecastRelay::Settings relay;
-        relay.host = "127.0.0.1";
-        relay.port = nobody;
-        relay.password = "Very-Secret-7";
-        return std::optional(relay);
-    };
+    settings.relay.emplace();
+    settings.relay->host = "127.0.0.1";
+    settings.relay->port = nobody;
+    settings.relay->password = "Very-Secret-7";
     ASSERT_TRUE(player.Play(tone(u"1k.mp3"_s, 1000)).ok());
     ASSERT_TRUE(start().ok());
     ASSERT_TRUE(server.Active());
@@ -324,8 +323,7 @@ TEST_F(ServerTest, RelaySettingsChangedOnAirTakeEffectWithoutDroppingListeners) 
     std::vector<QString> lines;
     QObject::connect(&server, &TBassSimpleServer::relayLog, &server,
                      [&lines](const QString& text, bool) { lines.push_back(text); });
-    std::optional<engine::IcecastRelay::Settings> relay;
-    server.relaySettings = [&relay] { return relay; };
+    std::optional<engine::IcecastRelay::Settings>& relay = settings.relay;
     ASSERT_TRUE(player.Play(tone(u"1k.mp3"_s, 1000)).ok());
     ASSERT_TRUE(start().ok());
     client(u"curl"_s, {u"-s"_s, u"-N"_s, u"-o"_s, u"/dev/null"_s, u"--max-time"_s, u"20"_s, url()});

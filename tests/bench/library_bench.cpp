@@ -123,7 +123,7 @@ std::pair<double, double> searchLargeLibrary(const QString& database) {
     LibraryModel model(table);
     table.OpenLibrary();
     LibrarySearch search(table);
-    search.column = LibraryField::Artist;
+    search.setColumn(LibraryField::Artist);
     double ours = 1e9;
     double limit = 1e9;
     for (int round = 0; round < 5; ++round) {

@@ -103,11 +103,11 @@ TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally
                  {"осёнь", LibraryField::Title, 1},
                  {"ОСЁНЬ", LibraryField::Title, 1}};
     for (const auto& c : cases) {
-        search.column = c.column;
+        search.setColumn(c.column);
         search.quickSearch(QString::fromUtf8(c.typed));
         EXPECT_EQ(table.recordCount(), c.found) << c.typed;
     }
-    search.column = LibraryField::Title;
+    search.setColumn(LibraryField::Title);
     search.quickSearch(u"_off"_s);
     EXPECT_EQ(table.recordCount(), 1);
     EXPECT_EQ(search.filterText(), u"Title LIKE '%_off%'"_s);
@@ -119,7 +119,7 @@ TEST_F(SearchTest, TheQuickSearchIgnoresCaseInEveryAlphabetAndTakesTextLiterally
 TEST_F(SearchTest, APresetCombinesWithTheSearchAndStaysWhenTheBoxEmpties) {
     ASSERT_TRUE(search.choosePreset({u" _Year>=1988 AND _Year<1990"_s, std::nullopt}));
     EXPECT_EQ(status, u"Файлов подобрано: 2"_s);
-    search.column = LibraryField::Title;
+    search.setColumn(LibraryField::Title);
     search.quickSearch(u"звезда"_s);
     EXPECT_EQ(search.filterText(), u" _Year>=1988 AND _Year<1990 AND Title LIKE '%звезда%'"_s);
     EXPECT_EQ(table.recordCount(), 1);

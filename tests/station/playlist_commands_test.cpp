@@ -346,7 +346,8 @@ TEST_F(PlaylistCommandsTest, M3uM3u8AndPlsRoundTrips) {
 
 TEST_F(PlaylistCommandsTest, AForeignListAddsUnknownFilesAndReportsMissingOnesOnce) {
     LibraryImport import(table, [] { return TagTextCleaner{}; });
-    commands.addToLibrary = [&import](const QString& file) { import.AddFileToLibrary(file); };
+    QObject::connect(&commands, &PlaylistCommands::addToLibrary,
+                     [&import](const QString& file) { import.AddFileToLibrary(file); });
     makeMp3(path(u"Новая.mp3"_s));
     const qint64 known = track(u"Известная"_s, 200, u"Кино"_s);
     writeBytes(path(u"list.m3u"_s), QString(u"#EXTM3U\r\n#EXTINF:123,Чайф - Новая\r\nНовая.mp3\r\nнет1.mp3\r\n"_s

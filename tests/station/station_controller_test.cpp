@@ -59,11 +59,7 @@ protected:
         options.setInteger(Opt::cbMyIPAdress, 0);
         options.setFlag(Opt::chShowListenCountOnSite, false);
         options.setFlag(Opt::chUseIntegration, false);
-        server.OnUpdate = [this](TBassSimpleServer*) { listeners.serverUpdate(); };
-    }
-    ~StationParts() override {
-        player.OnEndPlay = nullptr;
-        server.OnUpdate = nullptr;
+        QObject::connect(&server, &TBassSimpleServer::OnUpdate, &listeners, &ListenerMonitor::serverUpdate);
     }
 
     engine::Engine engine{RealTime ? engine::makeRealClock() : engine::makeFastClock(), engine::makeNullSink()};
@@ -131,7 +127,7 @@ TEST_F(StationTest, TracksFollowInOrderAndWrapAround) {
     track(u"C"_s, 880);
     station.SwitchTrack(0);
     ASSERT_TRUE(waitFor([this] { return switches().size() >= 4; }));
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     player.Stop();
     EXPECT_EQ(switches().mid(0, 4), (QStringList{u"A"_s, u"B"_s, u"C"_s, u"A"_s}));
     EXPECT_EQ(rotations(u"B"_s), 1);
@@ -147,7 +143,7 @@ TEST_F(StationTest, RemovePreviousModeRecordsWhatLeftTheAir) {
     station.SwitchTrack(0);
     EXPECT_FALSE(QFile::exists(path(u"TranslationList.txt"_s))) << "nothing has left the air yet";
     ASSERT_TRUE(waitFor([this] { return switches().size() >= 2; }));
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     player.Stop();
     const QStringList history = readUtf8(path(u"TranslationList.txt"_s)).split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_EQ(history.size(), 1);
@@ -215,7 +211,7 @@ TEST_F(StationTest, TheSiteHearsOfTracksAndTheStop) {
     startSite();
     track(u"AC DC"_s, 440);
     list.setArtistAndTitle(0, u"AC DC"_s, u"Rock & Roll?"_s);
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     station.SwitchTrack(0);
     player.Stop();
     options.setFlag(Opt::chNotifyStopStation, false);
@@ -298,7 +294,7 @@ namespace {
 
 TEST_F(StationTest, ListenersAreCountedLoggedAndReported) {
     startSite();
-    listeners.virtualCount = 5;
+    listeners.setVirtualCount(5);
     // The monitor works from the server's list; three listeners arrive, then one leaves.
     server.IPClients = {u"127.0.0.1:1001"_s};
     listeners.serverUpdate();
@@ -321,7 +317,7 @@ TEST_F(StationTest, ListenersAreCountedLoggedAndReported) {
 
 TEST_F(StationTest, ChurnFromOneAddressMergesInTheLogAndInTheCountReports) {
     startSite();
-    listeners.virtualCount = 0;
+    listeners.setVirtualCount(0);
     for (int i = 0; i < 100; ++i) {
         server.IPClients = {u"192.0.2.7:"_s + QString::number(2000 + i)};
         listeners.serverUpdate();
@@ -466,7 +462,7 @@ TEST_F(StationTest, MediaKeysDriveTheStationOverMpris) {
     options.setFlag(Opt::chNotifyStopStation, false);
     call(u"Stop"_s);
     EXPECT_EQ(status(), u"Stopped"_s);
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
 }
 
 }  // namespace
@@ -486,7 +482,7 @@ TEST_F(StationTest, ASiteThatNeverAnswersDelaysNothing) {
     options.setFlag(Opt::chUseIntegration, true);
     track(u"A"_s, 440);
     track(u"B"_s, 660);
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     int answered = 0;
     QObject::connect(&site, &SiteReporter::requestFinished, &site, [&answered] { ++answered; });
     for (int i = 0; i < 4; ++i)
@@ -542,7 +538,7 @@ TEST_F(StationTest, WebEntriesThatNeverPlayAreSkippedWithoutHoldingTheStation) {
     EXPECT_TRUE(errors.contains(u"BASS_ERROR_FILEFORM"_s)) << errors.toStdString();
     EXPECT_LT(longestGap, std::chrono::milliseconds(limit).count()) << "the GUI thread never waited for a server";
     EXPECT_LT(most - before, 64 << 20);
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     station.StopStation();
 }
 
@@ -709,7 +705,7 @@ TEST_F(StationTest, ARotationTheReadOnlyLibraryCannotTakeIsToldOnceAndWrittenLat
     QStringList balloons;
     QObject::connect(&station, &StationController::alert, &station,
                      [&balloons](const QString& text) { balloons << text; });
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     int round = 0;
     for (const char* mode : {"WAL", "DELETE"}) {
         SCOPED_TRACE(mode);
@@ -765,7 +761,7 @@ TEST_F(StationTest, ATrackChangeLeavesTheLibrarysCurrentRowAlone) {
     station.SwitchTrack(0);
     EXPECT_EQ(table.currentRow(), chosen);
     EXPECT_EQ(rotations(u"A"_s), 1);
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     player.Stop();
 }
 
@@ -793,7 +789,7 @@ TEST_F(StationTest, AMessageRaisedByAMediaKeyNeverHoldsItsCaller) {
     EXPECT_FALSE(readUtf8(path(u"Log.txt"_s)).contains(u"Радиостанция запущена"_s));
     EXPECT_TRUE(readUtf8(path(u"Errors.txt"_s)).contains(u"Радиопоток не запущен"_s));
     prompt.whileShown = nullptr;
-    player.OnEndPlay = nullptr;
+    QObject::disconnect(&player, &TBassSimple::OnEndPlay, nullptr, nullptr);
     player.Stop();
 }
 

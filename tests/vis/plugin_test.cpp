@@ -37,25 +37,25 @@ TEST_F(PluginTest, TheSamplePluginDrawsIntoThePanelAndIntoFullScreen) {
     const QString file = install(MARVOLIN_SAMPLE_PLUGIN, u"BBplugin"_s, u"sample_vis.so"_s);
     ASSERT_TRUE(host.setPlugin(file));
     EXPECT_EQ(host.plugin(), file);
-    EXPECT_FALSE(host.Started) << "loading does not start it";
+    EXPECT_FALSE(host.Started()) << "loading does not start it";
 
     playTone(0.5, 440);
     visuals.menu.itemClicked(VisSwitch::FX);
-    ASSERT_TRUE(host.Started);
+    ASSERT_TRUE(host.Started());
     host.tick();
     EXPECT_GE(waveformPixels(visuals.spectrumScreen.frame()), 185) << "one waveform pixel per column";
 
     host.setFullscreen(true);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(host.Started) << "it keeps running in full screen";
+    EXPECT_TRUE(host.Started()) << "it keeps running in full screen";
     host.tick();
-    const QImage full = host.FullScreenPanel.frame();
+    const QImage full = host.FullScreenPanel().frame();
     EXPECT_GE(waveformPixels(full), full.width());
 
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(host.fullscreen());
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(host.Started) << "back in the panel, running as before";
+    EXPECT_TRUE(host.Started()) << "back in the panel, running as before";
     visuals.spectrumScreen.resize({185, 52});  // a clean panel: the next frame must come from the plug-in
     host.tick();
     EXPECT_GE(waveformPixels(visuals.spectrumScreen.frame()), 185);
@@ -101,7 +101,7 @@ TEST_F(PluginTest, AFileThatIsNotOurPluginIsNamedWithItsReason) {
     playTone(0.5);
     host.StartDraw();
     host.tick();
-    EXPECT_FALSE(host.Started) << "with no plug-in the timer runs and nothing renders";
+    EXPECT_FALSE(host.Started()) << "with no plug-in the timer runs and nothing renders";
     EXPECT_TRUE(host.drawing());
 }
 

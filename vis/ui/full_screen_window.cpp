@@ -16,10 +16,10 @@ FullScreenWindow::FullScreenWindow(TBassSFX_VIS& host, QWidget* parent)
     setWindowTitle(u"SFX"_s);
     setFocusPolicy(Qt::StrongFocus);  // Escape reaches the window
     const QSize size = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(640, 480);
-    m_host.FullScreenPanel.resize(size);
+    m_host.FullScreenPanel().resize(size);
     m_panel = new VisPanel(u"FullScreenPanel"_s, size);
     m_panel->setAccessibleName(u"Визуализация"_s);
-    m_panel->showScreen(m_host.FullScreenPanel);
+    m_panel->showScreen(m_host.FullScreenPanel());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_panel);
