@@ -612,7 +612,7 @@ TEST_F(StreamServerTest, TheListenerPageIsADocumentAndTheRootStaysTheStreamForPl
     }
     EXPECT_NE(ask("GET / HTTP/1.0\r\nAccept: */*\r\n\r\n").find("audio/mpeg"), std::string::npos);
     // The two streams asked for above were listeners; the pages were not.
-    EXPECT_TRUE(waitFor(StreamServer::Event::Kind::Departed, 2));
+    EXPECT_TRUE(pushUntil(StreamServer::Event::Kind::Departed, 2));
     EXPECT_EQ(count(StreamServer::Event::Kind::Connected), 2u);
 }
 

@@ -21,7 +21,7 @@ def check(condition, what):
         sys.exit(1)
 
 
-def ask(method, path, form=None, cookie=None, headers=None):
+def ask(method, path, form=None, cookie=None, headers=None, body_too=True):
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
     sent = dict(headers or {})
     body = None
@@ -32,7 +32,7 @@ def ask(method, path, form=None, cookie=None, headers=None):
         sent["Cookie"] = cookie
     connection.request(method, path, body=body, headers=sent)
     response = connection.getresponse()
-    text = response.read().decode("utf-8", "replace")
+    text = response.read().decode("utf-8", "replace") if body_too else ""  # a stream never ends
     connection.close()
     return response.status, response.headers, text
 
@@ -81,7 +81,7 @@ check(isinstance(state["recent"], list) and all(re.match(r"\d{4}-\d\d-\d\dT\d\d:
                                                  for p in state["recent"]), "recent tracks carry ISO 8601 times")
 status, headers, text = ask("GET", "/player")
 check(status == 200 and "script-src 'sha256-" in headers["Content-Security-Policy"], "the page runs its own script only")
-status, headers, text = ask("GET", "/", headers={"Accept": "*/*"})
+status, headers, text = ask("GET", "/", headers={"Accept": "*/*"}, body_too=False)
 check(headers["Content-Type"] == "audio/mpeg", "a player at / still gets the stream")
 
 # A flood of pages and logins while a listener streams: the listener keeps its rate.
