@@ -93,7 +93,8 @@ std::string RemoteWeb::answer(const engine::StreamServer::WebRequest& request, R
         return respond(403, loginPage(u"Форма устарела. Откройте страницу управления заново."_s));
     }
     if (request.path == "/control/logout") {
-        m_access.close(session->token);
+        const QByteArray token = session->token;  // the session goes with its key
+        m_access.close(token);
         m_log(u"Веб-управление: выход с адреса "_s + address);
         return seeControl("Set-Cookie: " + std::string(kCookie) +
                           "=; Path=/control; Max-Age=0; HttpOnly; SameSite=Strict\r\n");

@@ -8,6 +8,7 @@
 #include "audio/engine/stream_server.h"
 #include "station/remote_access.h"
 
+class QUrlQuery;
 class RemoteStation;
 
 // The remote control's answers: the login form, the control page, and the forms that log in and out and send
@@ -29,7 +30,7 @@ public:
 
 private:
     std::string login(const engine::StreamServer::WebRequest& request, RemoteAccess::Clock::time_point now);
-    QString command(const QString& action, const class QUrlQuery& form);
+    QString command(const QString& action, const QUrlQuery& form);
 
     RemoteStation& m_station;
     Log m_log;
