@@ -126,8 +126,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     applyOption(Opt::chUseSkin);
     applyOption(Opt::chVPanelAddFiles);
 
-    m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, bassServer->settings().Port.toInt(),
-                                                 m_mainF.get());
+    m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, m_mainF.get());
     m_clientsF = std::make_unique<ClientsForm>(*m_listeners, m_vars, m_prompt, m_options);
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = std::make_unique<PreviewForm>(m_preview);

@@ -74,7 +74,6 @@ public:
     Options& options() { return m_options; }
     StationVars& vars() { return m_vars; }
     LibraryTable& library() { return m_library; }
-    ImportJob& importJob() { return m_importJob; }
     OnAirList& onAirList() { return m_onAir; }
     PlaylistCommands& playlist() { return m_playlist; }
     TBassSimpleFX& player() { return *bassObj; }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 
+#include "services/time_format.h"
 #include "services/ui/clickable_label.h"
 #include "station/now_playing.h"
 #include "station/playlist_entry.h"

@@ -1,7 +1,5 @@
 #include "audio/audio_library.h"
 
-#include <cmath>
-
 #include "audio/engine/decoder.h"
 #include "audio/engine/engine.h"
 
@@ -20,11 +18,4 @@ void AudioLibrary::InitAudioLibrary() {
 void AudioLibrary::LoadAudioPlugins() {
     // Decoders play what plug-in libraries added elsewhere: their extensions extend the built-in list.
     m_pluginExtensions = QString::fromStdString(engine::Decoder::extraExtensions());
-}
-
-QString FormatPlayTime(double seconds) {
-    const auto s = static_cast<long long>(std::nearbyint(seconds));  // halves to even
-    if (s / 60 >= 60)
-        return QString::asprintf("%lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
-    return QString::asprintf("%02lld:%02lld", s / 60, s % 60);
 }

@@ -36,6 +36,3 @@ private:
     quint32 m_streamFlags = 0;
     QString m_pluginExtensions;
 };
-
-// Minutes and seconds, with hours when needed: 59.5 gives "01:00", 3599.5 gives "1:00:00".
-QString FormatPlayTime(double seconds);

@@ -10,6 +10,7 @@
 #include "audio/engine/engine.h"
 #include "services/eight_bit_text.h"
 #include "services/gui_post.h"
+#include "services/time_format.h"
 
 using namespace Qt::StringLiterals;
 
@@ -278,7 +279,6 @@ AudioResult TBassSimple::channelFailure(engine::ErrorCode error) const {
 }
 
 void TBassSimple::ReadTags() {
-    m_id3v1 = {};
     if (m_radio)
         return;
     QByteArray block;
@@ -287,23 +287,16 @@ void TBassSimple::ReadTags() {
         block = file.read(128);
     const QString name = QFileInfo(m_fileName).fileName();
     if (block.size() != 128 || !block.startsWith("TAG")) {
-        m_id3v1.id = "non";
         m_title = name;
         return;
     }
-    m_id3v1 = {block.left(3),
-               block.mid(3, 30),
-               block.mid(33, 30),
-               block.mid(63, 30),
-               block.mid(93, 4),
-               block.mid(97, 30),
-               static_cast<quint8>(block[127])};
+    // The ID3v1 block: "TAG", then title and artist of 30 bytes each.
     auto text = [](const QByteArray& field) {
         const qsizetype nul = field.indexOf('\0');
         return decodeEightBitText(nul >= 0 ? field.left(nul) : field).trimmed();
     };
-    const QString artist = text(m_id3v1.artist);
-    const QString song = text(m_id3v1.title);
+    const QString artist = text(block.mid(33, 30));
+    const QString song = text(block.mid(3, 30));
     m_title = artist.size() >= 2 && song.size() >= 2 ? artist + u" - "_s + song : name;
 }
 

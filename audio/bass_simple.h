@@ -20,17 +20,6 @@ class AudioLibrary;
 // (the title does not change then).
 std::optional<QString> streamTitle(const QString& metadata, const QString& address);
 
-// The 128-byte ID3v1 block of a source, as stored.
-struct TAG_ID3 {
-    QByteArray id;       // "TAG", or "non" when the source has none
-    QByteArray title;    // 30 bytes
-    QByteArray artist;   // 30
-    QByteArray album;    // 30
-    QByteArray year;     // 4
-    QByteArray comment;  // 30
-    quint8 genre = 0;
-};
-
 // Last level of the channel, each side 0..1.
 struct TBassLevel {
     double left = 0;
@@ -50,13 +39,10 @@ public:
 
     PlayerStatus Status() const;
     bool Loaded() const { return m_loaded; }
-    bool Played() const { return m_played; }
-    bool Paused() const { return m_paused; }
     // The engine's channel, 0 when none is loaded.
     engine::ChannelId Stream() const { return m_stream; }
     // The display title: "artist - title" of the ID3v1 tag, the file name, or a stream's title.
     const QString& title() const { return m_title; }
-    const TAG_ID3& IDv1Tag() const { return m_id3v1; }
     // The level ChannelLevel measured last.
     const TBassLevel& Channel() const { return m_level; }
 
@@ -113,7 +99,6 @@ private:
     AudioResult channelFailure(engine::ErrorCode error) const;
     void metadataStep();
     void onNotice(engine::ChannelId id, engine::Notice notice);
-    bool isModuleChannel() const { return m_module; }
 
     AudioLibrary& m_library;
     quint8 m_volume = 100;
@@ -128,7 +113,6 @@ private:
     QString m_fileName;
     engine::ChannelId m_stream = 0;
     TBassLevel m_level;
-    TAG_ID3 m_id3v1;
     QString m_title;
     // Engine notices reach the player through this relay, which the player cuts when it goes, so a notice that
     // arrives on the engine's thread never touches a player that no longer exists.

@@ -48,16 +48,6 @@ TBassSimpleUserStream::~TBassSimpleUserStream() {
     FreeStream();
 }
 
-void TBassSimpleUserStream::setFrequencyHz(int hz) {
-    m_frequencyHz = hz;
-    m_tone->frequencyHz = hz;
-}
-
-void TBassSimpleUserStream::setAmplitude(int amplitude) {
-    m_amplitude = amplitude;
-    m_tone->amplitude = amplitude;
-}
-
 void TBassSimpleUserStream::setVolume(int volume) {
     m_volume = static_cast<quint8>(std::clamp(volume, 0, 100));
     if (m_loaded)
@@ -67,8 +57,6 @@ void TBassSimpleUserStream::setVolume(int volume) {
 AudioResult TBassSimpleUserStream::LoadStream() {
     m_loaded = false;
     FreeStream();
-    m_tone->frequencyHz = m_frequencyHz;
-    m_tone->amplitude = m_amplitude;
     m_stream = m_library.engine().openSource(std::make_unique<engine::SineSource>(m_tone), nullptr);
     if (!m_stream)
         return AudioResult::failure(u"Ошибка"_s, u"Не удалось создать тихий сигнал для слушателей"_s);
@@ -270,19 +258,18 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
         return fail(encoderFailureText());
     m_restartDelayMs = kFirstRestartDelayMs;
 
-    bool portIsNumber = false;
-    const int port = settings.Port.trimmed().toInt(&portIsNumber);
+    const bool portValid = settings.Port > 0 && settings.Port < 65536;
     engine::StreamServer::Settings listening;
     listening.address = settings.IPADDR.trimmed().toStdString();
-    listening.port = static_cast<uint16_t>(portIsNumber && port > 0 && port < 65536 ? port : 0);
+    listening.port = static_cast<uint16_t>(portValid ? settings.Port : 0);
     listening.burstBytes = static_cast<size_t>(std::max(settings.BufferSize, 0));
     listening.maxClients = settings.MaxUserCount;
     listening.stationName = settings.StationName.toStdString();
     listening.bitrateKbps = bitrateOfCommandLine(settings.BitRateLame);
-    m_serverPort = m_server->start(listening);
-    if (m_serverPort == 0 || !portIsNumber || static_cast<int>(m_serverPort) != port)
+    m_serverPort = portValid ? m_server->start(listening) : 0;
+    if (m_serverPort == 0 || static_cast<int>(m_serverPort) != settings.Port)
         return fail(u"Не удалось открыть сервер для слушателей на "_s + settings.IPADDR.trimmed() + u':' +
-                    settings.Port.trimmed() + u"\r\n"_s +
+                    QString::number(settings.Port) + u"\r\n"_s +
                     describeAudioError(engine::ErrorCode::Init, u"Адрес недоступен или порт занят"_s));
     m_liveRun = m_server->run();
     m_started = true;
@@ -408,8 +395,8 @@ void TBassSimpleServer::setStreamTitle(const QString& title) {
 bool TBassSimpleServer::applyOnAir(const Settings& settings) {
     if (!Active())
         return false;
-    const bool placeChanged = settings.IPADDR.trimmed() != m_settings.IPADDR.trimmed() ||
-                              settings.Port.trimmed() != m_settings.Port.trimmed();
+    const bool placeChanged =
+        settings.IPADDR.trimmed() != m_settings.IPADDR.trimmed() || settings.Port != m_settings.Port;
     const bool encoderChanged = settings.BitRateLame != m_settings.BitRateLame;
     m_settings.StationName = settings.StationName;
     m_settings.BitRateLame = settings.BitRateLame;

@@ -29,8 +29,8 @@ class EncoderProcess;
 struct ToneSettings;
 }  // namespace engine
 
-// The generated quiet channel the encoder listens to between tracks and during pauses: a tone of FRHz hertz and
-// amplitude FAmp (of 32767). Its volume acts on the local output only. GUI thread.
+// The generated quiet channel the encoder listens to between tracks and during pauses: a tone of 250 Hz at
+// amplitude 200 (of 32767). Its volume acts on the local output only. GUI thread.
 class TBassSimpleUserStream {
 public:
     explicit TBassSimpleUserStream(AudioLibrary& library);
@@ -38,10 +38,6 @@ public:
     TBassSimpleUserStream(const TBassSimpleUserStream&) = delete;
     TBassSimpleUserStream& operator=(const TBassSimpleUserStream&) = delete;
 
-    int FrequencyHz() const { return m_frequencyHz; }
-    void setFrequencyHz(int hz);
-    int Amplitude() const { return m_amplitude; }
-    void setAmplitude(int amplitude);
     quint8 Volume() const { return m_volume; }
     void setVolume(int volume);
 
@@ -61,8 +57,6 @@ private:
     bool m_loaded = false;
     bool m_played = false;
     bool m_paused = false;
-    int m_amplitude = 200;
-    int m_frequencyHz = 250;
     quint8 m_volume = 100;
     engine::ChannelId m_stream = 0;
 };
@@ -85,11 +79,11 @@ public:
     // How often at most gathered listener events are applied.
     static constexpr int kListenerEventsIntervalMs = 200;
 
-    // What a start serves: the address and the port as the settings give them (text), the encoder's command
-    // line, the listener limit and the bytes of stream a new listener gets at once.
+    // What a start serves: the address as the settings give it (text) and the port, the encoder's command line,
+    // the listener limit and the bytes of stream a new listener gets at once.
     struct Settings {
         QString IPADDR = QString::fromLatin1(kDefaultServerAddress);
-        QString Port = QString::fromLatin1(kDefaultServerPort);
+        int Port = 0;  // 0 until the station's options name one: a start fails then
         QString BitRateLame = QStringLiteral("lame -r -s 44100 -b 128 -");
         int MaxUserCount = 15;
         int BufferSize = 32000;

@@ -11,6 +11,7 @@
 #include "audio/engine/engine.h"
 #include "audio/listen_output.h"
 #include "services/gui_post.h"
+#include "services/time_format.h"
 
 using namespace Qt::StringLiterals;
 

@@ -33,7 +33,6 @@ public:
     ~MediaPlayer() override;
 
     void setURL(const QString& url);
-    QString URL() const { return m_url; }
     void play();
     void pause();
     void stop();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "library/library_table.h"
+#include "services/time_format.h"
 
 using namespace Qt::StringLiterals;
 

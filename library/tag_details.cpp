@@ -19,6 +19,7 @@
 #include "library/legacy_text.h"
 #include "library/mpeg_stream.h"
 #include "library/track_record.h"
+#include "services/time_format.h"
 
 using namespace Qt::StringLiterals;
 

@@ -125,7 +125,3 @@ QString storedDateTime(const QDateTime& when) {
 QDateTime parseStoredDateTime(const QString& text) {
     return QDateTime::fromString(text, kStoredFormat);
 }
-
-QString FormatSeconds(qint64 seconds) {
-    return QString::asprintf("%lld:%02lld", seconds / 60, seconds % 60);
-}

@@ -56,6 +56,3 @@ struct TrackRecord {
 // How DateAdded is kept in the table: local date and time, sortable as text.
 QString storedDateTime(const QDateTime& when);
 QDateTime parseStoredDateTime(const QString& text);
-
-// A duration as minutes (not limited to 59) and two-digit seconds: 59 gives "0:59", 3725 gives "62:05".
-QString FormatSeconds(qint64 seconds);

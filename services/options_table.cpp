@@ -21,10 +21,10 @@ constexpr int kPlayModeGroup = 2;
 using K = OptionKind;
 using S = OptionStorage;
 
-// Rows in the order "settings.ini" receives them. ePort's 1616 is the dialog's designed value; the program
-// replaces it with the stream server's port before the file is read.
+// Rows in the order "settings.ini" receives them. ePort's default is the port the station serves on until the
+// operator chooses another.
 constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
-    {Opt::ePort, S::Ini, "tabConnection", "ePort", K::Integer, 1616, "", {}, 0, 65535},
+    {Opt::ePort, S::Ini, "tabConnection", "ePort", K::Integer, 8000, "", {}, 0, 65535},
     {Opt::cbMyIPAdress, S::Ini, "tabConnection", "cbMyIPAdress", K::ItemIndex, -1},
     {Opt::eMyCustomIP, S::Ini, "tabConnection", "eMyCustomIP", K::Text},
     {Opt::rbSelectIP, S::Ini, "tabConnection", "rbSelectIP", K::Radio, 1, "", {}, 0, 0, kAddressGroup},

@@ -7,6 +7,7 @@
 #include "audio/bass_simple.h"
 #include "audio/bass_simple_server.h"
 #include "services/event_log.h"
+#include "services/time_format.h"
 #include "station/now_playing.h"
 #include "station/playlist_entry.h"
 #include "station/station_vars.h"

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "services/text_files.h"
+#include "services/time_format.h"
 
 using namespace Qt::StringLiterals;
 

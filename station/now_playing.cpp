@@ -5,6 +5,7 @@
 #include "audio/audio_library.h"
 #include "audio/bass_simple.h"
 #include "library/library_table.h"
+#include "services/time_format.h"
 #include "station/on_air_list.h"
 #include "station/playlist_entry.h"
 

@@ -3,6 +3,7 @@
 #include <QMimeData>
 
 #include "library/library_model.h"
+#include "services/time_format.h"
 
 using namespace Qt::StringLiterals;
 

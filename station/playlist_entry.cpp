@@ -1,6 +1,7 @@
 #include "station/playlist_entry.h"
 
 #include "library/file_name_fields.h"
+#include "services/time_format.h"
 
 using namespace Qt::StringLiterals;
 

@@ -122,7 +122,7 @@ TBassSimpleServer::Settings StationController::serverSettings() const {
     TBassSimpleServer::Settings settings = m_parts.server.settings();
     settings.IPADDR = m_parts.options.flag(Opt::rbSelectIP) ? m_parts.options.selectedItem(Opt::cbMyIPAdress)
                                                             : m_parts.options.text(Opt::eMyCustomIP);
-    settings.Port = QString::number(m_parts.options.integer(Opt::ePort));
+    settings.Port = m_parts.options.integer(Opt::ePort);
     settings.BitRateLame = m_parts.options.selectedItem(Opt::cbBitrate);
     settings.MaxUserCount = m_parts.options.integer(Opt::eMaxUsers);
     const QString name = m_parts.options.text(Opt::eRelayName).trimmed();

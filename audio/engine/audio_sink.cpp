@@ -14,7 +14,6 @@ namespace {
 class NullSink : public AudioSink {
 public:
     bool write(const float*, int) override { return true; }
-    bool isDevice() const override { return false; }
 };
 
 // The device pulls from a ring that the output thread fills; its callback never waits and plays silence when the
@@ -50,7 +49,6 @@ public:
         return m_ring.pushAll(frames, static_cast<size_t>(count) * kChannels);
     }
 
-    bool isDevice() const override { return true; }
     uint64_t underruns() const override { return m_underruns.load(std::memory_order_relaxed); }
 
     static void callback(void* self, Uint8* stream, int bytes) {

@@ -13,7 +13,6 @@ class AudioSink {
 public:
     virtual ~AudioSink() = default;
     virtual bool write(const float* frames, int count) = 0;
-    virtual bool isDevice() const = 0;
     // Times the device wanted sound and found too little (any thread).
     virtual uint64_t underruns() const { return 0; }
 };

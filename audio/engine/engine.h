@@ -102,7 +102,6 @@ public:
     };
     Health health() const;
 
-    bool hasDevice() const { return m_sink->isDevice(); }
     // Frames the output has produced since it started (any thread).
     int64_t framesRendered() const { return m_rendered.load(); }
 

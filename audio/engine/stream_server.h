@@ -60,7 +60,7 @@ public:
 
     struct Settings {
         std::string address = "127.0.0.1";
-        uint16_t port = 8000;
+        uint16_t port = 0;  // 0: any free port
         size_t burstBytes = 32000;
         int maxClients = 15;
         std::string stationName = "Marvolin";

@@ -10,8 +10,8 @@
 
 #include "audio/media_player.h"
 #include "audio/preview_player.h"
+#include "services/time_format.h"
 #include "services/ui/named_widgets.h"
-#include "station/playlist_entry.h"
 
 using namespace Qt::StringLiterals;
 

@@ -13,8 +13,8 @@
 #include "audio/bass_simple_server.h"
 #include "audio/ui/network_player_panel.h"
 #include "services/ui/clickable_label.h"
+#include "services/ui/led_bar.h"
 #include "services/ui/named_widgets.h"
-#include "vis/ui/led_bar.h"
 
 using namespace Qt::StringLiterals;
 

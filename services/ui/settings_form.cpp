@@ -61,13 +61,11 @@ QString wrapped(const QString& text, int width) {
 
 }  // namespace
 
-SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& prompt, int serverPort, QWidget* parent)
+SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& prompt, QWidget* parent)
     : QDialog(parent), m_options(options), m_store(store), m_prompt(prompt) {
     setObjectName(u"SettingsF"_s);
     setWindowTitle(u"Настройки"_s);
     resize(576, 352);
-
-    m_options.setInteger(Opt::ePort, serverPort);
 
     m_tree = named(u"sTreeView1"_s, new QTreeWidget(this));
     m_tree->setHeaderHidden(true);

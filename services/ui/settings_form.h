@@ -24,7 +24,7 @@ class QTreeWidgetItem;
 class SettingsForm : public QDialog {
     Q_OBJECT
 public:
-    SettingsForm(Options& options, SettingsStore& store, Prompt& prompt, int serverPort, QWidget* parent = nullptr);
+    SettingsForm(Options& options, SettingsStore& store, Prompt& prompt, QWidget* parent = nullptr);
 
     // Shows the page whose caption equals the node's text. A group node without a page of its own opens the one
     // page under it; a group of several pages changes nothing.

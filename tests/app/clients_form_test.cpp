@@ -55,10 +55,10 @@ TEST(ClientsFormTest, ShowsTheStreamAddressListenersUseWhileOnAir) {
     makeTone(tone, {.seconds = 5, .frequency = 440});
     ASSERT_TRUE(player.Play(tone).ok());
     TBassSimpleServer::Settings settings;
-    settings.Port = QString::number(freePort());
+    settings.Port = freePort();
     ASSERT_TRUE(server.Start(settings, &player).ok());
     ASSERT_TRUE(server.Active());
-    EXPECT_EQ(address->text(), u"http://127.0.0.1:"_s + settings.Port + u'/');
+    EXPECT_EQ(address->text(), u"http://127.0.0.1:"_s + QString::number(settings.Port) + u'/');
     EXPECT_EQ(address->text(), vars.StationURL + u'/') << "the address the menu copies";
     EXPECT_TRUE(address->isReadOnly());
 

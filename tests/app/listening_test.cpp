@@ -25,6 +25,7 @@
 #include "audio/ui/network_player_panel.h"
 #include "audio/ui/preview_form.h"
 #include "services/event_log.h"
+#include "services/time_format.h"
 #include "station/on_air_list.h"
 #include "station/playlist_entry.h"
 #include "station/station_controller.h"
@@ -42,14 +43,14 @@ namespace {
 // device is a capturing sink.
 class ListeningTest : public ::testing::Test {
 protected:
-    ListeningTest() { settings.Port = QString::number(freePort()); }
+    ListeningTest() { settings.Port = freePort(); }
     ~ListeningTest() override {
         for (auto& p : clients)
             p->kill();
     }
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-    QString stationUrl() const { return u"http://127.0.0.1:"_s + settings.Port + u'/'; }
+    QString stationUrl() const { return u"http://127.0.0.1:"_s + QString::number(settings.Port) + u'/'; }
     QString tone(const QString& name, double frequency, double seconds = 30) {
         makeTone(path(name), {.seconds = seconds, .frequency = frequency});
         return path(name);

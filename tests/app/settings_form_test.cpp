@@ -57,7 +57,7 @@ protected:
                         },
                         [] { return u"127.0.0.1"_s; },
                         [](const QString&) { return u"lo"_s; }};
-    SettingsForm form{options, store, prompt, 8000};
+    SettingsForm form{options, store, prompt};
 };
 
 TEST_F(SettingsFormTest, OpensWithTheServerDefaultsAndTheConnectionPage) {
@@ -197,6 +197,26 @@ TEST_F(SettingsFormTest, ApplyStoresCancelKeepsChangesInMemoryOnly) {
     EXPECT_TRUE(ini.contains(u"chCheckUpdates=0"_s));
     EXPECT_TRUE(ini.contains(u"rbSelectIP=0\r\nrbIPCustom=1"_s));
     EXPECT_TRUE(prompt.shown.isEmpty());
+}
+
+// The dialog shows the options and writes none of its own: opened on a stored file and cancelled, the save at
+// exit gives the same file.
+TEST_F(SettingsFormTest, OpeningAndCancellingLeavesTheSettingsFileAsItWas) {
+    options.setInteger(Opt::ePort, 9100);
+    options.setFlag(Opt::chUseSkin, true);
+    ASSERT_TRUE(store.SaveSettings());
+    const QByteArray before = readBytes(iniPath());
+    options.setInteger(Opt::ePort, 8000);
+    options.setFlag(Opt::chUseSkin, false);
+
+    SettingsForm opened{options, store, prompt};
+    opened.show();
+    EXPECT_EQ(opened.findChild<QSpinBox*>(u"ePort"_s)->value(), 9100);
+    opened.findChild<QPushButton*>(u"sButton1"_s)->click();  // Отмена
+    EXPECT_FALSE(opened.isVisible());
+    EXPECT_EQ(readBytes(iniPath()), before);
+    ASSERT_TRUE(store.SaveSettings());  // what exit does
+    EXPECT_EQ(readBytes(iniPath()), before);
 }
 
 TEST_F(SettingsFormTest, DefaultsButtonThenCancelLeavesTheSameSettingsAtExit) {

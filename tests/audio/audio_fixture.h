@@ -23,7 +23,6 @@ public:
             m_frames.insert(m_frames.end(), frames, frames + 2 * count);
         return true;
     }
-    bool isDevice() const override { return false; }
     void capture(bool on) {
         std::lock_guard lock(m_mutex);
         m_capturing = on;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "services/time_format.h"
 #include "tests/audio/audio_fixture.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"

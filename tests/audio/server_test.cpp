@@ -27,7 +27,7 @@ namespace {
 class ServerTest : public ::testing::Test {
 protected:
     ServerTest() {
-        settings.Port = QString::number(freePort());
+        settings.Port = freePort();
         QObject::connect(&server, &TBassSimpleServer::OnUpdate, &server, [this] { ++updates; });
         // What the station does: the encoder follows the player.
         QObject::connect(&player, &TBassSimple::OnServerPlay, &server, [this] { server.AttachPlayer(&player); });
@@ -39,7 +39,7 @@ protected:
     }
 
     QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-    QString url() const { return u"http://127.0.0.1:"_s + settings.Port + u'/'; }
+    QString url() const { return u"http://127.0.0.1:"_s + QString::number(settings.Port) + u'/'; }
     AudioResult start() { return server.Start(settings, &player); }
     QString tone(const QString& name, double frequency) {
         makeTone(path(name), {.seconds = 60, .frequency = frequency});
@@ -85,7 +85,7 @@ TEST_F(ServerTest, ListenersHearTheTrackAndTheQuietToneBetween) {
     ASSERT_TRUE(player.Play(tone(u"1k.mp3"_s, 1000)).ok());
     ASSERT_TRUE(start().ok());
     ASSERT_TRUE(server.Active());
-    EXPECT_EQ(static_cast<int>(server.ServerPortReal()), settings.Port.toInt());
+    EXPECT_EQ(static_cast<int>(server.ServerPortReal()), settings.Port);
     EXPECT_NEAR(dominantFrequency(listen(1), 0), 1000, 30);
 
     ASSERT_TRUE(player.Pause().ok());
@@ -140,7 +140,7 @@ TEST_F(ServerTest, StartFailuresSayWhy) {
         const AudioResult started = start();
         return started.caption() + u'|' + started.text();
     };
-    settings.Port = u"0"_s;
+    settings.Port = 0;
     EXPECT_EQ(failure(), u"Ошибка запуска радиостанции|Не удалось открыть сервер для слушателей на "_s +
                              settings.IPADDR + u":0\r\nАдрес недоступен или порт занят, код BASS_ERROR_INIT (8)"_s);
     EXPECT_FALSE(server.Active());
@@ -151,7 +151,7 @@ TEST_F(ServerTest, StartFailuresSayWhy) {
         return u"Ошибка запуска радиостанции|Не удалось запустить кодировщик\r\n"_s + encoder +
                u"\r\nКоманда не запустилась или сразу завершилась, код BASS_ERROR_CREATE (33)"_s;
     };
-    settings.Port = QString::number(freePort());
+    settings.Port = freePort();
     settings.BitRateLame = u"no-such-encoder-here -r -"_s;
     EXPECT_EQ(failure(), cannotInit(settings.BitRateLame));
     EXPECT_FALSE(server.Active());
@@ -167,9 +167,9 @@ TEST_F(ServerTest, StartFailuresSayWhy) {
 }
 
 // A plain listener that asks for the stream; the event loop is not needed for it.
-std::unique_ptr<QTcpSocket> rawListener(const QString& port) {
+std::unique_ptr<QTcpSocket> rawListener(int port) {
     auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(u"127.0.0.1"_s, static_cast<quint16>(port.toUInt()));
+    socket->connectToHost(u"127.0.0.1"_s, static_cast<quint16>(port));
     EXPECT_TRUE(socket->waitForConnected(5000));
     socket->write("GET / HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(socket->waitForBytesWritten(5000));
@@ -340,9 +340,9 @@ TEST_F(ServerTest, RelaySettingsChangedOnAirTakeEffectWithoutDroppingListeners) 
     EXPECT_TRUE(lines.front().contains(QString::number(relay->port))) << lines.front().toStdString();
 
     TBassSimpleServer::Settings moved = settings;
-    moved.Port = QString::number(freePort());
+    moved.Port = freePort();
     EXPECT_TRUE(server.applyOnAir(moved)) << "a new port waits for a restart";
-    EXPECT_EQ(server.ServerPortReal(), settings.Port.toUInt());
+    EXPECT_EQ(server.ServerPortReal(), static_cast<quint32>(settings.Port));
     EXPECT_EQ(server.IPClients.size(), 1);
     server.Stop();
 }

@@ -117,7 +117,7 @@ TEST_F(SettingsStoreTest, MissingOrMalformedValuesKeepTheCurrentValue) {
         "[tabSpectrum]\ncbSPCTDrawType=0x0\nchPeakShow=\n"
         "[gbNotifications]\nchNotifyStopStation=0\n");
     store.LoadSettings();
-    EXPECT_EQ(options.integer(Opt::ePort), 1616) << "not a number";
+    EXPECT_EQ(options.integer(Opt::ePort), 8000) << "not a number";
     EXPECT_EQ(options.text(Opt::eMyCustomIP), u"10.0.0.1"_s) << "missing key";
     EXPECT_TRUE(options.flag(Opt::chUseSkin)) << "not a number";
     EXPECT_TRUE(options.flag(Opt::chPeakShow)) << "empty value";

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "services/time_format.h"
 #include "tests/support/files.h"
 
 using namespace Qt::StringLiterals;

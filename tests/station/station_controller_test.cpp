@@ -336,12 +336,12 @@ TEST_F(StationTest, ChurnFromOneAddressMergesInTheLogAndInTheCountReports) {
 
 TEST_F(StationTest, ListenersWhoCameAndWentBetweenTwoUpdatesAreEachLoggedAndCountTowardsThePeak) {
     TBassSimpleServer::Settings settings;
-    settings.Port = QString::number(freePort());
+    settings.Port = freePort();
     ASSERT_TRUE(server.Start(settings, &player).ok());
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     for (int i = 0; i < 5; ++i) {
         sockets.push_back(std::make_unique<QTcpSocket>());
-        sockets.back()->connectToHost(u"127.0.0.1"_s, static_cast<quint16>(settings.Port.toUInt()));
+        sockets.back()->connectToHost(u"127.0.0.1"_s, static_cast<quint16>(settings.Port));
         ASSERT_TRUE(sockets.back()->waitForConnected(5000));
         sockets.back()->write("GET / HTTP/1.0\r\n\r\n");
         ASSERT_TRUE(sockets.back()->waitForBytesWritten(5000));
@@ -363,7 +363,7 @@ TEST_F(StationTest, ListenersWhoCameAndWentBetweenTwoUpdatesAreEachLoggedAndCoun
 TEST_F(StationTest, TheTimeOnAirFollowsTheClockWhateverTheTicks) {
     BroadcastStatus broadcast(vars, player, server);
     TBassSimpleServer::Settings settings;
-    settings.Port = QString::number(freePort());
+    settings.Port = freePort();
     ASSERT_TRUE(server.Start(settings, &player).ok());
     // A busy thread: no tick for more than two seconds, then one.
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));

@@ -12,6 +12,5 @@ public:
         kept.insert(kept.end(), frames, frames + 2 * count);
         return true;
     }
-    bool isDevice() const override { return false; }
     std::vector<float> kept;
 };

@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "audio/ui/volume_panel.h"
+#include "services/ui/led_bar.h"
 #include "tests/vis/vis_fixture.h"
 #include "vis/channel_meters.h"
-#include "vis/ui/led_bar.h"
 
 using namespace Qt::StringLiterals;
 

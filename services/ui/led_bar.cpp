@@ -1,4 +1,4 @@
-#include "vis/ui/led_bar.h"
+#include "services/ui/led_bar.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
