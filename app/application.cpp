@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
@@ -113,6 +114,17 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     connect(&m_playlist, &PlaylistCommands::addToLibrary, this,
             [this](const QString& path) { m_import.AddFileToLibrary(path); });
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
+    // The listener page's recent tracks come from the play history, in local time.
+    m_statusFeed->setRecentSource([this](int count) {
+        std::vector<RecentPlay> plays;
+        for (const HistoryRow& row : m_history.recent(count))
+            plays.push_back({row.artist, row.title, row.started.toLocalTime()});
+        return plays;
+    });
+    connect(&m_history, &PlayHistory::recorded, m_statusFeed.get(), &StreamStatusFeed::publish);
+    m_stationRemote = std::make_unique<StationRemote>(
+        StationRemote::Parts{*m_station, m_onAir, m_playlist, m_library, *m_listeners, *bassObj, *bassServer});
+    m_webFront = std::make_unique<WebFront>(*bassServer, m_options, *m_stationRemote, m_log);
     m_visuals = std::make_unique<StationVisuals>(*bassObj, m_appPath);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, &bassServer->silentStream()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist, m_options)});

@@ -38,8 +38,10 @@
 #include "station/silence_watchdog.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
+#include "station/station_remote.h"
 #include "station/station_vars.h"
 #include "station/stream_status_feed.h"
+#include "station/web_front.h"
 #include "vis/channel_meters.h"
 #include "vis/station_visuals.h"
 #include "vis/visual_settings.h"
@@ -157,6 +159,8 @@ private:
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
     std::unique_ptr<StreamStatusFeed> m_statusFeed;
+    std::unique_ptr<StationRemote> m_stationRemote;
+    std::unique_ptr<WebFront> m_webFront;
     std::unique_ptr<StationVisuals> m_visuals;
     std::unique_ptr<ChannelMeters> m_meters;
     std::unique_ptr<VisualSettings> m_visualSettings;

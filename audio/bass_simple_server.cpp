@@ -447,6 +447,14 @@ void TBassSimpleServer::setStationStatus(const engine::StreamServer::StationStat
     m_server->setStationStatus(status);
 }
 
+void TBassSimpleServer::setListenerPage(std::optional<engine::StreamServer::WebPage> page) {
+    m_server->setListenerPage(std::move(page));
+}
+
+void TBassSimpleServer::setWebControl(engine::StreamServer::WebControl control) {
+    m_server->setWebControl(std::move(control));
+}
+
 void TBassSimpleServer::AttachPlayer(TBassSimple* player) {
     if (!Active())
         return;

@@ -128,6 +128,9 @@ public:
     engine::AirRecorder& airRecorder() { return m_airRecorder; }
     // What "/status.json" tells of the station.
     void setStationStatus(const engine::StreamServer::StationStatus& status);
+    // The listener page and the remote control beside the stream (see engine::StreamServer).
+    void setListenerPage(std::optional<engine::StreamServer::WebPage> page);
+    void setWebControl(engine::StreamServer::WebControl control);
 
     void AttachPlayer(TBassSimple* player);
     void AttachSilence(TBassSimple* player);

@@ -82,6 +82,10 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::chNormalizeLoudness, S::Ini, "tabLoudness", "chNormalizeLoudness", K::Flag, 0},
     {Opt::eTargetLoudness, S::Ini, "tabLoudness", "eTargetLoudness", K::Integer, -16, "", {}, -30, -8},
     {Opt::eMaxTruePeak, S::Ini, "tabLoudness", "eMaxTruePeak", K::Integer, -1, "", {}, -6, 0},
+    // The listener page and the remote control of the listener server.
+    {Opt::chListenerPage, S::Ini, "tabWeb", "chListenerPage", K::Flag, 1},
+    {Opt::chRemoteControl, S::Ini, "tabWeb", "chRemoteControl", K::Flag, 0},
+    {Opt::eRemotePassword, S::Ini, "tabWeb", "eRemotePassword", K::PasswordHash},
     // The listener limit of the listeners window: kept, so an unattended station keeps it across restarts.
     {Opt::eMaxUsers, S::Ini, "ClientsF", "eMaxUsers", K::Integer, 16, "", {}, 0, 1000000},
     {Opt::mRemoveID3Text, S::Texts, "", "mRemoveID3Text", K::Memo},

@@ -48,6 +48,9 @@ enum class Opt {
     chNormalizeLoudness,
     eTargetLoudness,
     eMaxTruePeak,
+    chListenerPage,
+    chRemoteControl,
+    eRemotePassword,
     eMaxUsers,
     mRemoveID3Text,
     mGenreList,
@@ -77,13 +80,14 @@ enum class Opt {
 };
 
 enum class OptionKind {
-    Text,       // edit field
-    Integer,    // spin box or slider, within minimum..maximum
-    ItemIndex,  // selected item of a list, -1 for none
-    Flag,       // check box
-    Radio,      // radio button; ticking one clears the others of its group
-    Memo,       // lines, kept in "Texts/<key>.txt"
-    Colour,     // $BBGGRR
+    Text,          // edit field
+    Integer,       // spin box or slider, within minimum..maximum
+    ItemIndex,     // selected item of a list, -1 for none
+    Flag,          // check box
+    Radio,         // radio button; ticking one clears the others of its group
+    Memo,          // lines, kept in "Texts/<key>.txt"
+    Colour,        // $BBGGRR
+    PasswordHash,  // password field; the option holds only the hash of what was typed (services/secrets.h)
 };
 
 enum class OptionStorage {

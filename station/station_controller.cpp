@@ -196,6 +196,7 @@ void StationController::stopAir() {
     m_marker.clear();
     if (m_onFallback)
         leaveFallback();
+    m_stopAfterTrack = false;
     m_parts.server.Stop();
     m_parts.player.Stop();
     Q_EMIT stopped();
@@ -371,7 +372,10 @@ void StationController::trackEnded() {
         return;
     }
     m_failuresInRow = 0;
-    NextTrack(true);
+    if (m_stopAfterTrack)
+        stopAir();
+    else
+        NextTrack(true);
 }
 
 void StationController::entriesAdded(int first) {

@@ -84,6 +84,9 @@ public:
     FallbackSource& fallback() { return m_fallback; }
 
     bool onAir() const { return m_onAir; }
+    // The air stops, without a question, when the track on air ends; cleared by that stop or by any stop.
+    void setStopAfterTrack(bool on) { m_stopAfterTrack = on && m_onAir; }
+    bool stopAfterTrack() const { return m_stopAfterTrack; }
     // On air, but the stream is down until its encoder is started again.
     bool streamInterrupted() const;
 
@@ -151,6 +154,7 @@ private:
     Parts m_parts;
     QString m_translationList;
     bool m_onAir = false;
+    bool m_stopAfterTrack = false;
     int m_failuresInRow = 0;
     int m_silentSkips = 0;  // dead-air skips in a row
     bool m_onFallback = false;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "services/event_log.h"
+#include "services/secrets.h"
 #include "services/settings_store.h"
 #include "tests/support/files.h"
 #include "tests/support/scripted_prompt.h"
@@ -113,7 +114,9 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndOnlyGroupsOfSeveralChangeNoth
                  {"Интеграция", "tabIntegration", " Интеграция"},
                  {"Ретрансляция", "tabRelay", " Ретрансляция"},
                  {"Эфир", "tabAir", " Эфир"},
-                 {"Автозаполнение", "tabAutoFill", " Автозаполнение"}};
+                 {"Автозаполнение", "tabAutoFill", " Автозаполнение"},
+
+                 {"Веб-страница", "tabWeb", " Веб-страница"}};
     for (const auto& c : cases) {
         const auto items = control<QTreeWidget>("sTreeView1")
                                ->findItems(QString::fromUtf8(c.node), Qt::MatchExactly | Qt::MatchRecursive);
@@ -129,6 +132,29 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndOnlyGroupsOfSeveralChangeNoth
     QTest::keyClick(tree, Qt::Key_Down);
     EXPECT_EQ(pages->currentWidget()->objectName(), u"tabSound"_s);
     EXPECT_EQ(header->text(), u" Звук"_s);
+}
+
+TEST_F(SettingsFormTest, TheWebPageKeepsOnlyAHashOfTheRemotePassword) {
+    EXPECT_TRUE(control<QCheckBox>("chListenerPage")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("chRemoteControl")->isChecked());
+    auto* password = control<QLineEdit>("eRemotePassword");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    control<QCheckBox>("chRemoteControl")->click();
+    password->setFocus();
+    QTest::keyClicks(password, u"тайна 42"_s);
+    QTest::keyClick(password, Qt::Key_Return);  // typing ends
+    click("sButton3");                          // Применить
+    const QString ini = readUtf8(iniPath());
+    EXPECT_TRUE(ini.contains(u"[tabWeb]\r\nchListenerPage=1\r\nchRemoteControl=1\r\neRemotePassword=pbkdf2-sha256$"_s))
+        << ini.toStdString();
+    EXPECT_FALSE(ini.contains(u"тайна"_s));
+    EXPECT_TRUE(passwordMatches(u"тайна 42"_s, options.text(Opt::eRemotePassword)));
+    // The field never shows what is stored; leaving it empty keeps the password.
+    const QString stored = options.text(Opt::eRemotePassword);
+    password->clear();
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(options.text(Opt::eRemotePassword), stored);
+    EXPECT_FALSE(password->placeholderText().isEmpty());
 }
 
 TEST_F(SettingsFormTest, TheRelayPageStartsOffWithIcecastDefaultsAndHidesThePassword) {
