@@ -178,6 +178,9 @@ Application::~Application() {
     bassRec.reset();
     m_watchdog.reset();
     m_airRecording.reset();
+    m_webFront.reset();
+    m_stationRemote.reset();
+    m_airSequence.reset();
     m_mpris.reset();
     m_broadcast.reset();
     m_statusFeed.reset();

@@ -191,7 +191,7 @@ std::vector<TrackRecord> LibraryTable::findRecords(const FilterCondition& condit
     std::vector<TrackRecord> rows;
     if (!m_db || most <= 0)
         return rows;
-    SqliteStatement statement(*m_db, u"SELECT "_s + selectColumns() + u" FROM Files WHERE "_s +
+    SqliteStatement statement(*m_db, u"SELECT "_s + selectColumns(m_measuredColumns) + u" FROM Files WHERE "_s +
                                          (condition.empty() ? u"1"_s : condition.sql()) + u" ORDER BY ID LIMIT ?"_s);
     for (const QVariant& value : condition.values())
         statement.bind(value);

@@ -273,7 +273,7 @@ TEST(ProgramProcess, TheListenerPageAndTheRemoteControlInABrowserAndOverPlainHtt
     std::vector<PlaylistEntry> entries;
     for (int i = 0; i < titles.size(); ++i) {
         const QString tone = program.path(u"tone%1.mp3"_s.arg(i));
-        makeTone(tone, {.seconds = 8, .frequency = 440 + 100 * i});
+        makeTone(tone, {.seconds = 8, .frequency = 440.0 + 100.0 * i});
         entries.push_back({tone, u"Тон"_s, titles[i], u"0:08"_s, u"8"_s});
     }
     ASSERT_TRUE(SavePlaylist(program.path(u"LastPlaylist.mvpl"_s), entries, 0));

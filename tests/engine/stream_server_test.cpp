@@ -610,8 +610,9 @@ TEST_F(StreamServerTest, TheListenerPageIsADocumentAndTheRootStaysTheStreamForPl
     EXPECT_EQ(ask("GET /player HTTP/1.0\r\n\r\n").rfind("HTTP/1.0 404", 0), 0u);
     EXPECT_NE(ask("GET / HTTP/1.0\r\n" + browser + "\r\n").find("audio/mpeg"), std::string::npos);
     server.setListenerPage(StreamServer::WebPage{"<p>Радио</p>", "default-src 'none'"});
-    for (const std::string& request : {std::string("GET /player HTTP/1.0\r\n\r\n"),
-                                       "GET / HTTP/1.1\r\n" + browser + "\r\n", "GET /player?x HTTP/1.0\r\n\r\n"}) {
+    for (const std::string& request :
+         {std::string("GET /player HTTP/1.0\r\n\r\n"), "GET / HTTP/1.1\r\n" + browser + "\r\n",
+          std::string("GET /player?x HTTP/1.0\r\n\r\n")}) {
         const std::string answer = ask(request);
         EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
         for (const char* text :

@@ -64,9 +64,14 @@ TEST_F(SettingsStoreTest, EveryStoredOptionSurvivesARoundTripAndTheFileKeepsTheT
             case OptionKind::PasswordHash:
                 options.setText(row.id, u"значение "_s + QLatin1String(row.key));
                 break;
-            case OptionKind::Integer:
-                options.setInteger(row.id, row.defaultNumber == 1234 ? 4321 : 1234);
+            case OptionKind::Integer: {
+                // A value other than the default, inside the row's range where it has one.
+                int value = row.defaultNumber == 1234 ? 4321 : 1234;
+                if (row.maximum > row.minimum && (value < row.minimum || value > row.maximum))
+                    value = row.defaultNumber == row.minimum ? row.maximum : row.minimum;
+                options.setInteger(row.id, value);
                 break;
+            }
             case OptionKind::ItemIndex:
                 options.setInteger(row.id, options.integer(row.id) == 0 ? int(options.items(row.id).size()) - 1 : 0);
                 break;
