@@ -64,6 +64,31 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::chCheckUpdates, S::Ini, "sGroupBox3", "chCheckUpdates", K::Flag, 1},
     // Where the update check looks; stored but not offered in the dialog. Empty: the station asks no one.
     {Opt::UpdateURL, S::Ini, "sGroupBox3", "UpdateURL", K::Text},
+    // Per-track gain from the loudness analysis: off, the sound is as recorded. Target in LUFS, peak limit in dBTP.
+    {Opt::chNormalizeLoudness, S::Ini, "tabLoudness", "chNormalizeLoudness", K::Flag, 0},
+    {Opt::eTargetLoudness, S::Ini, "tabLoudness", "eTargetLoudness", K::Integer, -16, "", {}, -30, -8},
+    {Opt::eMaxTruePeak, S::Ini, "tabLoudness", "eMaxTruePeak", K::Integer, -1, "", {}, -6, 0},
+    // Auto-fill: the list refills itself from the library by the rotation rules. The pool is the whole library
+    // or a filter preset, by name, so it survives presets being added and removed.
+    {Opt::chAutoFill, S::Ini, "tabAutoFill", "chAutoFill", K::Flag, 0},
+    {Opt::eAutoFillAhead, S::Ini, "tabAutoFill", "eAutoFillAhead", K::Integer, 3, "", {}, 1, 100},
+    {Opt::cbAutoFillPool, S::Ini, "tabAutoFill", "cbAutoFillPool", K::Text, 0, "Вся библиотека"},
+    {Opt::eArtistSeparation, S::Ini, "tabAutoFill", "eArtistSeparation", K::Integer, 60, "", {}, 0, 10080},
+    {Opt::eTitleSeparation, S::Ini, "tabAutoFill", "eTitleSeparation", K::Integer, 180, "", {}, 0, 10080},
+    // Dead air is never intended, so the watch is on out of the box; the threshold is in dBFS.
+    {Opt::chSilenceWatchdog, S::Ini, "tabAir", "chSilenceWatchdog", K::Flag, 1},
+    {Opt::eSilenceThreshold, S::Ini, "tabAir", "eSilenceThreshold", K::Integer, -50, "", {}, -90, -10},
+    {Opt::eSilenceSeconds, S::Ini, "tabAir", "eSilenceSeconds", K::Integer, 15, "", {}, 1, 600},
+    {Opt::eFallbackFolder, S::Ini, "tabAir", "eFallbackFolder", K::Text},
+    {Opt::chStartOnAir, S::Ini, "tabAir", "chStartOnAir", K::Flag, 0},
+    {Opt::chAutostart, S::Ini, "tabAir", "chAutostart", K::Flag, 0},
+    {Opt::chRecordAir, S::Ini, "tabAir", "chRecordAir", K::Flag, 0},
+    {Opt::eRecordAirFolder, S::Ini, "tabAir", "eRecordAirFolder", K::Text},
+    {Opt::eRecordAirDays, S::Ini, "tabAir", "eRecordAirDays", K::Integer, 30, "", {}, 1, 3650},
+    // The listener page and the remote control of the listener server.
+    {Opt::chListenerPage, S::Ini, "tabWeb", "chListenerPage", K::Flag, 1},
+    {Opt::chRemoteControl, S::Ini, "tabWeb", "chRemoteControl", K::Flag, 0},
+    {Opt::eRemotePassword, S::Ini, "tabWeb", "eRemotePassword", K::PasswordHash},
     {Opt::chShowID3InfoOnSite, S::Ini, "tabIntegration", "chShowID3InfoOnSite", K::Flag, 1},
     // Empty: nothing is reported until the operator names the site.
     {Opt::eIntegrationHost, S::Ini, "tabIntegration", "eIntegrationHost", K::Text},
@@ -78,14 +103,6 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::eRelayName, S::Ini, "tabRelay", "eRelayName", K::Text},
     {Opt::eRelayGenre, S::Ini, "tabRelay", "eRelayGenre", K::Text},
     {Opt::eRelayDescription, S::Ini, "tabRelay", "eRelayDescription", K::Text},
-    // Per-track gain from the loudness analysis: off, the sound is as recorded. Target in LUFS, peak limit in dBTP.
-    {Opt::chNormalizeLoudness, S::Ini, "tabLoudness", "chNormalizeLoudness", K::Flag, 0},
-    {Opt::eTargetLoudness, S::Ini, "tabLoudness", "eTargetLoudness", K::Integer, -16, "", {}, -30, -8},
-    {Opt::eMaxTruePeak, S::Ini, "tabLoudness", "eMaxTruePeak", K::Integer, -1, "", {}, -6, 0},
-    // The listener page and the remote control of the listener server.
-    {Opt::chListenerPage, S::Ini, "tabWeb", "chListenerPage", K::Flag, 1},
-    {Opt::chRemoteControl, S::Ini, "tabWeb", "chRemoteControl", K::Flag, 0},
-    {Opt::eRemotePassword, S::Ini, "tabWeb", "eRemotePassword", K::PasswordHash},
     // The listener limit of the listeners window: kept, so an unattended station keeps it across restarts.
     {Opt::eMaxUsers, S::Ini, "ClientsF", "eMaxUsers", K::Integer, 16, "", {}, 0, 1000000},
     {Opt::mRemoveID3Text, S::Texts, "", "mRemoveID3Text", K::Memo},
@@ -97,23 +114,6 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::colSPCTPen2, S::Session, "", "colSPCTPen2", K::Colour, 0x0000FF},
     {Opt::colSPCTPen3, S::Session, "", "colSPCTPen3", K::Colour, 0x808080},
     {Opt::lbSPCT3dDrawType, S::Session, "", "lbSPCT3dDrawType", K::ItemIndex, -1, "", kSpectrum3dItems},
-    // Dead air is never intended, so the watch is on out of the box; the threshold is in dBFS.
-    {Opt::chSilenceWatchdog, S::Ini, "tabAir", "chSilenceWatchdog", K::Flag, 1},
-    {Opt::eSilenceThreshold, S::Ini, "tabAir", "eSilenceThreshold", K::Integer, -50, "", {}, -90, -10},
-    {Opt::eSilenceSeconds, S::Ini, "tabAir", "eSilenceSeconds", K::Integer, 15, "", {}, 1, 600},
-    {Opt::eFallbackFolder, S::Ini, "tabAir", "eFallbackFolder", K::Text},
-    {Opt::chStartOnAir, S::Ini, "tabAir", "chStartOnAir", K::Flag, 0},
-    {Opt::chAutostart, S::Ini, "tabAir", "chAutostart", K::Flag, 0},
-    {Opt::chRecordAir, S::Ini, "tabAir", "chRecordAir", K::Flag, 0},
-    {Opt::eRecordAirFolder, S::Ini, "tabAir", "eRecordAirFolder", K::Text},
-    {Opt::eRecordAirDays, S::Ini, "tabAir", "eRecordAirDays", K::Integer, 30, "", {}, 1, 3650},
-    // Auto-fill: the list refills itself from the library by the rotation rules. The pool is the whole library
-    // or a filter preset, by name, so it survives presets being added and removed.
-    {Opt::chAutoFill, S::Ini, "tabAutoFill", "chAutoFill", K::Flag, 0},
-    {Opt::eAutoFillAhead, S::Ini, "tabAutoFill", "eAutoFillAhead", K::Integer, 3, "", {}, 1, 100},
-    {Opt::cbAutoFillPool, S::Ini, "tabAutoFill", "cbAutoFillPool", K::Text, 0, "Вся библиотека"},
-    {Opt::eArtistSeparation, S::Ini, "tabAutoFill", "eArtistSeparation", K::Integer, 60, "", {}, 0, 10080},
-    {Opt::eTitleSeparation, S::Ini, "tabAutoFill", "eTitleSeparation", K::Integer, 180, "", {}, 0, 10080},
 }};
 
 constexpr bool rowsFollowTheEnum() {

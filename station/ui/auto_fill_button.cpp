@@ -9,6 +9,9 @@ using namespace Qt::StringLiterals;
 
 QToolButton* autoFillButton(Options& options) {
     auto* button = iconButton(u"tbAutoFill"_s, u"Автозаполнение"_s, QStyle::SP_BrowserReload, true);
+    // Named in its face, so the hint is free to say when the play mode leaves it without effect.
+    button->setText(u"Автозаполнение"_s);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setCheckable(true);
     const auto show = [button, &options] {
         button->setChecked(options.flag(Opt::chAutoFill));

@@ -72,7 +72,7 @@ TEST_F(LoudnessTest, FiguresAgreeWithFfmpegWithinATenthOfALoudnessUnit) {
         double about;  // LUFS
     } cases[] = {
         {"loud tone", 0.43, false, -8},
-        {"middle noise", 0.2, true, -20},
+        {"middle noise", 0.59, true, -20},
         {"quiet tone", 0.027, false, -32},
     };
     for (const auto& c : cases) {
