@@ -397,14 +397,17 @@ private:
         asio::error_code ignored;
         WebRequest web{request.method, request.path, request.query,
                        request.cookie, request.body, session->socket.remote_endpoint(ignored).address().to_string()};
-        (*control)(web, [gate = m_gate, this, session](std::string response) {
+        // The answer holds the session weakly: its timer keeps it while it waits, and a reply kept past the
+        // server's stop must not outlive the timer's service.
+        (*control)(web, [gate = m_gate, this, weak = std::weak_ptr(session)](std::string response) {
             std::lock_guard lock(gate->mutex);
             if (!gate->io)
                 return;
-            asio::post(*gate->io, [this, session, response = std::move(response)]() mutable {
-                if (!settleControl(session))
+            asio::post(*gate->io, [this, weak, response = std::move(response)]() mutable {
+                const SessionPtr waiting = weak.lock();
+                if (!waiting || !settleControl(waiting))
                     return;
-                answer(session, std::move(response));
+                answer(waiting, std::move(response));
             });
         });
     }

@@ -141,7 +141,7 @@ TEST_F(SettingsFormTest, TheWebPageKeepsOnlyAHashOfTheRemotePassword) {
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     control<QCheckBox>("chRemoteControl")->click();
     password->setFocus();
-    QTest::keyClicks(password, u"тайна 42"_s);
+    password->setText(u"тайна 42"_s);           // the test keyboard knows only Latin keys
     QTest::keyClick(password, Qt::Key_Return);  // typing ends
     click("sButton3");                          // Применить
     const QString ini = readUtf8(iniPath());

@@ -14,7 +14,10 @@ public:
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral(MARVOLIN_TESTS_DIR "/support/notifyd_stub.py"), busAddress});
-        ready = m_process.waitForReadyRead(10000) && m_process.readLine().trimmed() == "ready";
+        // Output may come in pieces: wait for the whole line.
+        for (int i = 0; i < 100 && !m_process.canReadLine(); ++i)
+            m_process.waitForReadyRead(100);
+        ready = m_process.readLine().trimmed() == "ready";
     }
     ~NotificationService() {
         m_process.kill();
@@ -22,8 +25,14 @@ public:
     }
 
     QList<QJsonObject> received() {
-        while (m_process.canReadLine())
-            m_received << QJsonDocument::fromJson(m_process.readLine()).object();
+        // Reads the pipe itself: the event loop's notice of new output can lag behind the reply on the bus.
+        if (!m_process.canReadLine())
+            m_process.waitForReadyRead(20);
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine().trimmed();
+            if (!line.isEmpty())
+                m_received << QJsonDocument::fromJson(line).object();
+        }
         return m_received;
     }
 
