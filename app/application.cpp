@@ -71,6 +71,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_history(m_library, m_log, systemAirClock()),
       m_autoFill({m_onAir, m_library, m_presets, m_options, m_history, m_log}, systemAirClock()),
+      m_schedule(appPath + u"Schedule.ini"_s, m_log, systemAirClock()),
       m_site(m_options),
       m_updates(appPath, AppBuild, m_options, m_log),
       m_listenOutput(m_log),
@@ -92,7 +93,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         StationController::Parts{m_onAir, m_library, m_vars, m_log, m_prompt, m_options, *bassObj, *bassServer, m_site,
                                  *m_listeners},
         m_appPath);
-    m_airSequence = std::make_unique<AirSequence>(*m_station, m_history, m_autoFill);
+    m_airSequence = std::make_unique<AirSequence>(
+        AirSequence::Parts{*m_station, m_onAir, m_history, m_autoFill, m_schedule, m_log});
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
     for (auto change :
          {&StationController::ShowNowPlaying, &StationController::stopped, &StationController::streamStateChanged})

@@ -33,6 +33,7 @@
 #include "station/on_air_list.h"
 #include "station/play_history.h"
 #include "station/playlist_commands.h"
+#include "station/schedule.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
@@ -129,6 +130,7 @@ private:
     PlaylistCommands m_playlist;
     PlayHistory m_history;
     AutoFill m_autoFill;
+    Schedule m_schedule;
     SiteReporter m_site;
     UpdateCheck m_updates;
 
