@@ -41,6 +41,7 @@
 #include "station/now_playing.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
+#include "station/ui/schedule_form.h"
 #include "vis/ui/full_screen_window.h"
 #include "vis/ui/vis_panel.h"
 
@@ -124,6 +125,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
 
     m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, m_mainF.get());
     m_clientsF = std::make_unique<ClientsForm>(*m_listeners, m_vars, m_prompt, m_options);
+    m_scheduleF = std::make_unique<ScheduleForm>(m_schedule, m_prompt, [this] { return m_presets.names(); });
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = std::make_unique<PreviewForm>(m_preview);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
@@ -147,6 +149,7 @@ Application::~Application() {
     m_filterF.reset();
     m_previewF.reset();
     m_logsF.reset();
+    m_scheduleF.reset();
     m_clientsF.reset();
     m_store.SaveSettings();
     m_settingsF.reset();
@@ -300,6 +303,12 @@ void Application::wireStation() {
         m_clientsF->show();
         m_clientsF->raise();
     });
+    const auto showSchedule = [this] {
+        m_scheduleF->show();
+        m_scheduleF->raise();
+    };
+    connect(menu.showSchedule, &QAction::triggered, this, showSchedule);
+    connect(m_mainF->top().showSchedule, &QToolButton::clicked, this, showSchedule);
     connect(menu.copyRadioUrl, &QAction::triggered, station, &StationController::copyRadioUrl);
     connect(station, &StationController::clipboardText, this,
             [](const QString& text) { QGuiApplication::clipboard()->setText(text); });

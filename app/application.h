@@ -45,6 +45,7 @@
 class CoreModule;
 class FullScreenWindow;
 class ClientsForm;
+class ScheduleForm;
 class FilterForm;
 class ID3TagsForm;
 class LibraryPanel;
@@ -81,6 +82,7 @@ public:
     PlaylistCommands& playlist() { return m_playlist; }
     // What went to air, newest last; pages and reports read it.
     PlayHistory& history() { return m_history; }
+    Schedule& schedule() { return m_schedule; }
     TBassSimpleFX& player() { return *bassObj; }
     TBassSimpleServer& server() { return *bassServer; }
     StationController& station() { return *m_station; }
@@ -156,6 +158,7 @@ private:
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;
     std::unique_ptr<ClientsForm> m_clientsF;
+    std::unique_ptr<ScheduleForm> m_scheduleF;
     std::unique_ptr<LogsForm> m_logsF;
     std::unique_ptr<PreviewForm> m_previewF;
     std::unique_ptr<FilterForm> m_filterF;

@@ -118,3 +118,16 @@ QString describeRule(const ScheduleEntry& entry) {
     }
     return rule;
 }
+
+QString scheduleEntryProblem(const ScheduleEntry& entry) {
+    if (entry.source.trimmed().isEmpty())
+        return u"Укажите источник: папку, плейлист или набор фильтров."_s;
+    if (entry.source.startsWith(presetSourcePrefix()) &&
+        entry.source.mid(presetSourcePrefix().size()).trimmed().isEmpty())
+        return u"Укажите имя набора фильтров."_s;
+    if (!parseValue(entry.kind, valueText(entry.kind, entry.value)))
+        return u"Значение вне допустимых пределов."_s;
+    if (entry.timed() && (entry.days & ScheduleEntry::kAllDays) == 0)
+        return u"Отметьте хотя бы один день недели."_s;
+    return {};
+}

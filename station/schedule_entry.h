@@ -48,3 +48,6 @@ QString presetSourcePrefix();
 
 // The entry's rule in Russian words: "каждые 2 трека", "в 08:30 (пн, ср)".
 QString describeRule(const ScheduleEntry& entry);
+
+// Why an entry cannot be kept, in Russian; empty when it can.
+QString scheduleEntryProblem(const ScheduleEntry& entry);
