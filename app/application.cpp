@@ -3,9 +3,13 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QTime>
+#include <QUrl>
 
 #include <QDialog>
 #include <QMenu>
@@ -38,6 +42,7 @@
 #include "services/ui/logs_form.h"
 #include "services/ui/panel_status_bar.h"
 #include "services/ui/settings_form.h"
+#include "station/autostart_entry.h"
 #include "station/now_playing.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
@@ -51,6 +56,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     : QObject(parent),
       m_appPath(appPath),
       m_log(appPath),
+      m_notifier(m_log, QDBusConnection::sessionBus(), QUrl::fromLocalFile(appPath + u"marvolin.png"_s).toString()),
       m_prompt(prompt),
       m_store(
           appPath, m_options, m_log, m_prompt, &FillAddressList, [this] { return bassServer->settings().IPADDR; },
@@ -111,6 +117,17 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     connect(&m_playlist, &PlaylistCommands::addToLibrary, this,
             [this](const QString& path) { m_import.AddFileToLibrary(path); });
     m_statusFeed = std::make_unique<StreamStatusFeed>(m_onAir, *bassObj, *bassServer, m_vars);
+    // The listener page's recent tracks come from the play history, in local time.
+    m_statusFeed->setRecentSource([this](int count) {
+        std::vector<RecentPlay> plays;
+        for (const HistoryRow& row : m_history.recent(count))
+            plays.push_back({row.artist, row.title, row.started.toLocalTime()});
+        return plays;
+    });
+    connect(&m_history, &PlayHistory::recorded, m_statusFeed.get(), &StreamStatusFeed::publish);
+    m_stationRemote = std::make_unique<StationRemote>(
+        StationRemote::Parts{*m_station, m_onAir, m_playlist, m_library, *m_listeners, *bassObj, *bassServer});
+    m_webFront = std::make_unique<WebFront>(*bassServer, m_options, *m_stationRemote, m_log);
     m_visuals = std::make_unique<StationVisuals>(*bassObj, m_appPath);
     m_mainF = std::make_unique<MainForm>(MainForm::Areas{new VolumePanel(*bassObj, &bassServer->silentStream()),
                                                          libraryPanel, new OnAirPanel(m_onAir, m_playlist, m_options)});
@@ -129,7 +146,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = std::make_unique<PreviewForm>(m_preview);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
-    m_core = std::make_unique<CoreModule>(m_vars, m_options, m_mainF->menu().menu);
+    m_core = std::make_unique<CoreModule>(m_vars, m_options, m_notifier, m_mainF->menu().menu);
     m_id3TagsF = std::make_unique<ID3TagsForm>(m_library, m_prompt, m_options);
 
     wireMainWindow();
@@ -141,6 +158,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
     wireLibraryUpkeep();
     wireHelp();
     wireVisuals();
+    wireAirWatch();
 }
 
 Application::~Application() {
@@ -163,6 +181,11 @@ Application::~Application() {
     m_preview.ClosePreview();
     WMP.close();
     bassRec.reset();
+    m_watchdog.reset();
+    m_airRecording.reset();
+    m_webFront.reset();
+    m_stationRemote.reset();
+    m_airSequence.reset();
     m_mpris.reset();
     m_broadcast.reset();
     m_statusFeed.reset();
@@ -180,6 +203,8 @@ void Application::show() {
     m_mainF->FormShow();
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.LoadPlaylist(lastPlaylistPath());
+    if (m_options.flag(Opt::chStartOnAir))
+        m_station->startOnAirAtLaunch();
     if (m_options.flag(Opt::chCheckUpdates))
         m_updates.CheckForUpdates(false);
 }
@@ -469,6 +494,37 @@ void Application::wireVisuals() {
     QTimer::singleShot(0, m_core.get(), [core = m_core.get(), notice] {
         core->ShowBalloon(u"Marvolin"_s, notice, BalloonKind::Error, 10000);
     });
+}
+
+void Application::wireAirWatch() {
+    StationController* station = m_station.get();
+    m_watchdog = std::make_unique<SilenceWatchdog>(
+        [station] { return station->levelOnAir(); },
+        [this] {
+            return SilenceWatchdog::Limits{m_options.flag(Opt::chSilenceWatchdog),
+                                           static_cast<double>(m_options.integer(Opt::eSilenceThreshold)),
+                                           m_options.integer(Opt::eSilenceSeconds)};
+        });
+    connect(m_watchdog.get(), &SilenceWatchdog::silence, station, &StationController::silenceOnAir);
+    connect(station, &StationController::trackStarted, m_watchdog.get(), &SilenceWatchdog::restart);
+    m_watchdog->start();
+
+    m_airRecording = std::make_unique<AirRecording>(m_options, *bassServer, m_log);
+    connect(m_airRecording.get(), &AirRecording::alert, this,
+            [this](const QString& text) { m_core->ShowBalloon(u"Marvolin"_s, text, BalloonKind::Error, 6000); });
+    connect(m_settingsF.get(), &SettingsForm::saved, m_airRecording.get(), &AirRecording::apply);
+
+    // The desktop's program icon for notifications and the autostart entry.
+    if (const QString icon = m_appPath + u"marvolin.png"_s; !QFile::exists(icon))
+        appIcon().pixmap(64).save(icon);
+    applyAutostart();
+    connect(m_settingsF.get(), &SettingsForm::saved, this, &Application::applyAutostart);
+}
+
+void Application::applyAutostart() {
+    const AutostartEntry entry(QCoreApplication::applicationFilePath(), m_appPath + u"marvolin.png"_s);
+    if (!entry.apply(m_options.flag(Opt::chAutostart)))
+        m_log.LogError(u"Не удалось изменить автозапуск: "_s + entry.path());
 }
 
 void Application::showNowPlaying() {

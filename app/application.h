@@ -25,19 +25,24 @@
 #include "services/options.h"
 #include "services/settings_store.h"
 #include "services/update_check.h"
+#include "station/air_recording.h"
 #include "station/air_sequence.h"
 #include "station/auto_fill.h"
 #include "station/broadcast_status.h"
+#include "station/desktop_notifier.h"
 #include "station/listener_monitor.h"
 #include "station/mpris_service.h"
 #include "station/on_air_list.h"
 #include "station/play_history.h"
 #include "station/playlist_commands.h"
 #include "station/schedule.h"
+#include "station/silence_watchdog.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
+#include "station/station_remote.h"
 #include "station/station_vars.h"
 #include "station/stream_status_feed.h"
+#include "station/web_front.h"
 #include "vis/channel_meters.h"
 #include "vis/station_visuals.h"
 #include "vis/visual_settings.h"
@@ -90,6 +95,7 @@ public:
     SiteReporter& site() { return m_site; }
     UpdateCheck& updates() { return m_updates; }
     StationVisuals& visuals() { return *m_visuals; }
+    DesktopNotifier& notifier() { return m_notifier; }
 
 Q_SIGNALS:
     // The main window was closed or the program was asked to end: leave the event loop.
@@ -104,6 +110,10 @@ private:
     void wireLibraryUpkeep();
     void wireHelp();
     void wireVisuals();
+    // The air left alone: the silence watch, the recording of the air, the autostart entry.
+    void wireAirWatch();
+    // The autostart entry, written or removed as the option says.
+    void applyAutostart();
     void wireLoudness();
     void showNowPlaying();
     QString lastPlaylistPath() const;
@@ -114,6 +124,7 @@ private:
     QString m_appPath;
     StationVars m_vars;
     EventLog m_log;
+    DesktopNotifier m_notifier;
     Options m_options;
     Prompt& m_prompt;
     SettingsStore m_store;
@@ -146,10 +157,14 @@ private:
     std::unique_ptr<TBassSimpleRec> bassRec;        // the recorder, made on demand
     std::unique_ptr<ListenerMonitor> m_listeners;
     std::unique_ptr<StationController> m_station;
+    std::unique_ptr<SilenceWatchdog> m_watchdog;
+    std::unique_ptr<AirRecording> m_airRecording;
     std::unique_ptr<AirSequence> m_airSequence;
     std::unique_ptr<MprisService> m_mpris;
     std::unique_ptr<BroadcastStatus> m_broadcast;
     std::unique_ptr<StreamStatusFeed> m_statusFeed;
+    std::unique_ptr<StationRemote> m_stationRemote;
+    std::unique_ptr<WebFront> m_webFront;
     std::unique_ptr<StationVisuals> m_visuals;
     std::unique_ptr<ChannelMeters> m_meters;
     std::unique_ptr<VisualSettings> m_visualSettings;

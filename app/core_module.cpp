@@ -8,6 +8,7 @@
 #include "app/app_constants.h"
 #include "app/app_icon.h"
 #include "services/options.h"
+#include "station/desktop_notifier.h"
 #include "station/station_vars.h"
 
 using namespace Qt::StringLiterals;
@@ -28,8 +29,12 @@ QSystemTrayIcon::MessageIcon balloonIcon(BalloonKind kind) {
 
 }  // namespace
 
-CoreModule::CoreModule(StationVars& vars, Options& options, QMenu* mainMenu, QObject* parent)
-    : QObject(parent), m_vars(vars), m_options(options), m_homePageUrl(QString::fromLatin1(HomePageURL)) {
+CoreModule::CoreModule(StationVars& vars, Options& options, DesktopNotifier& notifier, QMenu* mainMenu, QObject* parent)
+    : QObject(parent),
+      m_vars(vars),
+      m_options(options),
+      m_notifier(notifier),
+      m_homePageUrl(QString::fromLatin1(HomePageURL)) {
     setObjectName(u"Core"_s);
 
     m_tray = new QSystemTrayIcon(appIcon(), this);
@@ -39,6 +44,13 @@ CoreModule::CoreModule(StationVars& vars, Options& options, QMenu* mainMenu, QOb
     connect(m_tray, &QSystemTrayIcon::messageClicked, this, &CoreModule::TrayIconBalloonClick);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->show();
+    m_notifier.setTray([this](const QString& title, const QString& text, BalloonKind kind, int milliseconds) {
+        if (!m_tray->isVisible() || !QSystemTrayIcon::isSystemTrayAvailable())
+            return false;
+        m_tray->showMessage(title, text, balloonIcon(kind), milliseconds);
+        return true;
+    });
+    connect(&m_notifier, &DesktopNotifier::clicked, this, &CoreModule::TrayIconBalloonClick);
 
     m_timerWMP = new QTimer(this);
     m_timerWMP->setObjectName(u"TimerWMP"_s);
@@ -51,13 +63,14 @@ CoreModule::CoreModule(StationVars& vars, Options& options, QMenu* mainMenu, QOb
 }
 
 CoreModule::~CoreModule() {
+    m_notifier.setTray({});
     m_tray->hide();
 }
 
 void CoreModule::ShowBalloon(const QString& title, const QString& text, BalloonKind kind, int milliseconds) {
     if (!m_options.flag(Opt::chShowBaloons))
         return;
-    m_tray->showMessage(title.left(63), text.left(255), balloonIcon(kind), milliseconds);
+    m_notifier.notify(title.left(63), text.left(255), kind, milliseconds);
     Q_EMIT balloonShown(title.left(63), text.left(255), kind);
 }
 

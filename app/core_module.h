@@ -5,18 +5,20 @@
 
 #include "services/update_check.h"
 
+class DesktopNotifier;
 class Options;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 struct StationVars;
 
-// The program's shared non-visual parts: the tray icon with the main menu and its balloons, the home page, and
-// the display timers.
+// The program's shared non-visual parts: the tray icon with the main menu, the balloons (through the notifier: the
+// tray where there is one, else the desktop's notifications), the home page, and the display timers.
 class CoreModule : public QObject {
     Q_OBJECT
 public:
-    CoreModule(StationVars& vars, Options& options, QMenu* mainMenu, QObject* parent = nullptr);
+    CoreModule(StationVars& vars, Options& options, DesktopNotifier& notifier, QMenu* mainMenu,
+               QObject* parent = nullptr);
     ~CoreModule() override;
 
     QSystemTrayIcon* trayIcon() const { return m_tray; }
@@ -26,8 +28,8 @@ public:
     // Address opened by the home page command and by a click on an update balloon.
     QString homePageUrl() const { return m_homePageUrl; }
 
-    // A balloon beside the tray icon, when the operator wants balloons; the tray shows at most 63 characters of
-    // the title and 255 of the text.
+    // A balloon, when the operator wants balloons: beside the tray icon, or from the desktop where there is no
+    // tray; at most 63 characters of the title and 255 of the text.
     void ShowBalloon(const QString& title, const QString& text, BalloonKind kind, int milliseconds);
     // A newer build was announced: its page becomes the home page and a balloon click opens it.
     void announceUpdate(const QString& downloadPage);
@@ -43,6 +45,7 @@ Q_SIGNALS:
 private:
     StationVars& m_vars;
     Options& m_options;
+    DesktopNotifier& m_notifier;
     QSystemTrayIcon* m_tray = nullptr;
     QTimer* m_timerWMP = nullptr;
     QTimer* m_timerChannels = nullptr;

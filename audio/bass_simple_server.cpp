@@ -288,12 +288,14 @@ AudioResult TBassSimpleServer::Start(const Settings& settings, TBassSimple* play
 bool TBassSimpleServer::startEncoder() {
     engine::StreamServer* server = m_server.get();
     engine::IcecastRelay* relay = m_relay.get();
+    engine::AirRecorder* recorder = &m_airRecorder;
     const quint64 generation = ++m_encoderGeneration;
     m_encoder = engine::EncoderProcess::start(
         m_settings.BitRateLame.toStdString(),
-        [server, relay](const uint8_t* bytes, size_t count) {
+        [server, relay, recorder](const uint8_t* bytes, size_t count) {
             server->push(bytes, count);
             relay->push(bytes, count);
+            recorder->push(bytes, count);
         },
         [this, generation] { postToGui(this, [this, generation] { encoderExited(generation); }); });
     if (!m_encoder)
@@ -443,6 +445,14 @@ void TBassSimpleServer::startRelay(int bitrateKbps) {
 
 void TBassSimpleServer::setStationStatus(const engine::StreamServer::StationStatus& status) {
     m_server->setStationStatus(status);
+}
+
+void TBassSimpleServer::setListenerPage(std::optional<engine::StreamServer::WebPage> page) {
+    m_server->setListenerPage(std::move(page));
+}
+
+void TBassSimpleServer::setWebControl(engine::StreamServer::WebControl control) {
+    m_server->setWebControl(std::move(control));
 }
 
 void TBassSimpleServer::AttachPlayer(TBassSimple* player) {

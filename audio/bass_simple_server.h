@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/audio_result.h"
+#include "audio/engine/air_recorder.h"
 #include "audio/engine/channel.h"
 #include "audio/engine/encoder_reaper.h"
 #include "audio/engine/icecast_relay.h"
@@ -123,8 +124,13 @@ public:
     void KickAll();
     // The title in the stream's metadata blocks ("artist - title").
     void setStreamTitle(const QString& title);
+    // The recording of the air, fed with the encoder's output while it records.
+    engine::AirRecorder& airRecorder() { return m_airRecorder; }
     // What "/status.json" tells of the station.
     void setStationStatus(const engine::StreamServer::StationStatus& status);
+    // The listener page and the remote control beside the stream (see engine::StreamServer).
+    void setListenerPage(std::optional<engine::StreamServer::WebPage> page);
+    void setWebControl(engine::StreamServer::WebControl control);
 
     void AttachPlayer(TBassSimple* player);
     void AttachSilence(TBassSimple* player);
@@ -192,6 +198,7 @@ private:
     std::unique_ptr<engine::IcecastRelay> m_relay;
     QString m_relayPlace;                                           // "host:port/mount", for the log
     std::optional<engine::IcecastRelay::Settings> m_relaySettings;  // what the relay was started with
+    engine::AirRecorder m_airRecorder;
     // Last: it ends before the servers that the encoders it ends may still be writing to.
     engine::EncoderReaper m_reaper;
 };

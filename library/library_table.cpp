@@ -187,6 +187,20 @@ std::vector<TrackRecord> LibraryTable::records(std::span<const qint64> ids) cons
     return rows;
 }
 
+std::vector<TrackRecord> LibraryTable::findRecords(const FilterCondition& condition, int most) const {
+    std::vector<TrackRecord> rows;
+    if (!m_db || most <= 0)
+        return rows;
+    SqliteStatement statement(*m_db, u"SELECT "_s + selectColumns(m_measuredColumns) + u" FROM Files WHERE "_s +
+                                         (condition.empty() ? u"1"_s : condition.sql()) + u" ORDER BY ID LIMIT ?"_s);
+    for (const QVariant& value : condition.values())
+        statement.bind(value);
+    statement.bind(most);
+    while (statement.next())
+        rows.push_back(readRecord(statement));
+    return rows;
+}
+
 std::vector<std::pair<qint64, QString>> LibraryTable::files(std::span<const qint64> ids) const {
     std::vector<std::pair<qint64, QString>> rows;
     if (!m_db || ids.empty())

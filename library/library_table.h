@@ -62,6 +62,8 @@ public:
     int rowOf(qint64 id) const;
     std::vector<TrackRecord> records(std::span<const qint64> ids) const;
     std::optional<TrackRecord> record(qint64 id) const;
+    // At most `most` rows that meet the condition, whatever the grid's filter, in ID order.
+    std::vector<TrackRecord> findRecords(const FilterCondition& condition, int most) const;
     // Only the File of each row, for the sweeps, in the database's order.
     std::vector<std::pair<qint64, QString>> files(std::span<const qint64> ids) const;
 

@@ -7,11 +7,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libtag1-dev libebur128-dev
   libcurl4-openssl-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev libsdl2-dev libkissfft-dev libasio-dev
+  libssl-dev
   lame
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(clang-format clang-tidy libgtest-dev lame ffmpeg python3 curl dbus icecast2 bc)
+  packages+=(clang-format clang-tidy libgtest-dev lame ffmpeg python3 curl dbus icecast2 bc python3-dbus python3-gi
+    desktop-file-utils chromium chromium-driver python3-selenium)
 fi
 
 missing=()

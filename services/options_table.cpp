@@ -75,6 +75,20 @@ constexpr std::array<OptionRow, static_cast<size_t>(Opt::Count)> kRows{{
     {Opt::cbAutoFillPool, S::Ini, "tabAutoFill", "cbAutoFillPool", K::Text, 0, "Вся библиотека"},
     {Opt::eArtistSeparation, S::Ini, "tabAutoFill", "eArtistSeparation", K::Integer, 60, "", {}, 0, 10080},
     {Opt::eTitleSeparation, S::Ini, "tabAutoFill", "eTitleSeparation", K::Integer, 180, "", {}, 0, 10080},
+    // Dead air is never intended, so the watch is on out of the box; the threshold is in dBFS.
+    {Opt::chSilenceWatchdog, S::Ini, "tabAir", "chSilenceWatchdog", K::Flag, 1},
+    {Opt::eSilenceThreshold, S::Ini, "tabAir", "eSilenceThreshold", K::Integer, -50, "", {}, -90, -10},
+    {Opt::eSilenceSeconds, S::Ini, "tabAir", "eSilenceSeconds", K::Integer, 15, "", {}, 1, 600},
+    {Opt::eFallbackFolder, S::Ini, "tabAir", "eFallbackFolder", K::Text},
+    {Opt::chStartOnAir, S::Ini, "tabAir", "chStartOnAir", K::Flag, 0},
+    {Opt::chAutostart, S::Ini, "tabAir", "chAutostart", K::Flag, 0},
+    {Opt::chRecordAir, S::Ini, "tabAir", "chRecordAir", K::Flag, 0},
+    {Opt::eRecordAirFolder, S::Ini, "tabAir", "eRecordAirFolder", K::Text},
+    {Opt::eRecordAirDays, S::Ini, "tabAir", "eRecordAirDays", K::Integer, 30, "", {}, 1, 3650},
+    // The listener page and the remote control of the listener server.
+    {Opt::chListenerPage, S::Ini, "tabWeb", "chListenerPage", K::Flag, 1},
+    {Opt::chRemoteControl, S::Ini, "tabWeb", "chRemoteControl", K::Flag, 0},
+    {Opt::eRemotePassword, S::Ini, "tabWeb", "eRemotePassword", K::PasswordHash},
     {Opt::chShowID3InfoOnSite, S::Ini, "tabIntegration", "chShowID3InfoOnSite", K::Flag, 1},
     // Empty: nothing is reported until the operator names the site.
     {Opt::eIntegrationHost, S::Ini, "tabIntegration", "eIntegrationHost", K::Text},

@@ -40,6 +40,19 @@ enum class Opt {
     cbAutoFillPool,
     eArtistSeparation,
     eTitleSeparation,
+    // The air left alone: silence watch, fallback folder, start on its own, recording of the air.
+    chSilenceWatchdog,
+    eSilenceThreshold,
+    eSilenceSeconds,
+    eFallbackFolder,
+    chStartOnAir,
+    chAutostart,
+    chRecordAir,
+    eRecordAirFolder,
+    eRecordAirDays,
+    chListenerPage,
+    chRemoteControl,
+    eRemotePassword,
     chShowID3InfoOnSite,
     eIntegrationHost,
     chShowListenCountOnSite,
@@ -67,13 +80,14 @@ enum class Opt {
 };
 
 enum class OptionKind {
-    Text,       // edit field
-    Integer,    // spin box or slider, within minimum..maximum
-    ItemIndex,  // selected item of a list, -1 for none
-    Flag,       // check box
-    Radio,      // radio button; ticking one clears the others of its group
-    Memo,       // lines, kept in "Texts/<key>.txt"
-    Colour,     // $BBGGRR
+    Text,          // edit field
+    Integer,       // spin box or slider, within minimum..maximum
+    ItemIndex,     // selected item of a list, -1 for none
+    Flag,          // check box
+    Radio,         // radio button; ticking one clears the others of its group
+    Memo,          // lines, kept in "Texts/<key>.txt"
+    Colour,        // $BBGGRR
+    PasswordHash,  // password field; the option holds only the hash of what was typed (services/secrets.h)
 };
 
 enum class OptionStorage {

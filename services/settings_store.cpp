@@ -87,7 +87,7 @@ void SettingsStore::setAside(const QString& path, TextRefusal why) {
 }
 
 void SettingsStore::readIniValue(const OptionRow& row, const QString& text) {
-    if (row.kind == OptionKind::Text) {
+    if (row.kind == OptionKind::Text || row.kind == OptionKind::PasswordHash) {
         m_options.setText(row.id, text);
         return;
     }
@@ -114,8 +114,8 @@ bool SettingsStore::SaveSettings() {
     IniFile ini = IniFile::load(iniPath());
     for (const OptionRow& row : optionTable()) {
         if (row.storage == OptionStorage::Ini) {
-            const QString value =
-                row.kind == OptionKind::Text ? m_options.text(row.id) : QString::number(m_options.integer(row.id));
+            const bool text = row.kind == OptionKind::Text || row.kind == OptionKind::PasswordHash;
+            const QString value = text ? m_options.text(row.id) : QString::number(m_options.integer(row.id));
             ini.setValue(QString::fromLatin1(row.section), QString::fromLatin1(row.key), value);
         } else if (row.storage == OptionStorage::Texts) {
             const auto encoding = m_memoEncodings.find(row.id);

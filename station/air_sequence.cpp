@@ -52,6 +52,7 @@ void AirSequence::prepareNext() {
 }
 
 void AirSequence::aired(const PlaylistEntry& entry, qint64 fileId) {
+    ++m_airings;
     ScheduleClock& clock = m_parts.schedule.clock();
     if (!clock.onAir()) {
         // What came due before the air began is not played late.
@@ -119,8 +120,11 @@ void AirSequence::tick() {
     ScheduleClock& clock = m_parts.schedule.clock();
     clock.tick(now, m_steady());
     if (m_parts.station.onAir() && clock.hardStartDue(now)) {
+        // While the fallback plays, the station puts added entries on air itself.
+        const int airings = m_airings;
         fireDue();
-        m_parts.station.NextTrack(true);
+        if (m_airings == airings)
+            m_parts.station.NextTrack(true);
     }
     armTimer();
 }

@@ -54,5 +54,6 @@ private:
     SteadyClock m_steady;
     ScheduleSources m_sources;
     QTimer m_timer;
-    std::optional<PlaylistEntry> m_scheduledOnAir;  // a scheduled item plays once, then leaves the list
+    std::optional<PlaylistEntry> m_scheduledOnAir;
+    int m_airings = 0;  // a scheduled item plays once, then leaves the list
 };

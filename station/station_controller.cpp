@@ -2,12 +2,17 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
+#include "audio/audio_library.h"
 #include "audio/bass_simple.h"
 #include "audio/bass_simple_server.h"
+#include "audio/engine/engine.h"
 #include "library/library_table.h"
 #include "library/loudness_gain.h"
 #include "services/event_log.h"
@@ -17,24 +22,27 @@
 #include "station/listener_monitor.h"
 #include "station/on_air_list.h"
 #include "station/relay_settings.h"
+#include "station/silence_watchdog.h"
 #include "station/site_reporter.h"
 #include "station/station_vars.h"
 
 using namespace Qt::StringLiterals;
 
 StationController::StationController(const Parts& parts, const QString& appPath, QObject* parent)
-    : QObject(parent), m_parts(parts), m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)) {
-    // A track that played to its end proves the list plays, a web address included.
-    connect(&m_parts.player, &TBassSimple::OnEndPlay, this, [this] {
-        m_failuresInRow = 0;
-        NextTrack(true);
-    });
+    : QObject(parent),
+      m_parts(parts),
+      m_translationList(QDir(appPath).filePath(u"TranslationList.txt"_s)),
+      m_fallback([&options = parts.options] { return options.text(Opt::eFallbackFolder); }),
+      m_marker(appPath) {
+    connect(&m_parts.player, &TBassSimple::OnEndPlay, this, &StationController::trackEnded);
     // The encoder hears the track while it plays and the quiet tone otherwise, so listeners stay connected; it
     // leaves the player's channel before that channel is freed.
     connect(&m_parts.player, &TBassSimple::OnServerPlay, this,
             [this] { m_parts.server.AttachPlayer(&m_parts.player); });
     connect(&m_parts.player, &TBassSimple::OnServerStop, this,
             [this] { m_parts.server.AttachSilence(&m_parts.player); });
+    connect(&m_parts.list, &OnAirList::rowsInserted, this,
+            [this](const QModelIndex&, int first, int) { entriesAdded(first); });
     connect(&m_parts.player, &TBassSimple::channelFailed, this, &StationController::streamFailed);
     connect(&m_parts.server, &TBassSimpleServer::encoderDied, this, [this](int retrySeconds) {
         const QString text = u"Кодировщик остановился, радиопоток прерван. Повторный запуск через "_s +
@@ -83,6 +91,7 @@ void StationController::StartStation() {
     const bool resuming = m_onAir && m_parts.player.Status() == PlayerStatus::Paused;
     m_onAir = true;
     m_failuresInRow = 0;
+    m_silentSkips = 0;
     if (resuming) {
         // A paused track goes on where it stopped: no new airing, no report.
         if (const AudioResult resumed = m_parts.player.Pause(); !resumed.ok())
@@ -184,6 +193,10 @@ bool StationController::stopForQuit(bool ask) {
 
 void StationController::stopAir() {
     m_onAir = false;
+    m_marker.clear();
+    if (m_onFallback)
+        leaveFallback();
+    m_stopAfterTrack = false;
     m_parts.server.Stop();
     m_parts.player.Stop();
     Q_EMIT stopped();
@@ -219,6 +232,7 @@ void StationController::SwitchTrack(int index) {
     OnAirList& list = m_parts.list;
     if (list.count() == 0)
         return;
+    const QScopedValueRollback switching(m_switching, true);
     // Unplayable entries are skipped in this loop rather than by calling back in, so a long run of them (a list
     // on an unplugged drive) cannot exhaust the stack; the panel is refreshed once at the end.
     for (bool firstFailure = true;; firstFailure = false) {
@@ -232,8 +246,10 @@ void StationController::SwitchTrack(int index) {
             showFailure(m_parts.prompt, played);
             break;
         }
-        if (!skipFailure(played, firstFailure))
+        if (!skipFailure(played, firstFailure)) {
+            listExhausted();
             break;
+        }
         index = index >= list.count() - 1 ? 0 : index + 1;
     }
     Q_EMIT ShowNowPlaying();
@@ -245,21 +261,31 @@ bool StationController::skipFailure(const AudioResult& failure, bool tell) {
         reportFailure(failure);
     else
         m_parts.log.LogError(failure.text().simplified());
-    if (++m_failuresInRow < m_parts.list.count())
-        return true;
+    return ++m_failuresInRow < m_parts.list.count();
+}
+
+void StationController::listExhausted() {
+    // A fallback folder that fails says so itself; without one the quiet tone carries the stream.
+    if (m_fallback.configured()) {
+        playFallback(u"ни одна запись эфира не воспроизводится"_s);
+        return;
+    }
     const QString none = u"Ни одна запись эфира не воспроизводится: эфир остановлен на тихом сигнале."_s;
     m_parts.log.LogError(none);
     Q_EMIT alert(none);
-    return false;
 }
 
 void StationController::streamFailed(const AudioResult& failure) {
     if (!m_onAir) {
         showFailure(m_parts.prompt, failure);
         Q_EMIT ShowNowPlaying();
+    } else if (m_onFallback) {
+        // A web address cannot be in the fallback folder, but the list's last one may fail late.
+        playFallbackFile();
     } else if (skipFailure(failure, true)) {
         NextTrack(true);
     } else {
+        listExhausted();
         Q_EMIT ShowNowPlaying();
     }
 }
@@ -280,6 +306,10 @@ AudioResult StationController::playEntry(int index) {
     // A web address is only proven once it plays: it may still fail (channelFailed).
     if (!m_parts.player.Radio())
         m_failuresInRow = 0;
+    if (m_onFallback)
+        leaveFallback();
+    if (m_onAir)
+        m_marker.write({index, entry.file});
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
     const AirNames names = airNames(entry);
     m_parts.site.SendTrackInfo(names.artist, names.title);
@@ -312,8 +342,11 @@ void StationController::NextTrack(bool force) {
         return;
     Q_EMIT aboutToAdvance();
     const int count = m_parts.list.count();
-    if (count == 0)
+    if (count == 0) {
+        if (m_onAir && force)
+            playFallback(u"список эфира закончился"_s);
         return;
+    }
     const int current = m_parts.list.currentIndex();
     SwitchTrack(current >= count - 1 || current < 0 ? 0 : current + 1);
 }
@@ -329,8 +362,126 @@ void StationController::PrevTrack() {
 }
 
 void StationController::switchToSelected() {
-    if (m_parts.list.selected() >= 0)
-        SwitchTrack(m_parts.list.selected());
+    if (m_parts.list.selected() < 0)
+        return;
+    m_silentSkips = 0;
+    SwitchTrack(m_parts.list.selected());
+}
+
+void StationController::trackEnded() {
+    // A track that played to its end proves the list plays, a web address included, and that the air is not dead.
+    m_silentSkips = 0;
+    if (m_onFallback) {
+        playFallbackFile();
+        return;
+    }
+    m_failuresInRow = 0;
+    if (m_stopAfterTrack)
+        stopAir();
+    else
+        NextTrack(true);
+}
+
+void StationController::entriesAdded(int first) {
+    if (m_onAir && m_onFallback && !m_switching)
+        SwitchTrack(first);
+}
+
+std::optional<double> StationController::levelOnAir() const {
+    const TBassSimple& player = m_parts.player;
+    if (!m_onAir || player.Status() != PlayerStatus::Playing || !player.Stream())
+        return std::nullopt;
+    const uint32_t level = player.library().engine().level(player.Stream());
+    return levelToDb(std::max(level & 0xFFFF, level >> 16));
+}
+
+void StationController::silenceOnAir(int seconds) {
+    const QString text = u"Тишина в эфире "_s + QString::number(seconds) + u" с: "_s + m_parts.player.filename() +
+                         u". Включается следующая запись."_s;
+    m_parts.log.LogError(text);
+    Q_EMIT alert(text);
+    if (m_onFallback) {
+        playFallbackFile();
+        return;
+    }
+    // The third dead track in a row means the list itself is the trouble.
+    if (++m_silentSkips >= kSilentSkipsToFallback && playFallback(u"тишина в эфире три раза подряд"_s)) {
+        m_silentSkips = 0;
+        return;
+    }
+    NextTrack(true);
+}
+
+bool StationController::playFallback(const QString& reason) {
+    if (!m_onAir || !m_fallback.configured())
+        return false;
+    if (m_onFallback)
+        return playFallbackFile();
+    m_onFallback = true;
+    const QString text = u"Эфир переключён на резервную папку ("_s + reason + u")."_s;
+    m_parts.log.LogEvent(text);
+    Q_EMIT notice(text);
+    Q_EMIT fallbackChanged(true);
+    if (playFallbackFile())
+        return true;
+    leaveFallback();
+    return false;
+}
+
+bool StationController::playFallbackFile() {
+    // Each file of the folder is tried once at most before the folder counts as silent.
+    for (;;) {
+        const QString file = m_fallback.next();
+        if (file.isEmpty())
+            break;
+        const AudioResult played = m_parts.player.Play(file);
+        if (played.ok() && m_parts.player.Status() == PlayerStatus::Playing) {
+            m_fallback.played();
+            m_parts.log.LogEvent(u"Резервная папка: "_s + file);
+            m_parts.server.setStreamTitle(QFileInfo(file).completeBaseName());
+            Q_EMIT trackStarted();
+            return true;
+        }
+        m_parts.log.LogError(played.ok() ? u"Не удалось воспроизвести "_s + file : played.text().simplified());
+        m_fallback.failed();
+        if (m_fallback.exhausted())
+            break;
+    }
+    const QString none = u"В резервной папке нет воспроизводимых файлов: эфир на тихом сигнале."_s;
+    m_parts.log.LogError(none);
+    Q_EMIT alert(none);
+    m_parts.player.Stop();
+    return false;
+}
+
+void StationController::leaveFallback() {
+    m_onFallback = false;
+    const QString text = u"Резервная папка больше не звучит: эфир вернулся к списку."_s;
+    m_parts.log.LogEvent(text);
+    Q_EMIT notice(text);
+    Q_EMIT fallbackChanged(false);
+}
+
+void StationController::startOnAirAtLaunch() {
+    OnAirList& list = m_parts.list;
+    if (list.count() == 0) {
+        m_parts.log.LogError(u"Эфир не начат при запуске: список эфира пуст."_s);
+        return;
+    }
+    // After a crash the entry that was on air comes back, found by its file when the list has moved since.
+    if (const auto left = m_marker.read()) {
+        int index = left->index >= 0 && left->index < list.count() && list.at(left->index).file == left->file
+                        ? left->index
+                        : -1;
+        for (int i = 0; index < 0 && i < list.count(); ++i)
+            if (list.at(i).file == left->file)
+                index = i;
+        if (index >= 0) {
+            list.setCurrentIndex(index);
+            m_parts.log.LogEvent(u"Эфир возобновлён после сбоя на записи "_s + left->file);
+        }
+    }
+    StartStation();
 }
 
 void StationController::entryActivated() {

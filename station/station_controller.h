@@ -3,10 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <tuple>
 
 #include "audio/audio_result.h"
 #include "audio/bass_simple_server.h"
+#include "station/fallback_source.h"
+#include "station/on_air_marker.h"
 #include "station/playlist_entry.h"
 #include "station/station_picture.h"
 
@@ -23,8 +26,9 @@ struct StationVars;
 // The station on air: plays the on-air list entry after entry in one of the two play modes, counts rotations,
 // keeps "TranslationList.txt" in the remove-previous mode, reports each track, and starts and stops the stream.
 // While the station is on air a track that cannot be played never waits behind a message box: the error is
-// logged and announced, and the next entry follows; after every entry has failed in a row it stops advancing
-// and the stream carries the quiet tone. GUI thread.
+// logged and announced, and the next entry follows. When the list has nothing to give (every entry failed, the
+// list ran out, dead air three times in a row) the fallback folder plays until the operator adds or picks an
+// entry; without one the stream carries the quiet tone. GUI thread.
 class StationController : public QObject {
     Q_OBJECT
 public:
@@ -66,7 +70,23 @@ public:
     // next start, and the operator is told so.
     void applySavedSettings();
 
+    // Goes on air at program start: on the entry a crash left on air, else on the saved list's entry. An empty
+    // list is logged, not asked about: nobody may be at the desk.
+    void startOnAirAtLaunch();
+    // The peak level of the track on air in dBFS, for the silence watch; none while no track plays on air.
+    std::optional<double> levelOnAir() const;
+    // The track on air has been silent for `seconds`: logged, told, and the next entry (or the fallback) follows.
+    void silenceOnAir(int seconds);
+    // The one place the station turns to when the list has nothing to give: the fallback folder plays instead of
+    // the quiet tone. False when no folder is set or nothing in it plays.
+    bool playFallback(const QString& reason);
+    bool onFallback() const { return m_onFallback; }
+    FallbackSource& fallback() { return m_fallback; }
+
     bool onAir() const { return m_onAir; }
+    // The air stops, without a question, when the track on air ends; cleared by that stop or by any stop.
+    void setStopAfterTrack(bool on) { m_stopAfterTrack = on && m_onAir; }
+    bool stopAfterTrack() const { return m_stopAfterTrack; }
     // On air, but the stream is down until its encoder is started again.
     bool streamInterrupted() const;
 
@@ -88,6 +108,8 @@ Q_SIGNALS:
     void clipboardText(const QString& text);
     // A double-click asks to hear the selected entry privately.
     void previewRequested(const QString& path);
+    // The fallback folder took over the air, or gave it back to the list.
+    void fallbackChanged(bool active);
     // The station is about to start or to go to the next entry: what plays next may still be added to the list.
     void aboutToAdvance();
     // An entry went to air; `fileId` is its library row, 0 where it has none.
@@ -111,6 +133,15 @@ private:
     // Counts an entry that failed on air, told in a balloon or only logged; false once every entry has failed in
     // a row, when the station stops advancing.
     bool skipFailure(const AudioResult& failure, bool tell);
+    // Every entry has failed in a row: the fallback, or the quiet tone.
+    void listExhausted();
+    // Plays the fallback folder's next file that plays; false when none does.
+    bool playFallbackFile();
+    void leaveFallback();
+    // A track ended by itself.
+    void trackEnded();
+    // Entries were added while the fallback plays: the first of them goes on air.
+    void entriesAdded(int first);
     // A web address that failed after it was put on air: skipped on air, shown off air.
     void streamFailed(const AudioResult& failure);
     // Puts one entry on air; a failure says why it cannot be heard.
@@ -118,9 +149,17 @@ private:
     void moveToTopAndRecord(int& index);
     void askLoudnessOfNext(int index);
 
+    static constexpr int kSilentSkipsToFallback = 3;
+
     Parts m_parts;
     QString m_translationList;
     bool m_onAir = false;
+    bool m_stopAfterTrack = false;
     int m_failuresInRow = 0;
+    int m_silentSkips = 0;  // dead-air skips in a row
+    bool m_onFallback = false;
+    bool m_switching = false;  // entries the switch itself moves are no operator's additions
+    FallbackSource m_fallback;
+    OnAirMarker m_marker;
     SiteReportSettings m_siteReportSettings;  // as the air last used them
 };

@@ -31,6 +31,11 @@ void StreamStatusFeed::publish() {
         status.nextArtist = nextNames.artist.toStdString();
         status.nextTitle = nextNames.title.toStdString();
     }
+    if (m_recent)
+        for (const RecentPlay& play : m_recent(kRecentPlaysShown))
+            status.recent.push_back(
+                {play.artist.toStdString(), play.title.toStdString(),
+                 play.start.toOffsetFromUtc(play.start.offsetFromUtc()).toString(Qt::ISODate).toStdString()});
     status.peakListeners = m_vars.PeakListeners;
     status.onAirSeconds = status.onAir ? m_vars.BroadcastSeconds : 0;
     m_server.setStationStatus(status);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace engine {
 
@@ -46,6 +48,10 @@ std::string_view targetPath(std::string_view target) {
 
 ListenerRequest::Target targetOf(std::string_view path) {
     using T = ListenerRequest::Target;
+    if (path == "/player")
+        return T::Player;
+    if (path == "/control" || path.starts_with("/control/"))
+        return T::Control;
     if (path == "/status.json")
         return T::StatusJson;
     if (path == "/listen.m3u")
@@ -65,7 +71,39 @@ bool plainHost(std::string_view host) {
     });
 }
 
+// The weight of one media range of an Accept header ("text/html;q=0.9" weighs 0.9), its type lower-cased.
+std::pair<std::string, double> mediaRange(std::string_view range) {
+    size_t semicolon = range.find(';');
+    std::string type = lower(trim(range.substr(0, semicolon)));
+    double weight = 1.0;
+    while (semicolon != std::string_view::npos) {
+        range = range.substr(semicolon + 1);
+        semicolon = range.find(';');
+        const std::string parameter = lower(trim(range.substr(0, semicolon)));
+        if (parameter.starts_with("q="))
+            weight = std::strtod(parameter.c_str() + 2, nullptr);
+    }
+    return {std::move(type), weight};
+}
+
 }  // namespace
+
+bool prefersHtml(std::string_view accept) {
+    double html = 0;
+    double others = 0;
+    while (!accept.empty()) {
+        const size_t comma = accept.find(',');
+        const auto [type, weight] = mediaRange(accept.substr(0, comma));
+        accept = comma == std::string_view::npos ? std::string_view() : accept.substr(comma + 1);
+        if (type.starts_with("audio/"))
+            return false;
+        if (type == "text/html")
+            html = std::max(html, weight);
+        else
+            others = std::max(others, weight);
+    }
+    return html > 0 && html >= others;
+}
 
 ListenerRequest parseListenerRequest(std::string_view received) {
     ListenerRequest request;
@@ -93,12 +131,26 @@ ListenerRequest parseListenerRequest(std::string_view received) {
         return request;
     }
     const std::string_view method = requestLine.substr(0, firstSpace);
-    if (method != "GET" && method != "HEAD") {
+    const std::string_view target = requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+    const std::string_view path = targetPath(target);
+    request.target = targetOf(path);
+    // Only the remote control takes forms.
+    const bool post = method == "POST" && request.target == ListenerRequest::Target::Control;
+    if (method != "GET" && method != "HEAD" && !post) {
         request.status = ListenerRequest::Status::MethodNotAllowed;
         return request;
     }
     request.headOnly = method == "HEAD";
-    request.target = targetOf(targetPath(requestLine.substr(firstSpace + 1, lastSpace - firstSpace - 1)));
+    request.atRoot = path == "/";
+    if (request.target == ListenerRequest::Target::Control) {
+        request.method = std::string(method);
+        request.path = std::string(path);
+        const size_t question = target.find('?');
+        if (question != std::string_view::npos)
+            request.query = std::string(target.substr(question + 1, target.find('#', question) - question - 1));
+    }
+    size_t contentLength = 0;
+    std::string accept;
     std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 1);
     while (!rest.empty()) {
         const size_t next = rest.find('\n');
@@ -113,11 +165,33 @@ ListenerRequest parseListenerRequest(std::string_view received) {
         }
         const std::string name = lower(trim(line.substr(0, colon)));
         const std::string_view value = trim(line.substr(colon + 1));
-        if (name == "icy-metadata" && value == "1")
+        if (name == "icy-metadata" && value == "1") {
             request.wantsMetadata = true;
-        else if (name == "host" && plainHost(value))
+        } else if (name == "host" && plainHost(value)) {
             request.host = std::string(value);
+        } else if (name == "accept") {
+            accept += std::string(value) + ",";
+        } else if (name == "cookie" && request.target == ListenerRequest::Target::Control) {
+            request.cookie += (request.cookie.empty() ? "" : "; ") + std::string(value);
+        } else if (name == "content-length" && post) {
+            if (value.empty() || value.size() > 9 ||
+                !std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); })) {
+                request.status = ListenerRequest::Status::Malformed;
+                return request;
+            }
+            contentLength = std::stoul(std::string(value));
+        }
     }
+    if (contentLength > kMostBodyBytes) {
+        request.status = ListenerRequest::Status::BodyTooLarge;
+        return request;
+    }
+    const size_t bodyStart = headerEnd + (headerEnd == end ? 4 : 2);
+    if (received.size() < bodyStart + contentLength)
+        return request;  // Incomplete: the form is still on its way
+    request.body = std::string(received.substr(bodyStart, contentLength));
+    if (request.target == ListenerRequest::Target::Stream && request.atRoot && prefersHtml(accept))
+        request.target = ListenerRequest::Target::Player;
     request.status = ListenerRequest::Status::Ok;
     return request;
 }
@@ -139,14 +213,38 @@ std::string streamHeaders(const std::string& stationName, int bitrateKbps, bool 
     return headers + "\r\n";
 }
 
+std::string_view reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 303:
+            return "See Other";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 413:
+            return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Error";
+    }
+}
+
 std::string errorResponse(int status) {
-    const char* reason = status == 400   ? "Bad Request"
-                         : status == 405 ? "Method Not Allowed"
-                         : status == 408 ? "Request Timeout"
-                         : status == 431 ? "Request Header Fields Too Large"
-                         : status == 503 ? "Service Unavailable"
-                                         : "Error";
-    return "HTTP/1.0 " + std::to_string(status) + " " + reason + "\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n";
+    return "HTTP/1.0 " + std::to_string(status) + " " + std::string(reasonPhrase(status)) +
+           "\r\nConnection: Close\r\nContent-Length: 0\r\n\r\n";
 }
 
 std::string documentResponse(std::string_view contentType, std::string_view body, bool headOnly) {
@@ -156,6 +254,17 @@ std::string documentResponse(std::string_view contentType, std::string_view body
                 "\r\nCache-Control: no-cache, no-store\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
     if (!headOnly)
         response += body;
+    return response;
+}
+
+std::string pageResponse(std::string_view html, std::string_view contentSecurityPolicy, bool headOnly) {
+    std::string response = "HTTP/1.0 200 OK\r\nConnection: Close\r\nContent-Type: text/html; charset=utf-8\r\n";
+    response += "Content-Length: " + std::to_string(html.size()) + "\r\nCache-Control: no-cache, no-store\r\n";
+    response += "Content-Security-Policy: ";
+    response += contentSecurityPolicy;
+    response += "\r\nX-Frame-Options: DENY\r\nX-Content-Type-Options: nosniff\r\nReferrer-Policy: no-referrer\r\n\r\n";
+    if (!headOnly)
+        response += html;
     return response;
 }
 

@@ -79,6 +79,9 @@ public:
             std::lock_guard lock(m_ioMutex);
             m_io = std::move(io);
         }
+        m_gate = std::make_shared<ReplyGate>();
+        m_gate->io = m_io.get();
+        m_controlPending = 0;
         const uint16_t port = m_acceptor->local_endpoint().port();
         {
             std::lock_guard lock(m_bufferMutex);
@@ -108,6 +111,11 @@ public:
     void stop() {
         if (!m_io)
             return;
+        {
+            // Answers still on their way from the station find the server gone.
+            std::lock_guard lock(m_gate->mutex);
+            m_gate->io = nullptr;
+        }
         m_io->stop();
         m_thread.join();
         // The server thread has ended: its objects are this thread's now.
@@ -185,7 +193,22 @@ public:
         });
     }
 
+    void setListenerPage(std::optional<WebPage> page) {
+        std::lock_guard lock(m_webMutex);
+        m_page = page ? std::make_shared<const WebPage>(std::move(*page)) : nullptr;
+    }
+
+    void setWebControl(WebControl control) {
+        std::lock_guard lock(m_webMutex);
+        m_control = control ? std::make_shared<const WebControl>(std::move(control)) : nullptr;
+    }
+
 private:
+    struct ReplyGate {
+        std::mutex mutex;
+        asio::io_context* io = nullptr;  // null once the server stopped
+    };
+
     // Before the server thread starts, or on it.
     void makeStreamHeaders() {
         for (const bool metadata : {false, true})
@@ -201,6 +224,7 @@ private:
         std::string name;
         std::string request;
         bool requested = false;              // answered or being answered: no longer counts as waiting
+        bool controlPending = false;         // handed to the remote control, its answer not come yet
         std::array<char, 256> readBuffer{};  // the request as it comes
         bool closed = false;
     };
@@ -233,7 +257,7 @@ private:
             session->timer.expires_after(m_settings.requestTime);
             session->timer.async_wait([this, session](const asio::error_code& e) {
                 if (!e && !session->closed)
-                    refuse(session, 408);
+                    refuse(session, session->controlPending ? 503 : 408);
             });
             readRequest(session);
             accept();
@@ -291,10 +315,21 @@ private:
                                                 case ListenerRequest::Status::MethodNotAllowed:
                                                     refuse(session, 405);
                                                     return;
+                                                case ListenerRequest::Status::BodyTooLarge:
+                                                    refuse(session, 413);
+                                                    return;
                                                 case ListenerRequest::Status::Ok:
                                                     break;
                                             }
+                                            if (request.target == ListenerRequest::Target::Control) {
+                                                handOn(session, request);
+                                                return;
+                                            }
                                             session->timer.cancel();
+                                            if (request.target == ListenerRequest::Target::Player) {
+                                                answerPage(session, request);
+                                                return;
+                                            }
                                             if (request.target != ListenerRequest::Target::Stream) {
                                                 answerDocument(session, request);
                                                 return;
@@ -305,11 +340,85 @@ private:
 
     // Answers with an error status, then closes.
     void refuse(const SessionPtr& session, int status) {
+        settleControl(session);
         auto text = std::make_shared<std::string>(errorResponse(status));
         session->requested = true;
         session->timer.cancel();
         asio::async_write(session->socket, asio::buffer(*text),
                           [this, session, text](const asio::error_code&, size_t) { close(session); });
+    }
+
+    // Writes a whole response, then closes.
+    void answer(const SessionPtr& session, std::string text) {
+        auto shared = std::make_shared<std::string>(std::move(text));
+        session->requested = true;
+        session->timer.cancel();
+        asio::async_write(session->socket, asio::buffer(*shared),
+                          [this, session, shared](const asio::error_code&, size_t) { close(session); });
+    }
+
+    void answerPage(const SessionPtr& session, const ListenerRequest& request) {
+        std::shared_ptr<const WebPage> page;
+        {
+            std::lock_guard lock(m_webMutex);
+            page = m_page;
+        }
+        if (!page && request.atRoot) {
+            admitOrWait(session, request);  // no page: a browser at "/" hears the stream as before
+            return;
+        }
+        if (!page) {
+            refuse(session, 404);
+            return;
+        }
+        answer(session, pageResponse(page->html, page->contentSecurityPolicy, request.headOnly));
+    }
+
+    // A remote-control request goes to the station; its answer comes back through the gate, or the request
+    // times out. A full queue is refused at once.
+    void handOn(const SessionPtr& session, const ListenerRequest& request) {
+        std::shared_ptr<const WebControl> control;
+        {
+            std::lock_guard lock(m_webMutex);
+            control = m_control;
+        }
+        if (!control) {
+            refuse(session, 404);
+            return;
+        }
+        if (m_controlPending >= kMostControlRequests) {
+            refuse(session, 503);
+            return;
+        }
+        ++m_controlPending;
+        session->controlPending = true;
+        session->requested = true;
+        // The request timer goes on running: an answer that does not come in time is a 503.
+        asio::error_code ignored;
+        WebRequest web{request.method, request.path, request.query,
+                       request.cookie, request.body, session->socket.remote_endpoint(ignored).address().to_string()};
+        // The answer holds the session weakly: its timer keeps it while it waits, and a reply kept past the
+        // server's stop must not outlive the timer's service.
+        (*control)(web, [gate = m_gate, this, weak = std::weak_ptr(session)](std::string response) {
+            std::lock_guard lock(gate->mutex);
+            if (!gate->io)
+                return;
+            asio::post(*gate->io, [this, weak, response = std::move(response)]() mutable {
+                const SessionPtr waiting = weak.lock();
+                if (!waiting || !settleControl(waiting))
+                    return;
+                answer(waiting, std::move(response));
+            });
+        });
+    }
+
+    // The remote control's request has its answer or ran out of time; false when it had already.
+    bool settleControl(const SessionPtr& session) {
+        if (!session->controlPending || session->closed)
+            return false;
+        session->controlPending = false;
+        --m_controlPending;
+        return true;
     }
 
     void answerDocument(const SessionPtr& session, const ListenerRequest& request) {
@@ -350,6 +459,10 @@ private:
             std::snprintf(text, sizeof text, "%.1f", value);
             return std::string(text);
         };
+        std::string recent;
+        for (const PastTrack& track : status.recent)
+            recent += std::string(recent.empty() ? "" : ",") + "{\"artist\":" + jsonString(track.artist) +
+                      ",\"title\":" + jsonString(track.title) + ",\"start\":" + jsonString(track.start) + "}";
         return "{\"station\":" + jsonString(m_settings.stationName) +
                ",\"onAir\":" + (status.onAir ? "true" : "false") +
                ",\"track\":{\"artist\":" + jsonString(status.artist) + ",\"title\":" + jsonString(status.title) +
@@ -357,7 +470,7 @@ private:
                "},\"next\":{\"artist\":" + jsonString(status.nextArtist) +
                ",\"title\":" + jsonString(status.nextTitle) + "},\"listeners\":" + std::to_string(m_clients) +
                ",\"peak\":" + std::to_string(std::max(status.peakListeners, m_peakClients)) +
-               ",\"onAirSeconds\":" + std::to_string(status.onAirSeconds) + "}";
+               ",\"onAirSeconds\":" + std::to_string(status.onAirSeconds) + ",\"recent\":[" + recent + "]}";
     }
 
     void begin(const SessionPtr& session, const ListenerRequest& request) {
@@ -527,6 +640,7 @@ private:
     void close(const SessionPtr& session) {
         if (session->closed)
             return;
+        settleControl(session);
         session->closed = true;
         asio::error_code ignored;
         session->timer.cancel();
@@ -565,6 +679,13 @@ private:
     std::deque<std::shared_ptr<const StreamChunk>> m_chunks;  // the recent stream, oldest first
     uint64_t m_head = 0;                                      // bytes ever pushed
     FrameChain m_frames;                                      // where the frames of the recent stream start
+
+    std::shared_ptr<ReplyGate> m_gate;  // of the latest start
+    int m_controlPending = 0;           // server thread: remote-control requests handed on, not answered
+
+    std::mutex m_webMutex;
+    std::shared_ptr<const WebPage> m_page;
+    std::shared_ptr<const WebControl> m_control;
 
     std::mutex m_titleMutex;
     std::string m_title;
@@ -605,6 +726,14 @@ void StreamServer::setIdentity(const std::string& stationName, int bitrateKbps) 
 
 void StreamServer::kick(const std::string& client) {
     m_impl->kick(client);
+}
+
+void StreamServer::setListenerPage(std::optional<WebPage> page) {
+    m_impl->setListenerPage(std::move(page));
+}
+
+void StreamServer::setWebControl(WebControl control) {
+    m_impl->setWebControl(std::move(control));
 }
 
 }  // namespace engine

@@ -15,6 +15,9 @@
 #include <algorithm>
 
 #include "services/options.h"
+#include "services/secrets.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -110,9 +113,25 @@ void bindColour(QComboBox* box, Options& options, Opt id) {
     });
 }
 
+// The field never shows the stored hash; what is typed is hashed once typing ends, and only the hash is kept. An
+// empty field leaves the password as it is.
+void bindPasswordHash(QLineEdit* edit, Options& options, Opt id) {
+    edit->setEchoMode(QLineEdit::Password);
+    follow(edit, options, id, [edit, &options, id] {
+        edit->setPlaceholderText(options.text(id).isEmpty() ? u"пароль не задан"_s
+                                                            : u"пароль задан; введите новый, чтобы сменить"_s);
+    });
+    QObject::connect(edit, &QLineEdit::editingFinished, &options, [edit, &options, id] {
+        if (!edit->text().isEmpty())
+            options.setText(id, hashPassword(edit->text()));
+    });
+}
+
 void bindControl(QWidget* widget, const OptionRow& row, Options& options) {
     const Opt id = row.id;
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && row.kind == OptionKind::PasswordHash) {
+        bindPasswordHash(edit, options, id);
+    } else if (edit) {
         follow(edit, options, id, [edit, &options, id] { edit->setText(options.text(id)); });
         QObject::connect(edit, &QLineEdit::textEdited, &options,
                          [&options, id](const QString& t) { options.setText(id, t); });

@@ -26,11 +26,13 @@
 #include "services/options.h"
 #include "services/prompt.h"
 #include "services/settings_store.h"
+#include "services/ui/air_settings_page.h"
 #include "services/ui/auto_fill_settings_page.h"
 #include "services/ui/font_fit.h"
 #include "services/ui/loudness_settings_page.h"
 #include "services/ui/named_widgets.h"
 #include "services/ui/option_binder.h"
+#include "services/ui/web_settings_page.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +79,7 @@ SettingsForm::SettingsForm(Options& options, SettingsStore& store, Prompt& promp
     m_pages = named(u"sPageControl1"_s, new QStackedWidget(this));
     for (QWidget* p : {connectionPage(), soundPage(), loudnessSettingsPage(), fileListPage(), genresPage(),
                        playListPage(), viewPage(), spectrumPage(), sfxPage(), notificationsPage(), integrationPage(),
-                       relayPage(), autoFillSettingsPage()})
+                       relayPage(), airSettingsPage(m_options, m_prompt), autoFillSettingsPage(), webSettingsPage()})
         addPage(p);
     fillTree();
 
@@ -133,7 +135,9 @@ void SettingsForm::fillTree() {
                           {"Уведомления", false, P::SP_MessageBoxInformation},
                           {"Интеграция", false, P::SP_DriveNetIcon},
                           {"Ретрансляция", false, P::SP_ArrowForward},
-                          {"Автозаполнение", false, P::SP_BrowserReload}};
+                          {"Эфир", false, P::SP_MediaSeekForward},
+                          {"Автозаполнение", false, P::SP_BrowserReload},
+                          {"Веб-страница", false, P::SP_ComputerIcon}};
     QTreeWidgetItem* parent = nullptr;
     for (const Node& node : nodes) {
         const QStringList text{QString::fromUtf8(node.text)};

@@ -14,6 +14,7 @@
 
 #include <iostream>
 
+#include "services/secrets.h"
 #include "station/playlist_file.h"
 #include "tests/support/files.h"
 #include "tests/support/mp3_fixture.h"
@@ -278,6 +279,54 @@ TEST(ProgramProcess, SigtermOnAirStopsTheAirWithoutAsking) {
     if (onAir) {
         EXPECT_TRUE(readUtf8(log).contains(u"Радиостанция остановлена"_s)) << readUtf8(log).toStdString();
     }
+}
+
+// Runs a test script of tests/support with the system's Python (the one with Selenium); its output goes to the
+// test's, and it must end well within `ms`.
+bool runScript(const QString& script, const QStringList& arguments, int ms) {
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(u"/usr/bin/python3"_s,
+                 QStringList{QStringLiteral(MARVOLIN_TESTS_DIR "/support/") + script} + arguments);
+    const bool ended = python.waitForStarted(10000) && python.waitForFinished(ms);
+    std::cout << python.readAll().toStdString();
+    if (!ended)
+        python.kill();
+    return ended && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+// The station on the web: a listener's browser and a co-host's, then plain HTTP clients that try what they should
+// not, while the station is on air with titles that try to break out of the pages.
+TEST(ProgramProcess, TheListenerPageAndTheRemoteControlInABrowserAndOverPlainHttp) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    const uint16_t port = freePort();
+    const QString password = u"секрет 7"_s;
+    ProgramRun program("[tabConnection]\nePort=" + QByteArray::number(port) +
+                       "\ncbMyIPAdress=0\nrbSelectIP=0\nrbIPCustom=1\neMyCustomIP=127.0.0.1\n"
+                       "[tabIntegration]\nchUseIntegration=0\n[tabWeb]\nchRemoteControl=1\neRemotePassword=" +
+                       hashPassword(password).toUtf8() + "\n");
+    const QStringList titles{u"Ля <script>alert(\"x\")</script>"_s, u"Ми \"кавычки\" & 'апострофы'"_s, u"До"_s};
+    std::vector<PlaylistEntry> entries;
+    for (int i = 0; i < titles.size(); ++i) {
+        const QString tone = program.path(u"tone%1.mp3"_s.arg(i));
+        makeTone(tone, {.seconds = 8, .frequency = 440.0 + 100.0 * i});
+        entries.push_back({tone, u"Тон"_s, titles[i], u"0:08"_s, u"8"_s});
+    }
+    ASSERT_TRUE(SavePlaylist(program.path(u"LastPlaylist.mvpl"_s), entries, 0));
+    ASSERT_TRUE(program.start(bus.address));
+    Mpris mpris(bus.address);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mpris.property(u"PlaybackStatus"_s, 1000).isValid(); }, 20000));
+    mpris.command(u"Play"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mpris.property(u"PlaybackStatus"_s, 1000) == u"Playing"_s; }, 20000));
+
+    EXPECT_TRUE(runScript(u"web_browser.py"_s, {QString::number(port), password, program.path(u"Log.txt"_s)}, 120000));
+    EXPECT_TRUE(runScript(u"web_http.py"_s, {QString::number(port), password}, 120000));
+    EXPECT_TRUE(program.terminate(10000));
+    const QString log = program.logLines().join(u'\n');
+    EXPECT_FALSE(log.contains(password)) << "the password is never logged";
+    EXPECT_FALSE(readUtf8(program.path(u"settings.ini"_s)).contains(password)) << "nor stored";
+    EXPECT_TRUE(log.contains(u"Веб-управление: неверный пароль с адреса 127.0.0.1"_s));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "services/event_log.h"
+#include "services/secrets.h"
 #include "services/settings_store.h"
 #include "tests/support/files.h"
 #include "tests/support/scripted_prompt.h"
@@ -112,7 +113,10 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndOnlyGroupsOfSeveralChangeNoth
                  {"Список жанров", "tabGenres", " Список жанров"},
                  {"Интеграция", "tabIntegration", " Интеграция"},
                  {"Ретрансляция", "tabRelay", " Ретрансляция"},
-                 {"Автозаполнение", "tabAutoFill", " Автозаполнение"}};
+                 {"Эфир", "tabAir", " Эфир"},
+                 {"Автозаполнение", "tabAutoFill", " Автозаполнение"},
+
+                 {"Веб-страница", "tabWeb", " Веб-страница"}};
     for (const auto& c : cases) {
         const auto items = control<QTreeWidget>("sTreeView1")
                                ->findItems(QString::fromUtf8(c.node), Qt::MatchExactly | Qt::MatchRecursive);
@@ -128,6 +132,29 @@ TEST_F(SettingsFormTest, TreeNodesOpenTheirPagesAndOnlyGroupsOfSeveralChangeNoth
     QTest::keyClick(tree, Qt::Key_Down);
     EXPECT_EQ(pages->currentWidget()->objectName(), u"tabSound"_s);
     EXPECT_EQ(header->text(), u" Звук"_s);
+}
+
+TEST_F(SettingsFormTest, TheWebPageKeepsOnlyAHashOfTheRemotePassword) {
+    EXPECT_TRUE(control<QCheckBox>("chListenerPage")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>("chRemoteControl")->isChecked());
+    auto* password = control<QLineEdit>("eRemotePassword");
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    control<QCheckBox>("chRemoteControl")->click();
+    password->setFocus();
+    password->setText(u"тайна 42"_s);           // the test keyboard knows only Latin keys
+    QTest::keyClick(password, Qt::Key_Return);  // typing ends
+    click("sButton3");                          // Применить
+    const QString ini = readUtf8(iniPath());
+    EXPECT_TRUE(ini.contains(u"[tabWeb]\r\nchListenerPage=1\r\nchRemoteControl=1\r\neRemotePassword=pbkdf2-sha256$"_s))
+        << ini.toStdString();
+    EXPECT_FALSE(ini.contains(u"тайна"_s));
+    EXPECT_TRUE(passwordMatches(u"тайна 42"_s, options.text(Opt::eRemotePassword)));
+    // The field never shows what is stored; leaving it empty keeps the password.
+    const QString stored = options.text(Opt::eRemotePassword);
+    password->clear();
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(options.text(Opt::eRemotePassword), stored);
+    EXPECT_FALSE(password->placeholderText().isEmpty());
 }
 
 TEST_F(SettingsFormTest, TheRelayPageStartsOffWithIcecastDefaultsAndHidesThePassword) {
@@ -148,6 +175,26 @@ TEST_F(SettingsFormTest, TheRelayPageStartsOffWithIcecastDefaultsAndHidesThePass
               QFileDevice::Permissions())
         << "the file that holds the password is its owner's alone";
     EXPECT_TRUE(readUtf8(iniPath()).contains(u"[tabRelay]\r\nchRelay=0\r\neRelayHost=\r\neRelayPort=8000\r\n"_s));
+}
+
+TEST_F(SettingsFormTest, TheAirPageWatchesForSilenceOutOfTheBoxAndPicksItsFoldersThroughThePrompt) {
+    EXPECT_TRUE(control<QCheckBox>("chSilenceWatchdog")->isChecked());
+    EXPECT_EQ(control<QSpinBox>("eSilenceThreshold")->value(), -50);
+    EXPECT_EQ(control<QSpinBox>("eSilenceSeconds")->value(), 15);
+    EXPECT_EQ(control<QSpinBox>("eRecordAirDays")->value(), 30);
+    for (const char* name : {"chStartOnAir", "chAutostart", "chRecordAir"})
+        EXPECT_FALSE(control<QCheckBox>(name)->isChecked()) << name;
+    for (const char* name : {"eSilenceThreshold", "eSilenceSeconds", "eFallbackFolder", "bFallbackFolder",
+                             "eRecordAirFolder", "bRecordAirFolder", "eRecordAirDays"})
+        EXPECT_FALSE(control<QWidget>(name)->accessibleName().isEmpty()) << name;
+    prompt.textAnswers = {u"/music/fallback"_s};
+    click("bFallbackFolder");
+    EXPECT_EQ(control<QLineEdit>("eFallbackFolder")->text(), u"/music/fallback"_s);
+    click("sButton3");
+    EXPECT_TRUE(
+        readUtf8(iniPath()).contains(u"[tabAir]\r\nchSilenceWatchdog=1\r\neSilenceThreshold=-50\r\n"
+                                     u"eSilenceSeconds=15\r\neFallbackFolder=/music/fallback\r\n"_s))
+        << readUtf8(iniPath()).toStdString();
 }
 
 TEST_F(SettingsFormTest, SpectrumSlidersShowTheirValues) {

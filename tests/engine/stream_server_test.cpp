@@ -156,6 +156,10 @@ TEST(ListenerProtocol, RequestsAreReadStrictly) {
         {"GET ftp://radio.example/ HTTP/1.0\r\n\r\n", S::Malformed, false},
         {"GET / HTTP/1.1\r\nHost: x\r\n", S::Incomplete, false},
         {"POST / HTTP/1.1\r\n\r\n", S::MethodNotAllowed, false},
+        {"PUT /control HTTP/1.1\r\n\r\n", S::MethodNotAllowed, false},
+        {"POST /control/login HTTP/1.1\r\nContent-Length: 10\r\n\r\npassword=", S::Incomplete, false},
+        {"POST /control/login HTTP/1.1\r\nContent-Length: 4097\r\n\r\n", S::BodyTooLarge, false},
+        {"POST /control/login HTTP/1.1\r\nContent-Length: -1\r\n\r\n", S::Malformed, false},
         {"hello\r\n\r\n", S::Malformed, false},
         {"GET / HTTP/1.1\r\nno colon here\r\n\r\n", S::Malformed, false},
         {"GET / HTTP/1.1\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", S::TooLarge, false},
@@ -166,6 +170,44 @@ TEST(ListenerProtocol, RequestsAreReadStrictly) {
         EXPECT_EQ(request.status, c.status) << c.text.substr(0, 40);
         EXPECT_EQ(request.wantsMetadata, c.meta) << c.text.substr(0, 40);
     }
+}
+
+TEST(ListenerProtocol, BrowsersAtTheRootGetThePagePlayersTheStream) {
+    const struct {
+        const char* accept;
+        bool page;
+    } cases[] = {
+        {"text/html,application/xhtml+xml,application/xml;q=0.9,image/avif,image/webp,*/*;q=0.8", true},
+        {"text/html", true},
+        {"*/*", false},
+        {"", false},
+        {"audio/mpeg, text/html", false},
+        {"text/html;q=0.5, application/octet-stream", false},
+        {"TEXT/HTML; q=1", true},
+        {"text/html;q=0", false},
+        {"audio/*;q=0.1, text/html", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::prefersHtml(c.accept), c.page) << c.accept;
+        const std::string accept = *c.accept ? std::string("Accept: ") + c.accept + "\r\n" : std::string();
+        const auto atRoot = engine::parseListenerRequest("GET / HTTP/1.1\r\n" + accept + "\r\n");
+        EXPECT_EQ(atRoot.target == engine::ListenerRequest::Target::Player, c.page) << c.accept;
+        // Elsewhere a path is the stream whatever the browser prefers.
+        const auto elsewhere = engine::parseListenerRequest("GET /stream HTTP/1.1\r\n" + accept + "\r\n");
+        EXPECT_EQ(elsewhere.target, engine::ListenerRequest::Target::Stream) << c.accept;
+    }
+}
+
+TEST(ListenerProtocol, RemoteControlRequestsCarryTheirFormAndCookie) {
+    const auto request = engine::parseListenerRequest(
+        "POST /control/command?x=1 HTTP/1.1\r\nCookie: a=1\r\ncookie: b=2\r\nContent-Length: 11\r\n\r\naction=next");
+    ASSERT_EQ(request.status, engine::ListenerRequest::Status::Ok);
+    EXPECT_EQ(request.target, engine::ListenerRequest::Target::Control);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/control/command");
+    EXPECT_EQ(request.query, "x=1");
+    EXPECT_EQ(request.cookie, "a=1; b=2");
+    EXPECT_EQ(request.body, "action=next");
 }
 
 TEST(ListenerProtocol, MetadataBlocksAndFrameStarts) {
@@ -508,6 +550,7 @@ TEST_F(StreamServerTest, StatusAndListenLinksAreNoListeners) {
     status.nextArtist = "ДДТ";
     status.nextTitle = "Осень";
     status.onAirSeconds = 3600;
+    status.recent = {{"Кино", "Звезда", "2026-12-13T11:30:00+03:00"}, {"A\r\nSet-Cookie: x", "</script>", "t"}};
     server.setStationStatus(status);
     const struct {
         std::string request;
@@ -517,7 +560,8 @@ TEST_F(StreamServerTest, StatusAndListenLinksAreNoListeners) {
          {"Content-Type: application/json; charset=utf-8", "Access-Control-Allow-Origin: *",
           R"({"station":"Marvolin","onAir":true,"track":{"artist":"Кино","title":"Звезда \"по имени\" Солнце",)"
           R"("position":12.5,"length":225.0},"next":{"artist":"ДДТ","title":"Осень"},"listeners":1,"peak":1,)"
-          R"("onAirSeconds":3600})"}},
+          R"("onAirSeconds":3600,"recent":[{"artist":"Кино","title":"Звезда","start":"2026-12-13T11:30:00+03:00"},)"
+          R"({"artist":"A\u000d\u000aSet-Cookie: x","title":"</script>","start":"t"}]})"}},
         {"GET /listen.m3u HTTP/1.1\r\nHost: radio.example:8123\r\n\r\n",
          {"Content-Type: audio/x-mpegurl", "#EXTM3U\r\n#EXTINF:-1,Marvolin\r\nhttp://radio.example:8123/\r\n"}},
         {"GET /listen.pls?x=1 HTTP/1.0\r\n\r\n",
@@ -552,6 +596,81 @@ TEST_F(StreamServerTest, StatusAndListenLinksAreNoListeners) {
     Client status2(port);
     status2.send("GET /status.json HTTP/1.0\r\n\r\n");
     EXPECT_NE(status2.read(4000, 3s).find(R"("listeners":3,"peak":3)"), std::string::npos);
+}
+
+TEST_F(StreamServerTest, TheListenerPageIsADocumentAndTheRootStaysTheStreamForPlayers) {
+    const std::string browser = "Accept: text/html,application/xhtml+xml,*/*;q=0.8\r\n";
+    auto ask = [this](const std::string& request) {
+        Client client(port);
+        client.send(request);
+        std::string answer = client.read(4000, 2s);
+        return answer;
+    };
+    // No page set: "/player" is not found, a browser at "/" hears the stream.
+    EXPECT_EQ(ask("GET /player HTTP/1.0\r\n\r\n").rfind("HTTP/1.0 404", 0), 0u);
+    EXPECT_NE(ask("GET / HTTP/1.0\r\n" + browser + "\r\n").find("audio/mpeg"), std::string::npos);
+    server.setListenerPage(StreamServer::WebPage{"<p>Радио</p>", "default-src 'none'"});
+    for (const std::string& request :
+         {std::string("GET /player HTTP/1.0\r\n\r\n"), "GET / HTTP/1.1\r\n" + browser + "\r\n",
+          std::string("GET /player?x HTTP/1.0\r\n\r\n")}) {
+        const std::string answer = ask(request);
+        EXPECT_EQ(answer.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << answer;
+        for (const char* text :
+             {"Content-Type: text/html; charset=utf-8", "Content-Security-Policy: default-src 'none'",
+              "X-Frame-Options: DENY", "<p>Радио</p>"})
+            EXPECT_NE(answer.find(text), std::string::npos) << text;
+    }
+    EXPECT_NE(ask("GET / HTTP/1.0\r\nAccept: */*\r\n\r\n").find("audio/mpeg"), std::string::npos);
+    // The two streams asked for above were listeners; the pages were not.
+    EXPECT_TRUE(pushUntil(StreamServer::Event::Kind::Departed, 2));
+    EXPECT_EQ(count(StreamServer::Event::Kind::Connected), 2u);
+}
+
+TEST_F(StreamServerTest, RemoteControlRequestsAreHandedOnAnsweredLaterAndBounded) {
+    std::mutex handed;
+    std::vector<std::pair<StreamServer::WebRequest, StreamServer::Reply>> requests;
+    server.setWebControl([&](const StreamServer::WebRequest& request, StreamServer::Reply reply) {
+        std::lock_guard lock(handed);
+        requests.emplace_back(request, std::move(reply));
+    });
+    auto handedCount = [&] {
+        std::lock_guard lock(handed);
+        return requests.size();
+    };
+    Client first(port);
+    first.send("POST /control/login HTTP/1.1\r\nCookie: s=1\r\nContent-Length: 5\r\n\r\nab");
+    first.send("cde");
+    for (int i = 0; i < 100 && handedCount() < 1; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(handedCount(), 1u);
+    {
+        std::lock_guard lock(handed);
+        EXPECT_EQ(requests[0].first.body, "abcde");
+        EXPECT_EQ(requests[0].first.cookie, "s=1");
+        EXPECT_EQ(requests[0].first.address, "127.0.0.1");
+        std::thread([reply = requests[0].second] { reply("HTTP/1.0 303 See Other\r\n\r\n"); }).join();
+    }
+    EXPECT_EQ(first.read(100, 2s), "HTTP/1.0 303 See Other\r\n\r\n");
+    // Unanswered ones fill the queue; beyond it a request is refused at once, and each unanswered one ends in a
+    // 503 when its time is up.
+    std::vector<std::unique_ptr<Client>> waiting;
+    for (int i = 0; i < StreamServer::kMostControlRequests; ++i) {
+        waiting.push_back(std::make_unique<Client>(port));
+        waiting.back()->send("GET /control HTTP/1.0\r\n\r\n");
+    }
+    for (int i = 0; i < 100 && handedCount() < 1u + StreamServer::kMostControlRequests; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(handedCount(), 1u + StreamServer::kMostControlRequests);
+    Client beyond(port);
+    beyond.send("GET /control HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(beyond.read(100, 500ms).rfind("HTTP/1.0 503", 0), 0u);
+    EXPECT_EQ(waiting.front()->read(100, 3s).rfind("HTTP/1.0 503", 0), 0u);
+    // Answers that come after the time or after a stop are dropped.
+    std::lock_guard lock(handed);
+    requests[1].second("late");
+    server.stop();
+    requests[2].second("after the stop");
+    EXPECT_EQ(count(StreamServer::Event::Kind::Connected), 0u);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST_F(SettingsStoreTest, EveryStoredOptionSurvivesARoundTripAndTheFileKeepsTheT
     for (const OptionRow& row : optionTable()) {
         switch (row.kind) {
             case OptionKind::Text:
+            case OptionKind::PasswordHash:
                 options.setText(row.id, u"значение "_s + QLatin1String(row.key));
                 break;
             case OptionKind::Integer: {

@@ -1,0 +1,6 @@
+#pragma once
+
+class QWidget;
+
+// The settings page "Веб-страница": the listener page, the remote control and its password.
+QWidget* webSettingsPage();
