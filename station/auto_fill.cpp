@@ -59,7 +59,9 @@ std::vector<PoolTrack> AutoFill::poolTracks(const QString& pool) const {
     SqliteDatabase* db = m_parts.library.database();
     std::optional<FilterCondition> condition;
     if (pool != wholeLibrary()) {
-        const auto preset = m_parts.presets.LoadFilterPreset(pool);
+        // A missing preset file reads as an empty preset, which would be the whole library.
+        const auto preset =
+            m_parts.presets.names().contains(pool) ? m_parts.presets.LoadFilterPreset(pool) : std::nullopt;
         condition = preset ? preset->condition() : std::nullopt;
         if (!condition)
             db = nullptr;  // a preset that is gone or unreadable gives no tracks, never the whole library

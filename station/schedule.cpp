@@ -5,13 +5,13 @@
 
 using namespace Qt::StringLiterals;
 
-Schedule::Schedule(QString path, EventLog& log, AirClock clock, QTimeZone zone, QObject* parent)
+Schedule::Schedule(QString path, EventLog& log, AirClock clock, const QTimeZone& zone, QObject* parent)
     : QAbstractTableModel(parent),
       m_path(std::move(path)),
       m_log(log),
       m_now(std::move(clock)),
       m_zone(zone),
-      m_clock(std::move(zone)) {
+      m_clock(zone) {
     load();
 }
 
@@ -24,7 +24,7 @@ void Schedule::load() {
     endResetModel();
 }
 
-bool Schedule::store(std::vector<ScheduleEntry> entries) {
+bool Schedule::store(const std::vector<ScheduleEntry>& entries) {
     QString error;
     if (!saveScheduleFile(m_path, entries, &error)) {
         m_log.LogError(u"Не удалось сохранить расписание: "_s + error);
@@ -39,7 +39,7 @@ bool Schedule::store(std::vector<ScheduleEntry> entries) {
 bool Schedule::add(const ScheduleEntry& entry) {
     std::vector<ScheduleEntry> entries = this->entries();
     entries.push_back(entry);
-    return store(std::move(entries));
+    return store(entries);
 }
 
 bool Schedule::replace(int row, const ScheduleEntry& entry) {
@@ -47,7 +47,7 @@ bool Schedule::replace(int row, const ScheduleEntry& entry) {
         return false;
     std::vector<ScheduleEntry> entries = this->entries();
     entries[static_cast<size_t>(row)] = entry;
-    return store(std::move(entries));
+    return store(entries);
 }
 
 bool Schedule::setEnabled(int row, bool enabled) {
@@ -63,7 +63,7 @@ bool Schedule::remove(int row) {
         return false;
     std::vector<ScheduleEntry> entries = this->entries();
     entries.erase(entries.begin() + row);
-    return store(std::move(entries));
+    return store(entries);
 }
 
 void Schedule::timesChanged() {

@@ -27,7 +27,7 @@ public:
         ColumnCount,
     };
 
-    Schedule(QString path, EventLog& log, AirClock clock, QTimeZone zone = QTimeZone::systemTimeZone(),
+    Schedule(QString path, EventLog& log, AirClock clock, const QTimeZone& zone = QTimeZone::systemTimeZone(),
              QObject* parent = nullptr);
 
     // Reads the file again; sections that cannot be read are named in the error log and left out.
@@ -55,7 +55,7 @@ public:
 
 private:
     // Writes `entries` and takes them on; false (logged) when the file could not be written.
-    bool store(std::vector<ScheduleEntry> entries);
+    bool store(const std::vector<ScheduleEntry>& entries);
 
     QString m_path;
     EventLog& m_log;

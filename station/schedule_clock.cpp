@@ -24,7 +24,7 @@ QDateTime firstInstant(QDate date, QTime time, const QTimeZone& zone) {
 
 }  // namespace
 
-ScheduleClock::ScheduleClock(QTimeZone zone) : m_zone(std::move(zone)) {}
+ScheduleClock::ScheduleClock(const QTimeZone& zone) : m_zone(zone) {}
 
 std::optional<QDateTime> ScheduleClock::nextOccurrence(const ScheduleEntry& entry, const QDateTime& after,
                                                        const QTimeZone& zone) {

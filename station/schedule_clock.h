@@ -18,7 +18,7 @@ public:
     // The wall clock moving this much beyond the steady clock between two ticks is a jump, not time that passed.
     static constexpr qint64 kJumpMs = 5000;
 
-    explicit ScheduleClock(QTimeZone zone = QTimeZone::systemTimeZone());
+    explicit ScheduleClock(const QTimeZone& zone = QTimeZone::systemTimeZone());
 
     // New entries: their counts start afresh (from `now` while on air).
     void setEntries(const std::vector<ScheduleEntry>& entries, const QDateTime& now);

@@ -18,6 +18,7 @@
 #include "station/play_history.h"
 #include "station/schedule.h"
 #include "station/schedule_file.h"
+#include "station/schedule_sources.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
@@ -135,6 +136,26 @@ TEST_F(ScheduleAirTest, AJingleEveryTwoTracksGoesInAheadOfTheListWhichGoesOnAfte
     EXPECT_GE(firings, static_cast<qsizetype>(rows.size() / 3));
     EXPECT_LE(firings, static_cast<qsizetype>(rows.size() / 3 + 1));
     EXPECT_GE(logText.count(u"Смена трека на "_s + path(u"jingles/"_s)), static_cast<qsizetype>(rows.size() / 3));
+}
+
+TEST_F(ScheduleAirTest, APresetGivesOneTrackByTheRotationRulesAndAGonePresetNone) {
+    track(u"a"_s, 0.3);
+    track(u"b"_s, 0.3);
+    FilterFormState everyone;
+    everyone.at(FilterKey::Artist) = {u"<>"_s, u"nobody"_s};
+    ASSERT_TRUE(presets.SaveFilterPreset(u"Все"_s, everyone));
+    history.started(list.at(0), table.LookupTrackID(list.at(0).file));
+    ScheduleSources sources([this](const QString& preset) { return fill.pickFromPreset(preset); });
+    ScheduleEntry pick = jingles(ScheduleKind::AtTime, 600);
+    pick.source = u"preset:Все"_s;
+    QString problem;
+    const std::vector<PlaylistEntry> picked = sources.entriesOf(pick, &problem);
+    ASSERT_EQ(picked.size(), 1u) << problem.toStdString();
+    EXPECT_EQ(picked[0].file, list.at(1).file);  // the track never heard wins
+    EXPECT_EQ(picked[0].origin, EntryOrigin::Schedule);
+    pick.source = u"preset:Нет такого"_s;
+    EXPECT_TRUE(sources.entriesOf(pick, &problem).empty());
+    EXPECT_TRUE(problem.contains(u"Нет такого"_s));
 }
 
 TEST_F(ScheduleAirTest, WhatCameDueOffAirIsNotPlayedLate) {
