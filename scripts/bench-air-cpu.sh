@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program on air with nobody listening for LENGTH seconds (60): prints the CPU-seconds the program's own
 # process and its `lame` took meanwhile and their ratio (target: program <= 0.5 x encoder).
-# PROFILE=1 records the program with `perf` meanwhile and prints its hottest functions.
+# PROFILE=1 records the program with `perf` meanwhile and prints its hottest functions; SETTINGS adds lines to its
+# settings.ini (SETTINGS=$'[tabLoudness]\nchNormalizeLoudness=1' measures the air with levelled loudness).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,9 +17,12 @@ trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp build-bench/app/marvolin build-bench/DB.mdb "$work/"
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=600" -ac 2 -ar 44100 -c:a libmp3lame -b:a 128k "$work/tone.mp3"
 printf '0\r\n%s|Тон|Ля|10:00|600|\r\n' "$work/tone.mp3" > "$work/LastPlaylist.mvpl"
+# A library row with measured figures, so levelled loudness has a gain to apply (+4 dB, under the peak limit).
+sqlite3 "$work/DB.mdb" "INSERT INTO Files (File, Artist, Title, Duration, Loudness, LoudnessRange, TruePeak)
+  VALUES ('$work/tone.mp3', 'Тон', 'Ля', 600, -20, 0, -6)"
 printf '%s\n' "[tabConnection]" "ePort=$PORT" "cbMyIPAdress=0" "rbSelectIP=0" "rbIPCustom=1" \
   "eMyCustomIP=127.0.0.1" "[sGroupBox3]" "chCheckUpdates=0" "UpdateURL=http://127.0.0.1:9/Marvolin.dat" \
-  "[tabIntegration]" "chUseIntegration=0" > "$work/settings.ini"
+  "[tabIntegration]" "chUseIntegration=0" ${SETTINGS:+"$SETTINGS"} > "$work/settings.ini"
 
 dbus-daemon --session --nofork --print-address=1 > "$work/bus" &
 for _ in $(seq 50); do [[ -s "$work/bus" ]] && break; sleep 0.1; done

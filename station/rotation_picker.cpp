@@ -1,6 +1,8 @@
 #include "station/rotation_picker.h"
 
+#include <array>
 #include <limits>
+#include <utility>
 
 #include "station/artist_credit.h"
 #include "station/play_history.h"
@@ -9,31 +11,20 @@ namespace {
 
 constexpr qint64 kNever = std::numeric_limits<qint64>::min();
 
-// Keeps the best candidate by a key, smaller first; equal keys are drawn with chances in proportion to their
-// weights, in one pass (weighted reservoir sampling).
-template <typename Key>
-class BestOf {
-public:
-    void offer(size_t index, const Key& key, double weight, std::mt19937& random) {
-        if (!m_best || key < m_key) {
-            m_best = index;
-            m_key = key;
-            m_weights = weight;
-            return;
-        }
-        if (m_key < key)
-            return;
-        m_weights += weight;
-        if (std::uniform_real_distribution<double>(0, m_weights)(random) < weight)
-            m_best = index;
+// Draws one index with chances in proportion to the weights.
+template <typename Weights>
+size_t drawWeighted(const std::vector<size_t>& indices, Weights weightOf, std::mt19937& random) {
+    double total = 0;
+    for (const size_t i : indices)
+        total += weightOf(i);
+    double point = std::uniform_real_distribution<double>(0, total)(random);
+    for (const size_t i : indices) {
+        point -= weightOf(i);
+        if (point < 0)
+            return i;
     }
-    std::optional<size_t> best() const { return m_best; }
-
-private:
-    std::optional<size_t> m_best;
-    Key m_key{};
-    double m_weights = 0;
-};
+    return indices.back();
+}
 
 }  // namespace
 
@@ -105,36 +96,47 @@ std::optional<RotationPicker::Pick> RotationPicker::pick(qint64 at, Windows wind
     for (const Queued& queued : ahead)
         heard(queued.artist, queued.title, queued.at);
 
-    // A window is kept when the last airing started at least its length before `at`.
+    // A window is kept when the last airing started at least its length before `at`. A track belongs to the
+    // class of the rules it keeps (both: by when it was heard; the title rule only: by when its artist was, then
+    // it), and every track to the last class, where no rule is kept (by when it was heard).
     const qint64 artistLatest = at - windows.artistSeconds;
     const qint64 titleLatest = at - windows.titleSeconds;
-    BestOf<qint64> both;
-    BestOf<std::pair<qint64, qint64>> titleOnly;
-    BestOf<qint64> any;
-    for (size_t i = 0; i < m_tracks.size(); ++i) {
-        if (m_excluded[i])
-            continue;
-        const double weight = 1.0 + std::max(0.0, m_tracks[i].rate);
-        const qint64 trackHeard = m_trackHeard[static_cast<size_t>(m_trackOf[i])];
-        any.offer(i, trackHeard, weight, random);
-        if (trackHeard > titleLatest)
-            continue;
+    using Key = std::pair<qint64, qint64>;
+    constexpr std::array kClasses{Kept::BothRules, Kept::TitleRuleOnly, Kept::None};
+    auto keyIn = [&](size_t i, Kept kept) -> std::optional<Key> {
+        const qint64 track = m_trackHeard[static_cast<size_t>(m_trackOf[i])];
+        if (kept == Kept::None)
+            return Key{track, 0};
+        if (track > titleLatest)
+            return std::nullopt;
         const qint64 artist = artistHeard(i);
-        if (artist <= artistLatest)
-            both.offer(i, trackHeard, weight, random);
-        else
-            titleOnly.offer(i, {artist, trackHeard}, weight, random);
+        if (kept == Kept::BothRules)
+            return artist <= artistLatest ? std::optional(Key{track, 0}) : std::nullopt;
+        return artist > artistLatest ? std::optional(Key{artist, track}) : std::nullopt;
+    };
+    // One pass finds each class's best key, a second gathers the best class's ties for one weighted draw: one
+    // random number per choice, not one per track.
+    std::array<std::optional<Key>, kClasses.size()> best;
+    for (size_t i = 0; i < m_tracks.size(); ++i)
+        if (!m_excluded[i])
+            for (size_t c = 0; c < kClasses.size(); ++c)
+                if (const auto key = keyIn(i, kClasses[c]); key && (!best[c] || *key < *best[c]))
+                    best[c] = key;
+    std::optional<Pick> chosen;
+    for (size_t c = 0; c < kClasses.size() && !chosen; ++c) {
+        if (!best[c])
+            continue;
+        std::vector<size_t> ties;
+        for (size_t i = 0; i < m_tracks.size(); ++i)
+            if (!m_excluded[i] && keyIn(i, kClasses[c]) == best[c])
+                ties.push_back(i);
+        const auto weight = [this](size_t i) { return 1.0 + std::max(0.0, m_tracks[i].rate); };
+        chosen = Pick{drawWeighted(ties, weight, random), kClasses[c]};
     }
 
     if (!ahead.empty()) {
         m_artistHeard = artistsBefore;
         m_trackHeard = tracksBefore;
     }
-    if (const auto best = both.best())
-        return Pick{*best, Kept::BothRules};
-    if (const auto best = titleOnly.best())
-        return Pick{*best, Kept::TitleRuleOnly};
-    if (const auto best = any.best())
-        return Pick{*best, Kept::None};
-    return std::nullopt;
+    return chosen;
 }

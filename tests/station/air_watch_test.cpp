@@ -251,7 +251,8 @@ TEST_F(AirWatchTest, AListThatCannotPlayGivesListenersTheFallbackUntilAPlayableE
     EXPECT_EQ(player.filename(), music);
     EXPECT_EQ(list.currentIndex(), 2);
     EXPECT_TRUE(logText().contains(u"эфир вернулся к списку"_s));
-    EXPECT_NEAR(heardFrequency(3), 440, 30);
+    // Long enough to get past the burst of the fallback's tone that a new listener is sent first.
+    EXPECT_NEAR(heardFrequency(6), 440, 30);
     QStringList told;
     for (const QList<QVariant>& n : notices)
         told << n[0].toString();
