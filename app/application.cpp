@@ -46,6 +46,7 @@
 #include "station/now_playing.h"
 #include "station/ui/clients_form.h"
 #include "station/ui/on_air_panel.h"
+#include "station/ui/schedule_form.h"
 #include "vis/ui/full_screen_window.h"
 #include "vis/ui/vis_panel.h"
 
@@ -77,6 +78,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
       m_playlist(m_onAir, m_library, m_log, m_prompt, m_options),
       m_history(m_library, m_log, systemAirClock()),
       m_autoFill({m_onAir, m_library, m_presets, m_options, m_history, m_log}, systemAirClock()),
+      m_schedule(appPath + u"Schedule.ini"_s, m_log, systemAirClock()),
       m_site(m_options),
       m_updates(appPath, AppBuild, m_options, m_log),
       m_listenOutput(m_log),
@@ -98,7 +100,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
         StationController::Parts{m_onAir, m_library, m_vars, m_log, m_prompt, m_options, *bassObj, *bassServer, m_site,
                                  *m_listeners},
         m_appPath);
-    m_airSequence = std::make_unique<AirSequence>(*m_station, m_history, m_autoFill);
+    m_airSequence = std::make_unique<AirSequence>(
+        AirSequence::Parts{*m_station, m_onAir, m_history, m_autoFill, m_schedule, m_log});
     m_mpris = std::make_unique<MprisService>(*m_station, *bassObj, m_onAir, QDBusConnection::sessionBus());
     for (auto change :
          {&StationController::ShowNowPlaying, &StationController::stopped, &StationController::streamStateChanged})
@@ -139,6 +142,7 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
 
     m_settingsF = std::make_unique<SettingsForm>(m_options, m_store, m_prompt, m_mainF.get());
     m_clientsF = std::make_unique<ClientsForm>(*m_listeners, m_vars, m_prompt, m_options);
+    m_scheduleF = std::make_unique<ScheduleForm>(m_schedule, m_prompt, [this] { return m_presets.names(); });
     m_logsF = std::make_unique<LogsForm>(m_log);
     m_previewF = std::make_unique<PreviewForm>(m_preview);
     m_filterF = std::make_unique<FilterForm>(m_presets, m_library, m_prompt);
@@ -163,6 +167,7 @@ Application::~Application() {
     m_filterF.reset();
     m_previewF.reset();
     m_logsF.reset();
+    m_scheduleF.reset();
     m_clientsF.reset();
     m_store.SaveSettings();
     m_settingsF.reset();
@@ -325,6 +330,12 @@ void Application::wireStation() {
         m_clientsF->show();
         m_clientsF->raise();
     });
+    const auto showSchedule = [this] {
+        m_scheduleF->show();
+        m_scheduleF->raise();
+    };
+    connect(menu.showSchedule, &QAction::triggered, this, showSchedule);
+    connect(m_mainF->top().showSchedule, &QToolButton::clicked, this, showSchedule);
     connect(menu.copyRadioUrl, &QAction::triggered, station, &StationController::copyRadioUrl);
     connect(station, &StationController::clipboardText, this,
             [](const QString& text) { QGuiApplication::clipboard()->setText(text); });

@@ -35,6 +35,7 @@
 #include "station/on_air_list.h"
 #include "station/play_history.h"
 #include "station/playlist_commands.h"
+#include "station/schedule.h"
 #include "station/silence_watchdog.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
@@ -49,6 +50,7 @@
 class CoreModule;
 class FullScreenWindow;
 class ClientsForm;
+class ScheduleForm;
 class FilterForm;
 class ID3TagsForm;
 class LibraryPanel;
@@ -85,6 +87,7 @@ public:
     PlaylistCommands& playlist() { return m_playlist; }
     // What went to air, newest last; pages and reports read it.
     PlayHistory& history() { return m_history; }
+    Schedule& schedule() { return m_schedule; }
     TBassSimpleFX& player() { return *bassObj; }
     TBassSimpleServer& server() { return *bassServer; }
     StationController& station() { return *m_station; }
@@ -140,6 +143,7 @@ private:
     PlaylistCommands m_playlist;
     PlayHistory m_history;
     AutoFill m_autoFill;
+    Schedule m_schedule;
     SiteReporter m_site;
     UpdateCheck m_updates;
 
@@ -169,6 +173,7 @@ private:
     std::unique_ptr<MainForm> m_mainF;
     std::unique_ptr<SettingsForm> m_settingsF;
     std::unique_ptr<ClientsForm> m_clientsF;
+    std::unique_ptr<ScheduleForm> m_scheduleF;
     std::unique_ptr<LogsForm> m_logsF;
     std::unique_ptr<PreviewForm> m_previewF;
     std::unique_ptr<FilterForm> m_filterF;

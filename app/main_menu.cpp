@@ -29,6 +29,7 @@ MainMenu buildMainMenu(QWidget* owner) {
     m.openLibrary = menuItem(menu, u"N1"_s, u"Загрузить базу данных"_s);
     m.copyRadioUrl = menuItem(menu, u"miRadioURL"_s, u"Ссылка на радиопоток"_s, false);
     m.showListeners = menuItem(menu, u"N11"_s, u"Слушатели радио..."_s);
+    m.showSchedule = menuItem(menu, u"miSchedule"_s, u"Расписание..."_s);
     menu->addSeparator();
     m.showSettings = menuItem(menu, u"nSettingsShow"_s, u"Настройки..."_s);
     m.showEvents = menuItem(menu, u"N31"_s, u"События..."_s);

@@ -14,6 +14,7 @@ struct MainMenu {
     QAction* openLibrary = nullptr;         // N1
     QAction* copyRadioUrl = nullptr;        // miRadioURL
     QAction* showListeners = nullptr;       // N11
+    QAction* showSchedule = nullptr;        // miSchedule
     QAction* showSettings = nullptr;        // nSettingsShow
     QAction* showEvents = nullptr;          // N31
     QAction* changeFilePaths = nullptr;     // N35

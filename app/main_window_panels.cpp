@@ -167,10 +167,11 @@ TopPanel buildTopPanel(QMenu* mainMenu) {
     top.nextTrack =
         iconButton(u"sSpeedButton5"_s, u"Переключить на следующий трек"_s, QStyle::SP_MediaSkipForward, true);
     top.showSettings = iconButton(u"sSpeedButton9"_s, u"Настройки"_s, QStyle::SP_FileDialogDetailedView, true);
+    top.showSchedule = iconButton(u"tbSchedule"_s, u"Расписание"_s, QStyle::SP_FileDialogListView, true);
     auto* transport = new QHBoxLayout;
     transport->setSpacing(2);
-    for (QToolButton* button :
-         {top.startStation, top.pauseStation, top.stopStation, top.previousTrack, top.nextTrack, top.showSettings})
+    for (QToolButton* button : {top.startStation, top.pauseStation, top.stopStation, top.previousTrack, top.nextTrack,
+                                top.showSettings, top.showSchedule})
         transport->addWidget(button);
 
     auto* buttons = new QVBoxLayout;

@@ -46,6 +46,7 @@ struct TopPanel {
     QToolButton* previousTrack = nullptr;  // sSpeedButton3
     QToolButton* nextTrack = nullptr;      // sSpeedButton5
     QToolButton* showSettings = nullptr;   // sSpeedButton9
+    QToolButton* showSchedule = nullptr;   // tbSchedule
     NowPlayingControls nowPlaying;
 };
 

@@ -153,6 +153,7 @@ std::optional<FileTags> readFileTags(const QString& path, const TagTextCleaner& 
         if (tags.year == 0)
             tags.year = static_cast<int>(v1->year());
     }
+    tags.titleTagged = !tags.title.isEmpty();
     fillNamesFromFileName(tags.artist, tags.title, path);
     tags.artist = singleLineField(tags.artist);
     tags.title = singleLineField(tags.title);

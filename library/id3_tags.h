@@ -37,8 +37,9 @@ struct FileTags {
     QString album;
     QString genre;  // every TCON entry followed by CR LF
     int year = 0;
-    int duration = 0;  // whole seconds the stream plays
-    int bitrate = 0;   // kbit/s
+    int duration = 0;          // whole seconds the stream plays
+    int bitrate = 0;           // kbit/s
+    bool titleTagged = false;  // the title came from a tag, not from the file's name
 };
 
 struct TagReadResult {

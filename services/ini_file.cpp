@@ -54,6 +54,13 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
     return std::nullopt;
 }
 
+QStringList IniFile::sections() const {
+    QStringList names;
+    for (const auto& section : m_sections)
+        names << section.name;
+    return names;
+}
+
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
     Section* s = findSection(section);
     if (!s) {

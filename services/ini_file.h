@@ -22,6 +22,8 @@ public:
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     void setValue(const QString& section, const QString& key, const QString& value);
+    // The section names in file order.
+    QStringList sections() const;
 
     // Writes the whole file through a temporary file. False, with the reason in `error`, when it could not be
     // written; the old file then stays.

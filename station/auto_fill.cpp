@@ -50,12 +50,18 @@ QStringList AutoFill::poolChoices() const {
 
 void AutoFill::loadPool() {
     m_poolStale = false;
+    m_picker.setPool(poolTracks(m_parts.options.text(Opt::cbAutoFillPool)), m_parts.history.artistsHeard(),
+                     m_parts.history.tracksHeard());
+}
+
+std::vector<PoolTrack> AutoFill::poolTracks(const QString& pool) const {
     std::vector<PoolTrack> tracks;
     SqliteDatabase* db = m_parts.library.database();
-    const QString pool = m_parts.options.text(Opt::cbAutoFillPool);
     std::optional<FilterCondition> condition;
     if (pool != wholeLibrary()) {
-        const auto preset = m_parts.presets.LoadFilterPreset(pool);
+        // A missing preset file reads as an empty preset, which would be the whole library.
+        const auto preset =
+            m_parts.presets.names().contains(pool) ? m_parts.presets.LoadFilterPreset(pool) : std::nullopt;
         condition = preset ? preset->condition() : std::nullopt;
         if (!condition)
             db = nullptr;  // a preset that is gone or unreadable gives no tracks, never the whole library
@@ -77,7 +83,7 @@ void AutoFill::loadPool() {
                               rows.value(5).toDouble()});
         }
     }
-    m_picker.setPool(std::move(tracks), m_parts.history.artistsHeard(), m_parts.history.tracksHeard());
+    return tracks;
 }
 
 void AutoFill::logHourly(std::optional<QDateTime>& last, const QString& text, bool error) {
@@ -91,19 +97,20 @@ void AutoFill::logHourly(std::optional<QDateTime>& last, const QString& text, bo
         m_parts.log.LogEvent(text);
 }
 
-std::optional<size_t> AutoFill::choose(qint64 at, std::span<const RotationPicker::Queued> ahead) {
+std::optional<size_t> AutoFill::choose(RotationPicker& picker, const QString& pool, qint64 at,
+                                       std::span<const RotationPicker::Queued> ahead) {
     const Options& options = m_parts.options;
     const RotationPicker::Windows windows{options.integer(Opt::eArtistSeparation) * qint64{60},
                                           options.integer(Opt::eTitleSeparation) * qint64{60}};
     // A missing file is left out for the rest of the run. The tries of one choice are bounded, so a pool on an
     // unplugged drive costs each fill a moment only; the next fill goes on where this one stopped.
     for (int tries = 0; tries < kMissingTries; ++tries) {
-        const auto pick = m_picker.pick(at, windows, ahead, m_random);
+        const auto pick = picker.pick(at, windows, ahead, m_random);
         if (!pick)
             break;
-        const PoolTrack& track = m_picker.tracks()[pick->index];
+        const PoolTrack& track = picker.tracks()[pick->index];
         if (!QFileInfo(track.file).isFile()) {
-            m_picker.exclude(pick->index);
+            picker.exclude(pick->index);
             m_leftOut.insert(track.file);
             m_parts.log.LogError(u"Автозаполнение: файл не найден, пропущен: "_s + track.file);
             continue;
@@ -117,9 +124,7 @@ std::optional<size_t> AutoFill::choose(qint64 at, std::span<const RotationPicker
                 false);
         return pick->index;
     }
-    logHourly(m_emptyLogged,
-              u"Автозаполнение: в источнике \""_s + options.text(Opt::cbAutoFillPool) + u"\" нет доступных треков"_s,
-              true);
+    logHourly(m_emptyLogged, u"Автозаполнение: в источнике \""_s + pool + u"\" нет доступных треков"_s, true);
     return std::nullopt;
 }
 
@@ -135,24 +140,17 @@ void AutoFill::topUp() {
     const int current = std::clamp(list.currentIndex(), 0, std::max(0, list.count() - 1));
     // The entries after the one on air, each expected when those before it have played.
     std::vector<RotationPicker::Queued> ahead;
-    qint64 at = m_clock().toSecsSinceEpoch();
+    qint64 at = onAirEnds();
     const auto queue = [&](const PlaylistEntry& entry) {
         const AirNames names = airNames(entry);
         ahead.push_back({names.artist, names.title, at});
         at += entry.seconds();
     };
-    if (list.count() > 0) {
-        const std::vector<HistoryRow> last = m_parts.history.recent(1);
-        const PlaylistEntry& onAir = list.at(current);
-        // The entry on air ends its own length after it started, or after now when it has not started yet.
-        const bool started = !last.empty() && !last.front().heardSeconds && last.front().file == onAir.file;
-        at = std::max(at, (started ? last.front().started.toSecsSinceEpoch() : at) + onAir.seconds());
-        for (int i = current + 1; i < list.count(); ++i)
-            queue(list.at(i));
-    }
+    for (int i = current + 1; i < list.count(); ++i)
+        queue(list.at(i));
     const int need = wanted - (list.count() == 0 ? -1 : list.count() - 1 - current);
     for (int i = 0; i < need; ++i) {
-        const auto chosen = choose(at, ahead);
+        const auto chosen = choose(m_picker, m_parts.options.text(Opt::cbAutoFillPool), at, ahead);
         if (!chosen)
             break;
         const PoolTrack& track = m_picker.tracks()[*chosen];
@@ -167,6 +165,30 @@ void AutoFill::topUp() {
     }
     list.UpdatePlaylistStatus();
     m_filling = false;
+}
+
+qint64 AutoFill::onAirEnds() const {
+    const OnAirList& list = m_parts.list;
+    const qint64 now = m_clock().toSecsSinceEpoch();
+    if (list.count() == 0)
+        return now;
+    const int current = std::clamp(list.currentIndex(), 0, list.count() - 1);
+    const std::vector<HistoryRow> last = m_parts.history.recent(1);
+    const PlaylistEntry& onAir = list.at(current);
+    // The entry on air ends its own length after it started, or after now when it has not started yet.
+    const bool started = !last.empty() && !last.front().heardSeconds && last.front().file == onAir.file;
+    return std::max(now, (started ? last.front().started.toSecsSinceEpoch() : now) + onAir.seconds());
+}
+
+std::optional<PlaylistEntry> AutoFill::pickFromPreset(const QString& preset) {
+    RotationPicker picker;
+    picker.setPool(poolTracks(preset), m_parts.history.artistsHeard(), m_parts.history.tracksHeard());
+    const auto chosen = choose(picker, preset, onAirEnds(), {});
+    if (!chosen)
+        return std::nullopt;
+    const PoolTrack& track = picker.tracks()[*chosen];
+    return PlaylistEntry{track.file, track.artist, track.title, FormatSeconds(track.seconds),
+                         QString::number(track.seconds)};
 }
 
 void AutoFill::unplayable(const QString& file) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "station/air_clock.h"
+#include "station/playlist_entry.h"
 #include "station/rotation_picker.h"
 
 class EventLog;
@@ -50,6 +51,9 @@ public:
     QStringList poolChoices() const;
     // Appends until enough entries follow the one on air, as far as the pool has playable tracks.
     void topUp();
+    // One track of a filter preset by the same rules, to start after the entry on air (a scheduled pick, whether
+    // auto-fill is on or not); none when the preset has no playable track.
+    std::optional<PlaylistEntry> pickFromPreset(const QString& preset);
     // A file of the list could not be played: it is not chosen again.
     void unplayable(const QString& file);
     // Makes the random choices repeatable (tests, benchmark).
@@ -57,8 +61,13 @@ public:
 
 private:
     void loadPool();
-    // The next track, or none when the pool has no playable track; bent rules are logged.
-    std::optional<size_t> choose(qint64 at, std::span<const RotationPicker::Queued> ahead);
+    // The playable tracks of a pool (the whole library or a preset's name).
+    std::vector<PoolTrack> poolTracks(const QString& pool) const;
+    // When the entry on air ends, in seconds since the epoch.
+    qint64 onAirEnds() const;
+    // The next track of `picker` (holding `pool`), or none when it has no playable track; bent rules are logged.
+    std::optional<size_t> choose(RotationPicker& picker, const QString& pool, qint64 at,
+                                 std::span<const RotationPicker::Queued> ahead);
     // A line of the log at most once an hour (its kind), on the air's clock.
     void logHourly(std::optional<QDateTime>& last, const QString& text, bool error);
 

@@ -352,10 +352,14 @@ void StationController::announce(int index) {
     m_parts.log.LogEvent(u"Смена трека на "_s + entry.file);
     const AirNames names = airNames(entry);
     m_parts.site.SendTrackInfo(names.artist, names.title);
-    m_parts.server.setStreamTitle(names.text());
-    // The rotation is counted without moving the library's current row: that is the operator's.
+    // A jingle or station ID without a title tag leaves the station's name in the listeners' players.
+    const bool scheduled = entry.origin == EntryOrigin::Schedule;
+    m_parts.server.setStreamTitle(scheduled && entry.title.trimmed().isEmpty() ? serverSettings().StationName
+                                                                               : names.text());
+    // The rotation is counted without moving the library's current row: that is the operator's. The schedule's
+    // items are no rotations.
     const auto id = m_parts.library.LookupTrackID(entry.file);
-    if (id)
+    if (id && !scheduled)
         m_parts.library.countRotation(*id);
     if (m_onAir)
         Q_EMIT trackAired(entry, id.value_or(0));

@@ -311,6 +311,9 @@ TEST_F(MainWindowTest, EveryCommandOfTheWindowReachesItsPart) {
                     });
          }},
         {"N11", true, {}, [&] { return topLevel(u"ClientsF"_s)->isVisible(); }},
+        {"miSchedule", true, {}, [&] { return topLevel(u"ScheduleForm"_s)->isVisible(); }},
+        {"tbSchedule", true, [&] { topLevel(u"ScheduleForm"_s)->hide(); },
+         [&] { return topLevel(u"ScheduleForm"_s)->isVisible(); }},
         {"N31", true, {}, [&] { return app->logsWindow().isVisible(); }},
         {"nSettingsShow", true, [&] { closeModal(); }, [&] { return std::exchange(modalSeen, {}) == u"SettingsF"_s; }},
         {"sSpeedButton9", true, [&] { closeModal(); }, [&] { return std::exchange(modalSeen, {}) == u"SettingsF"_s; }},

@@ -197,6 +197,43 @@ TEST(ProgramProcess, ThousandsOfListenersComingAndGoingLeaveTheProgramAnsweringA
     EXPECT_TRUE(log.contains(u"Подключение нового слушателя с адреса 127.0.0.1 (повторов: "_s));
 }
 
+// A jingle folder after every two tracks: the log shows each firing and the cadence of the track changes.
+TEST(ProgramProcess, AJingleFolderAfterEveryTwoTracksShowsItsCadenceInTheLog) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    ProgramRun program("[tabConnection]\nePort=" + QByteArray::number(freePort()) +
+                       "\ncbMyIPAdress=0\nrbSelectIP=0\nrbIPCustom=1\neMyCustomIP=127.0.0.1\n"
+                       "[tabIntegration]\nchUseIntegration=0\n");
+    std::vector<PlaylistEntry> songs;
+    for (int i = 0; i < 3; ++i) {
+        const QString file = program.path(u"song%1.mp3"_s.arg(i));
+        makeTone(file, {.seconds = 1, .frequency = 440.0 + 110 * i});
+        songs.push_back({file, u"Тон"_s, u"Песня %1"_s.arg(i), u"0:01"_s, u"1"_s});
+    }
+    ASSERT_TRUE(SavePlaylist(program.path(u"LastPlaylist.mvpl"_s), songs, 0));
+    ASSERT_TRUE(QDir(program.path({})).mkdir(u"jingles"_s));
+    for (int i = 0; i < 2; ++i)
+        makeTone(program.path(u"jingles/id%1.mp3"_s.arg(i)), {.seconds = 0.4, .frequency = 1200.0 + 200 * i});
+    writeBytes(program.path(u"Schedule.ini"_s),
+               "[Event1]\nKind=EveryTracks\nValue=2\nSource=" + program.path(u"jingles"_s).toUtf8() + "\n");
+
+    ASSERT_TRUE(program.start(bus.address));
+    Mpris mpris(bus.address);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mpris.property(u"PlaybackStatus"_s, 1000).isValid(); }, 20000));
+    mpris.command(u"Play"_s);
+    const auto firings = [&] { return program.logLines().join(u'\n').count(u"Расписание: Event1 "_s); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return firings() >= 4; }, 40000));
+    EXPECT_TRUE(program.terminate(10000));
+
+    QString cadence;
+    for (const QString& line : program.logLines())
+        if (line.contains(u"Смена трека на "_s))
+            cadence += line.contains(program.path(u"jingles/"_s)) ? u'J' : u'S';
+    EXPECT_TRUE(cadence.startsWith(u"SSJSSJSSJ"_s)) << cadence.toStdString();
+    EXPECT_EQ(cadence.count(u'J'), cadence.count(u'S') / 2) << cadence.toStdString();
+    EXPECT_GE(firings(), cadence.count(u'J'));
+}
+
 // On air the desktop's request to end is not met with a question (which would hold the program open): the air
 // stops and the program ends.
 TEST(ProgramProcess, SigtermOnAirStopsTheAirWithoutAsking) {

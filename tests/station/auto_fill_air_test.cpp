@@ -11,6 +11,7 @@
 #include "station/listener_monitor.h"
 #include "station/on_air_list.h"
 #include "station/play_history.h"
+#include "station/schedule.h"
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
@@ -50,7 +51,8 @@ protected:
     FilterPresets presets{path(u"FilterPresets"_s), log};
     PlayHistory history{table, log, systemAirClock()};
     AutoFill fill{{list, table, presets, options, history, log}, systemAirClock()};
-    AirSequence sequence{station, history, fill};
+    Schedule schedule{path(u"Schedule.ini"_s), log, systemAirClock()};
+    AirSequence sequence{{station, list, history, fill, schedule, log}};
 };
 
 TEST_F(AutoFillAirTest, AnEmptyListStartsFillsItselfAndEveryAiringIsRecordedWithItsSource) {
