@@ -1,11 +1,13 @@
 // Track changes with the transition options: what the air carries at each join (the recorder's feed hears what the
 // encoder hears), and when the station announces the change. The engine runs on the fast clock.
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "tests/support/files.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
+#include "tests/support/ports.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/wait_for.h"
 
@@ -63,11 +66,14 @@ int longestSilence(const std::vector<float>& air) {
 
 class TransitionTest : public LibraryFixture {
 protected:
-    TransitionTest() {
+    TransitionTest() : TransitionTest(false) {}
+    // In real time the station also streams, for a listener of its own; on the fast clock the air is heard
+    // through the recorder's feed only.
+    explicit TransitionTest(bool inRealTime) : realTime(inRealTime) {
         options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
         options.setInteger(Opt::cbMyIPAdress, 0);
         options.setFlag(Opt::chUseIntegration, false);
-        options.setInteger(Opt::ePort, 0);  // no stream: the air is heard through the recorder's feed
+        options.setInteger(Opt::ePort, inRealTime ? freePort() : 0);
     }
     ~TransitionTest() override {
         audio.engine().setRecorderFeed(0, nullptr);
@@ -125,7 +131,8 @@ protected:
         return m_heard;
     }
 
-    engine::Engine engine{engine::makeFastClock(), engine::makeNullSink()};
+    const bool realTime;
+    engine::Engine engine{realTime ? engine::makeRealClock() : engine::makeFastClock(), engine::makeNullSink()};
     AudioLibrary audio{engine};
     ScriptedPrompt prompt;
     Options options;
@@ -216,6 +223,43 @@ TEST_F(TransitionTest, WithACrossfadeTheOperatorsNextFadesOutInHalfASecond) {
     }
     EXPECT_GE(fading, 11);
     EXPECT_LE(fading, 22);
+}
+
+// The join as a listener of the stream hears it: through the real encoder and server, in real time.
+class TransitionListenerTest : public TransitionTest {
+protected:
+    TransitionListenerTest() : TransitionTest(true) {}
+
+    // What a listener decodes over its first `seconds` of the stream, mono.
+    std::vector<float> listen(double seconds) {
+        QProcess ffmpeg;
+        const QString heard = path(u"heard.raw"_s);
+        const QString url = u"http://127.0.0.1:"_s + QString::number(options.integer(Opt::ePort)) + u"/"_s;
+        ffmpeg.start(u"ffmpeg"_s,
+                     {u"-nostdin"_s, u"-y"_s, u"-v"_s, u"error"_s, u"-i"_s, url, u"-t"_s, QString::number(seconds),
+                      u"-f"_s, u"f32le"_s, u"-ac"_s, u"1"_s, u"-ar"_s, QString::number(kRate), heard});
+        EXPECT_TRUE(waitFor([&] { return ffmpeg.state() == QProcess::NotRunning; }, 30000));
+        const QByteArray bytes = readBytes(heard);
+        std::vector<float> samples(static_cast<size_t>(bytes.size()) / sizeof(float));
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+        return samples;
+    }
+};
+
+TEST_F(TransitionListenerTest, WithTrimmingAListenerHearsNoHoleAtTheJoins) {
+    paddedTrack(u"A"_s, 440, 2);
+    paddedTrack(u"B"_s, 880, 2);
+    options.setFlag(Opt::chTrimSilence, true);
+    station.StartStation();
+    ASSERT_EQ(player.Status(), PlayerStatus::Playing);
+    // The stream's burst begins at the start of the air, so six seconds hold at least two joins.
+    const auto heard = listen(6);
+    ASSERT_GT(heard.size(), size_t{5} * kRate);
+    EXPECT_GE(switches().size(), 2) << "the list moved on while the listener heard it";
+    // The stream's first frames carry the encoder's start-up delay.
+    const std::vector<float> settled(heard.begin() + kRate / 5, heard.end());
+    EXPECT_LE(longestSilence(settled), 1152) << "no silence longer than one MP3 frame";
+    EXPECT_GT(toneAmplitude(settled.data(), kRate, 440) + toneAmplitude(settled.data(), kRate, 880), 0.1);
 }
 
 TEST(TransitionPlan, ShortItemsAreJoinedAndTheOperatorFadesOutFromNow) {
