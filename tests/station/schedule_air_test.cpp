@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
 #include "audio/bass_simple_server.h"
@@ -55,7 +57,7 @@ protected:
         row.File = file;
         row.Artist = u"Artist "_s + name;
         row.Title = name;
-        row.Duration = static_cast<int>(seconds + 0.5);
+        row.Duration = static_cast<int>(std::lround(seconds));
         table.appendRecord(row);
         table.refresh();
         list.append({{file, row.Artist, row.Title, u"0:01"_s, QString::number(row.Duration)}});
