@@ -155,7 +155,8 @@ TEST_F(TransitionTest, WithTrimmingTheNextTrackFollowsTheLastSoundWithoutAHole) 
     options.setFlag(Opt::chTrimSilence, true);
     std::vector<double> positions;  // of each track when its change is announced, seconds of its sound
     QObject::connect(&player, &TBassSimple::OnNextPlay, [&] { positions.push_back(player.SecondsPosition()); });
-    const auto heard = air([this] { return switches().size() >= 3; });
+    // Half a second into the third track: the feed may be told of the change before it has the last samples.
+    const auto heard = air([this] { return switches().size() >= 3 && player.SecondsPosition() > 0.5; });
     EXPECT_EQ(switches().mid(0, 3), (QStringList{u"A"_s, u"B"_s, u"A"_s}));
     ASSERT_GT(heard.size(), size_t{11} * kRate / 2) << "the first track and the second";
     EXPECT_LE(longestSilence(heard), 1152) << "no silence longer than one MP3 frame, at the start or at a join";
