@@ -13,7 +13,7 @@ packages=(
 )
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(clang-format clang-tidy libgtest-dev lame ffmpeg python3 curl dbus icecast2 bc python3-dbus python3-gi
-    desktop-file-utils chromium chromium-driver python3-selenium)
+    desktop-file-utils chromium chromium-driver python3-selenium tzdata)
 fi
 
 missing=()
