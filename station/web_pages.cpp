@@ -102,30 +102,8 @@ QString commandButton(const QByteArray& formToken, const QString& caption, const
 }  // namespace
 
 QString htmlEscaped(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-            case '&':
-                out += u"&amp;"_s;
-                break;
-            case '<':
-                out += u"&lt;"_s;
-                break;
-            case '>':
-                out += u"&gt;"_s;
-                break;
-            case '"':
-                out += u"&quot;"_s;
-                break;
-            case '\'':
-                out += u"&#39;"_s;
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    // Qt's escape leaves the apostrophe, which would end a single-quoted attribute.
+    return text.toHtmlEscaped().replace(u'\'', u"&#39;"_s);
 }
 
 WebPageText listenerPage() {
