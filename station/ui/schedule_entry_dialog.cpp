@@ -55,7 +55,10 @@ ScheduleEntryDialog::ScheduleEntryDialog(const ScheduleEntry& entry, Prompt& pro
     auto* valueRow = new QHBoxLayout;
     valueRow->addWidget(m_value);
     valueRow->addWidget(m_time);
-    form->addRow(u"&Значение:"_s, valueRow);
+    // A row of two fields gets no buddy from the form; the label follows the one shown.
+    m_valueLabel = new QLabel(u"&Значение:"_s);
+    m_valueLabel->setBuddy(m_value);
+    form->addRow(m_valueLabel, valueRow);
 
     static const QStringList dayNames{u"Пн"_s, u"Вт"_s, u"Ср"_s, u"Чт"_s, u"Пт"_s, u"Сб"_s, u"Вс"_s};
     auto* daysRow = new QHBoxLayout;
@@ -117,6 +120,7 @@ void ScheduleEntryDialog::showKind() {
     const bool timed = kind == ScheduleKind::AtMinute || kind == ScheduleKind::AtTime;
     m_value->setVisible(kind != ScheduleKind::AtTime);
     m_time->setVisible(kind == ScheduleKind::AtTime);
+    m_valueLabel->setBuddy(kind == ScheduleKind::AtTime ? static_cast<QWidget*>(m_time) : m_value);
     if (kind == ScheduleKind::AtMinute)
         m_value->setRange(0, 59);
     else

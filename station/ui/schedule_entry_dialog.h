@@ -11,6 +11,7 @@
 class Prompt;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QSpinBox;
@@ -37,9 +38,10 @@ private:
 
     Prompt& m_prompt;
     PresetNames m_presets;
-    QComboBox* m_kind = nullptr;         // cbScheduleKind
-    QSpinBox* m_value = nullptr;         // seScheduleValue
-    QTimeEdit* m_time = nullptr;         // teScheduleTime
+    QComboBox* m_kind = nullptr;  // cbScheduleKind
+    QSpinBox* m_value = nullptr;  // seScheduleValue
+    QTimeEdit* m_time = nullptr;  // teScheduleTime
+    QLabel* m_valueLabel = nullptr;
     std::array<QCheckBox*, 7> m_days{};  // chScheduleDay1 … chScheduleDay7
     QLineEdit* m_source = nullptr;       // eScheduleSource
     QCheckBox* m_hard = nullptr;         // chScheduleHard

@@ -17,7 +17,7 @@ ScheduleForm::ScheduleForm(Schedule& schedule, Prompt& prompt, ScheduleEntryDial
     : QDialog(parent), m_schedule(schedule), m_prompt(prompt), m_presets(std::move(presets)) {
     setObjectName(u"ScheduleForm"_s);
     setWindowTitle(u"Расписание"_s);
-    resize(720, 320);
+    resize(900, 320);  // every column, the next firing too, in view
     auto* layout = new QVBoxLayout(this);
 
     m_view = new QTableView;
