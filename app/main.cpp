@@ -16,11 +16,13 @@ int main(int argc, char** argv) {
     speakRussian(qapp);
     // The tray icon keeps the program alive while its windows are hidden; only the main window ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the slow start-up (database, plugins): a SIGTERM during it waits for the event loop instead of
+    // killing the program half-started.
+    TerminationSignals signals;
 
     DialogPrompt prompt;
     Application app(QApplication::applicationDirPath() + u'/', prompt);
     prompt.setOwner(&app.mainWindow());
-    TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::terminationRequested, &app, &Application::terminate);
     QObject::connect(&app, &Application::quitRequested, &qapp, &QApplication::quit, Qt::QueuedConnection);
     app.show();
