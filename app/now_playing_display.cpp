@@ -8,6 +8,7 @@
 
 #include "services/time_format.h"
 #include "services/ui/clickable_label.h"
+#include "services/ui/ticking_text.h"
 #include "station/now_playing.h"
 #include "station/playlist_entry.h"
 
@@ -96,7 +97,7 @@ void NowPlayingDisplay::show(const NowPlayingTexts& texts) {
 }
 
 void NowPlayingDisplay::setPosition(const QString& text, int seconds) {
-    m_c.position->setText(text);
+    setTickingText(*m_c.position, text);
     m_c.gauge->setValue(seconds);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <cmath>
 
 #include "audio/engine/url_source.h"
 
@@ -26,8 +27,9 @@ void toSamples(const float* block, int frames, std::vector<int16_t>& out) {
     for (size_t i = 0; i < static_cast<size_t>(frames) * kChannels; ++i) {
         // Halves away from zero, as lround does, without its call per sample: a float plus a half is exact in
         // a double, so cutting off the fraction rounds.
+        // Branch-free, so the loop vectorises.
         const double scaled = static_cast<double>(std::clamp(block[i], -1.0f, 1.0f) * 32767);
-        out[i] = static_cast<int16_t>(scaled >= 0 ? scaled + 0.5 : scaled - 0.5);
+        out[i] = static_cast<int16_t>(static_cast<int32_t>(scaled + std::copysign(0.5, scaled)));
     }
 }
 
@@ -381,7 +383,7 @@ void Engine::hear(ChannelId id, ChannelId alias, const Channel& channel, int off
     if (encoderSource == id || encoderSource == alias)
         add(m_encoderMix);
     const ChannelId recorderSource = m_recorderSource.load(std::memory_order_relaxed);
-    if (recorderSource == id || recorderSource == alias)
+    if (m_recording && (recorderSource == id || recorderSource == alias))
         add(m_recorderMix);
 }
 
@@ -467,7 +469,11 @@ void Engine::renderBlock() {
     const auto began = std::chrono::steady_clock::now();
     std::fill(m_mix.begin(), m_mix.end(), 0.0f);
     std::fill(m_encoderMix.begin(), m_encoderMix.end(), 0.0f);
-    std::fill(m_recorderMix.begin(), m_recorderMix.end(), 0.0f);
+    // Most of the time nothing records: its mix is left alone. A recorder that comes in mid-block starts with
+    // the next one.
+    m_recording = m_recorderFeed.load() != nullptr;
+    if (m_recording)
+        std::fill(m_recorderMix.begin(), m_recorderMix.end(), 0.0f);
     // A new plan waits while one is under way; of several, the latest counts.
     for (Transition* next = m_plans.readSlot(); next && (m_plan.from == 0 || !m_planStarted);
          next = m_plans.readSlot()) {
@@ -493,11 +499,13 @@ void Engine::renderBlock() {
         hear(id, id, *channel, 0, rendered.frames);
     }
     toSamples(m_encoderMix.data(), kBlockFrames, m_encoded);
-    toSamples(m_recorderMix.data(), kBlockFrames, m_recorded);
     if (const EncoderFeed* feed = m_feed.load(); feed && !(*feed)(m_encoded.data(), kBlockFrames))
         m_overruns.fetch_add(1, std::memory_order_relaxed);
-    if (const EncoderFeed* feed = m_recorderFeed.load(); feed && !(*feed)(m_recorded.data(), kBlockFrames))
-        m_overruns.fetch_add(1, std::memory_order_relaxed);
+    if (const EncoderFeed* feed = m_recorderFeed.load(); feed && m_recording) {
+        toSamples(m_recorderMix.data(), kBlockFrames, m_recorded);
+        if (!(*feed)(m_recorded.data(), kBlockFrames))
+            m_overruns.fetch_add(1, std::memory_order_relaxed);
+    }
     if (!m_sink->write(m_mix.data(), kBlockFrames))
         m_overruns.fetch_add(1, std::memory_order_relaxed);
     m_rendered += kBlockFrames;

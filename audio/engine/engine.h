@@ -173,6 +173,7 @@ private:
     std::vector<std::pair<uint64_t, std::shared_ptr<const PlayingList>>> m_retired;  // with the block count then
     std::atomic<const PlayingList*> m_playing{nullptr};
     std::atomic<bool> m_inBlock{false};
+    bool m_recording = false;  // output thread: a recorder was fed when the block began
     std::atomic<uint64_t> m_blocksDone{0};
 
     std::shared_ptr<EncoderFeed> m_feedOwner;  // owner thread

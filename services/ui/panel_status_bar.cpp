@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "services/ui/ticking_text.h"
+
 PanelStatusBar::PanelStatusBar(const QString& name, const QList<int>& widths, QWidget* parent) : QStatusBar(parent) {
     setObjectName(name);
     setSizeGripEnabled(false);
@@ -14,7 +16,7 @@ PanelStatusBar::PanelStatusBar(const QString& name, const QList<int>& widths, QW
 }
 
 void PanelStatusBar::setPanelText(int panel, const QString& text) {
-    m_panels.at(panel)->setText(text);
+    setTickingText(*m_panels.at(panel), text);
 }
 
 QString PanelStatusBar::panelText(int panel) const {

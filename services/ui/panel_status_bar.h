@@ -5,7 +5,8 @@
 
 class QLabel;
 
-// A status bar of text panels of given widths (wider when the text needs it), addressed by index.
+// A status bar of text panels of given widths (wider when the text needs it), addressed by index. A panel keeps
+// the widest size its texts have needed, so a clock in it does not lay the window out every second.
 class PanelStatusBar : public QStatusBar {
     Q_OBJECT
 public:
