@@ -63,7 +63,8 @@ LibraryImport::Outcome LibraryImport::AddFileToLibrary(const QString& path, QStr
 }
 
 LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagReadResult& read, QString* error) {
-    if (!m_table.isOpen() || !QFileInfo(path).isFile())
+    // Tags read mean the file was there a moment ago, on a worker: only a file without them is looked at again.
+    if (!m_table.isOpen() || (!read.tags && !QFileInfo(path).isFile()))
         return Outcome::NotAFile;
     // Importing a folder again must not add rows of placeholders beside the ones it has.
     if (const auto id = m_table.LookupTrackID(path)) {

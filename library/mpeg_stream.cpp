@@ -114,10 +114,8 @@ std::optional<StreamLength> readStreamLength(TagLib::MPEG::File& file, const QSt
     const qint64 first = file.firstFrameOffset();
     if (first < 0)
         return std::nullopt;
-    QFile bytes(path);
-    if (!bytes.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 end = bytes.size() - (file.hasID3v1Tag() ? 128 : 0);
+    // TagLib has the file open already: its length costs no second open, which a usual file never needs.
+    const qint64 end = static_cast<qint64>(file.length()) - (file.hasID3v1Tag() ? 128 : 0);
     if (end <= first)
         return std::nullopt;
     const TagLib::MPEG::Properties* properties = file.audioProperties();
@@ -126,6 +124,9 @@ std::optional<StreamLength> readStreamLength(TagLib::MPEG::File& file, const QSt
     if (xing && xing->isValid() && xing->totalFrames() > 0 && xing->totalSize() > 0 && properties->bitrate() > 0 &&
         end - first + kMaxFrameBytes >= qint64(xing->totalSize()))
         return StreamLength{(properties->lengthInMilliseconds() + 500) / 1000, properties->bitrate()};
+    QFile bytes(path);
+    if (!bytes.open(QIODevice::ReadOnly) || bytes.size() < end)
+        return std::nullopt;
     const uchar* data = bytes.map(0, end);
     if (!data)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "library/track_record.h"
 
 #include <array>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -146,7 +147,15 @@ void TrackRecord::setValue(LibraryField field, const QVariant& value) {
 }
 
 QString storedDateTime(const QDateTime& when) {
-    return when.toString(kStoredFormat);
+    const QDate date = when.date();
+    if (!when.isValid() || date.year() < 1000 || date.year() > 9999)
+        return when.toString(kStoredFormat);
+    // Spelt out: formatting by the pattern costs more than the rest of storing an imported row.
+    const QTime time = when.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
+                  time.hour(), time.minute(), time.second());
+    return QString::fromLatin1(text);
 }
 
 QDateTime parseStoredDateTime(const QString& text) {

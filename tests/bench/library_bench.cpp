@@ -251,7 +251,8 @@ int main(int argc, char** argv) {
     double tags = 0;
     double rows = 0;
     double rate = 0;
-    for (int round = 0; round < 2; ++round) {
+    // The best of several rounds of each: this machine's other work only ever slows a round down.
+    for (int round = 0; round < 5; ++round) {
         limit = std::max(limit, tagLibLoop(files));
         tags = std::max(tags, libraryTagRate(files));
         rows = std::max(rows, databaseRowRate(files, QDir(dir.path()).filePath(QStringLiteral("Rows.mdb"))));
