@@ -37,9 +37,9 @@ NowPlayingDisplay::NowPlayingDisplay(const NowPlayingControls& controls, QObject
     // Either label of a neighbour pre-listens its file, unless the box shows no entry.
     const std::pair<ClickableLabel*, ClickableLabel*> neighbours[] = {{m_c.previousName, m_c.previousInfo},
                                                                       {m_c.nextName, m_c.nextInfo}};
-    for (const auto& [name, info] : neighbours)
-        for (ClickableLabel* label : {name, info})
-            connect(label, &ClickableLabel::clicked, this, [this, name, info] {
+    for (const auto& neighbour : neighbours)
+        for (ClickableLabel* label : {neighbour.first, neighbour.second})
+            connect(label, &ClickableLabel::clicked, this, [this, name = neighbour.first, info = neighbour.second] {
                 if (name->text() != u"-"_s)
                     Q_EMIT previewRequested(info->toolTip());
             });
