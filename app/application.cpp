@@ -24,6 +24,7 @@
 #include "app/main_form.h"
 #include "app/now_playing_display.h"
 #include "app/skin.h"
+#include "app/window_on_screen.h"
 #include "audio/simple_ip_info.h"
 #include "audio/ui/network_player_panel.h"
 #include "audio/ui/preview_form.h"
@@ -162,6 +163,8 @@ Application::Application(const QString& appPath, Prompt& prompt, QObject* parent
 }
 
 Application::~Application() {
+    // First: closing the main window would otherwise wake meters whose timer has gone.
+    m_mainOnScreen.reset();
     m_id3TagsF.reset();
     m_core.reset();
     m_filterF.reset();
@@ -201,6 +204,12 @@ QString Application::lastPlaylistPath() const {
 
 void Application::show() {
     m_mainF->FormShow();
+    // The meters and visuals draw only for the eye: while the window is off the screen they rest.
+    if (!m_mainOnScreen && m_mainF->windowHandle()) {
+        m_mainOnScreen = std::make_unique<WindowOnScreen>(*m_mainF->windowHandle());
+        connect(m_mainOnScreen.get(), &WindowOnScreen::changed, &m_visuals->menu, &VisSwitch::setSeen);
+        connect(m_mainOnScreen.get(), &WindowOnScreen::changed, m_meters.get(), &ChannelMeters::setSeen);
+    }
     if (m_options.flag(Opt::chLoadLastPlaylist))
         m_playlist.LoadPlaylist(lastPlaylistPath());
     if (m_options.flag(Opt::chStartOnAir))

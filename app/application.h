@@ -61,6 +61,7 @@ class MainForm;
 class Prompt;
 class QDialog;
 class SettingsForm;
+class WindowOnScreen;
 
 // The composition root: creates the program's shared objects and its eight windows in their fixed order, wires
 // them, and takes them down in reverse. Everything lives in `appPath`, the program's folder; every question and
@@ -171,6 +172,7 @@ private:
     std::unique_ptr<FullScreenWindow> m_fullScreenF;
     NowPlayingDisplay* m_nowPlaying = nullptr;  // owned by the main window
     std::unique_ptr<MainForm> m_mainF;
+    std::unique_ptr<WindowOnScreen> m_mainOnScreen;  // from the first showing of the main window on
     std::unique_ptr<SettingsForm> m_settingsF;
     std::unique_ptr<ClientsForm> m_clientsF;
     std::unique_ptr<ScheduleForm> m_scheduleF;

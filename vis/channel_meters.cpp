@@ -12,7 +12,17 @@ ChannelMeters::ChannelMeters(PlayerTap& player, QTimer& timer, QObject* parent)
 }
 
 void ChannelMeters::start() {
-    m_timer.start();
+    if (m_seen)
+        m_timer.start();
+}
+
+void ChannelMeters::setSeen(bool seen) {
+    m_seen = seen;
+    if (!seen)
+        m_timer.stop();
+    else if (const PlayerStatus status = m_player.Status();
+             status == PlayerStatus::Playing || status == PlayerStatus::Paused)
+        m_timer.start();
 }
 
 void ChannelMeters::tick() {

@@ -15,6 +15,8 @@ public:
     // Playback started or resumed.
     void start();
     void tick();
+    // The window that shows the meters left the screen or came back: unseen, they are not read.
+    void setSeen(bool seen);
 
 Q_SIGNALS:
     void levels(int left, int right);
@@ -22,4 +24,5 @@ Q_SIGNALS:
 private:
     PlayerTap& m_player;
     QTimer& m_timer;
+    bool m_seen = true;
 };

@@ -31,6 +31,9 @@ public:
     void trackSwitched();
     // The station stopped: the level bar and the ticked visual stop.
     void stationStopped();
+    // The main window left the screen (minimised, hidden) or came back. Nobody sees the level bar and the visuals
+    // meanwhile, so they do not draw; the plug-in, which may show in a window of its own, goes on.
+    void setSeen(bool seen);
 
 Q_SIGNALS:
     void tickChanged(int item);
@@ -40,4 +43,5 @@ private:
     std::array<VisualDrawing*, ItemCount> m_visuals;
     VisualDrawing& m_channels;
     int m_ticked = Spectr;
+    bool m_seen = true;
 };

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/application.h"
 #include "app/core_module.h"
 #include "app/main_form.h"
@@ -80,6 +82,33 @@ TEST_F(VisualsWiringTest, TheMenuAndThePlayerStartOnlyTheChosenVisual) {
 
 // The plug-in the program starts with: whatever is wrong with it is logged with the file and the reason, and no
 // box holds up the start.
+TEST_F(VisualsWiringTest, OffTheScreenTheMetersAndVisualsRestAndComeBackAsTheyWere) {
+    using V = std::vector<bool>;
+    app->show();
+    MainForm& window = app->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString file = QDir(dir.path()).filePath(u"tone.mp3"_s);
+    makeTone(file, {.seconds = 30});
+    QTimer* meters = app->core().timerChannels();
+    ASSERT_TRUE(app->player().Play(file).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return meters->isActive(); }, 5000));
+    ASSERT_EQ(running(), (V{true, false, false, false, false}));
+
+    const std::vector<std::pair<const char*, std::function<void()>>> leaving{
+        {"minimised", [&] { window.showMinimized(); }}, {"hidden", [&] { window.hide(); }}};
+    for (const auto& [how, leave] : leaving) {
+        leave();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !meters->isActive(); }, 5000)) << how;
+        EXPECT_EQ(running(), V(5, false)) << how;
+        EXPECT_FALSE(app->visuals().ch.drawing()) << how;
+        window.showMaximized();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return meters->isActive(); }, 5000)) << how;
+        EXPECT_EQ(running(), (V{true, false, false, false, false})) << how;
+        EXPECT_TRUE(app->visuals().ch.drawing()) << how;
+    }
+    app->player().Stop();
+}
+
 TEST(StartPluginTest, ABadStartPluginIsLoggedByNameAndReasonWithoutABox) {
     const struct {
         const char* built;  // null: a text file
