@@ -3,10 +3,19 @@
 # process and its `lame` took meanwhile and their ratio (target: program <= 0.5 x encoder).
 # PROFILE=1 records the program with `perf` meanwhile and prints its hottest functions; SETTINGS adds lines to its
 # settings.ini (SETTINGS=$'[tabLoudness]\nchNormalizeLoudness=1' measures the air with levelled loudness).
+# WINDOW=off runs it on a virtual X display with its windows unmapped, as a minimised window is, instead of on the
+# offscreen platform with its window shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh --tests
+WINDOW=${WINDOW:-shown}
+if [[ $WINDOW == off ]]; then
+  for package in xvfb xdotool; do
+    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" ||
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package"
+  done
+fi
 [[ -f build-bench/build.ninja ]] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVOLIN_BENCHMARKS=ON
 cmake --build build-bench --target marvolin marvolin_empty_database > /dev/null
 
@@ -27,7 +36,14 @@ printf '%s\n' "[tabConnection]" "ePort=$PORT" "cbMyIPAdress=0" "rbSelectIP=0" "r
 dbus-daemon --session --nofork --print-address=1 > "$work/bus" &
 for _ in $(seq 50); do [[ -s "$work/bus" ]] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-QT_QPA_PLATFORM=offscreen "$work/marvolin" 2> /dev/null &
+platform=offscreen
+if [[ $WINDOW == off ]]; then
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+  for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n 1 "$work/display")"
+  platform=xcb
+fi
+QT_QPA_PLATFORM=$platform "$work/marvolin" 2> /dev/null &
 program=$!
 
 mpris() {
@@ -48,6 +64,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -n "$encoder" ]] || { echo "the encoder did not start" >&2; exit 1; }
+if [[ $WINDOW == off ]]; then
+  for window in $(xdotool search --pid "$program" 2> /dev/null); do xdotool windowunmap "$window"; done
+fi
 sleep 3  # past the start of the air
 
 program0=$(ticks "$program"); encoder0=$(ticks "$encoder")
@@ -63,7 +82,7 @@ for _ in $(seq 300); do kill -0 "$program" 2> /dev/null || break; sleep 0.05; do
 hz=$(getconf CLK_TCK)
 program_s=$(echo "($program1 - $program0) / $hz" | bc -l)
 encoder_s=$(echo "($encoder1 - $encoder0) / $hz" | bc -l)
-printf 'on air %d s, nobody listening\n' "$LENGTH"
+printf 'on air %d s, nobody listening, the window %s\n' "$LENGTH" "$([[ $WINDOW == off ]] && echo 'off the screen' || echo shown)"
 printf 'program CPU: %6.2f s (%.1f s per hour)\n' "$program_s" "$(echo "$program_s * 3600 / $LENGTH" | bc -l)"
 printf 'lame CPU:    %6.2f s (%.1f s per hour)\n' "$encoder_s" "$(echo "$encoder_s * 3600 / $LENGTH" | bc -l)"
 printf 'program / lame: %.2f (target <= 0.50)\n' "$(echo "$program_s / ($encoder_s + 0.000001)" | bc -l)"
