@@ -495,6 +495,12 @@ private:
         m_listeners->add(socket, std::move(session->name), start, request.wantsMetadata, std::move(headers), feed(),
                          gone);
         departed(gone);
+        wakeRound();
+    }
+
+    void wakeRound() {
+        if (!m_roundRunning)
+            serveRound();
     }
 
     // The listener set's epoll set turned readable: some listener left, sent something or can take more.
@@ -546,7 +552,11 @@ private:
         return m_frames.frameAtOrAfter(start, m_head);
     }
 
+    // The round runs only while someone listens or waits for room: a station nobody hears does not wake for it.
     void serveRound() {
+        m_roundRunning = m_clients > 0 || !m_waitingForRoom.empty();
+        if (!m_roundRunning)
+            return;
         m_round->expires_after(kRoundCheck);
         m_round->async_wait([this](const asio::error_code& error) {
             if (error)
@@ -610,6 +620,7 @@ private:
         std::vector<std::string> gone;
         m_listeners->probeHalfClosed(feed(), gone);
         departed(gone);
+        wakeRound();
     }
 
     void refuseForLimit(const SessionPtr& session) {
@@ -670,6 +681,7 @@ private:
     uint64_t m_run = 0;                           // owner thread writes, before the server thread starts
 
     std::unique_ptr<asio::steady_timer> m_round;
+    bool m_roundRunning = false;                       // server thread: a round's check is pending
     std::chrono::steady_clock::time_point m_servedAt;  // server thread: the last round
     uint64_t m_servedHead = 0;                         // server thread: the stream's head at the last round
     std::unique_ptr<asio::steady_timer> m_acceptRetry;
