@@ -19,6 +19,18 @@ constexpr int kSliceMs = 30;
 // import this often.
 constexpr int kShowMs = 250;
 
+// The time a row is added, to the second it is stored with: the local time is worked out once a second, not for
+// every file of an import.
+QDateTime addedNow() {
+    static thread_local qint64 second = -1;
+    static thread_local QDateTime local;
+    if (const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000; now != second) {
+        second = now;
+        local = QDateTime::fromMSecsSinceEpoch(now * 1000);
+    }
+    return local;
+}
+
 void listFolder(const QString& folder, QSet<QString>& visited, QStringList& files) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || visited.contains(canonical))
@@ -84,7 +96,7 @@ LibraryImport::Outcome LibraryImport::addFile(const QString& path, const TagRead
     row.Title = u"-"_s;
     row.Genre = u"N/A"_s;
     row.Album = u"-"_s;
-    row.DateAdded = QDateTime::currentDateTime();
+    row.DateAdded = addedNow();
     row.CategoryID = 1;
     if (!m_table.filtered()) {
         // No row carried the path, so the new one is the first that does: it is stored with its tags at once, which
