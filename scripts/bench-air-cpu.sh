@@ -11,10 +11,14 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 WINDOW=${WINDOW:-shown}
 if [[ $WINDOW == off ]]; then
+  missing=()
   for package in xvfb xdotool; do
-    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" ||
-      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package"
+    dpkg-query -W -f='${Status}' "$package" 2> /dev/null | grep -q "install ok installed" || missing+=("$package")
   done
+  if ((${#missing[@]})); then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
 fi
 [[ -f build-bench/build.ninja ]] || cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARVOLIN_BENCHMARKS=ON
 cmake --build build-bench --target marvolin marvolin_empty_database > /dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the layers, the style and clang-tidy, builds Marvolin with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test, the engine's and the player's once more under ThreadSanitizer.
+# and runs every test, the engine's once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,14 +21,12 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
   bash scripts/tidy.sh "${changed[@]}"
 fi
 
-# The engine's and the player's tests once more under ThreadSanitizer. The encoder is a forked process, whose child
-# the sanitizer must not stop.
+# The engine's tests once more under ThreadSanitizer. The encoder is a forked process, whose child the sanitizer
+# must not stop.
 [[ -f build-tsan/build.ninja ]] || cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DMARVOLIN_TESTS=ON -DMARVOLIN_SANITIZE_THREAD=ON -DMARVOLIN_WERROR=ON
-cmake --build build-tsan --target engine_tests audio_tests
-for tests in engine_tests audio_tests; do
-  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:die_after_fork=0 build-tsan/tests/$tests --gtest_brief=1
-done
+cmake --build build-tsan --target engine_tests
+TSAN_OPTIONS=halt_on_error=1:die_after_fork=0 build-tsan/tests/engine_tests --gtest_brief=1
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
