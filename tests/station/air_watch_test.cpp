@@ -39,12 +39,12 @@
 #include "station/station_controller.h"
 #include "station/station_vars.h"
 #include "tests/support/files.h"
-#include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/notification_service.h"
 #include "tests/support/ports.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/station_rig.h"
 #include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
@@ -122,13 +122,10 @@ TEST(FallbackSource, PlaysEveryFileOfTheFolderOnceARoundAndReadsItAgainForTheNex
 }
 
 // The station's parts in real time over a real library, with a silence watch on a clock the test moves.
-class AirWatchTest : public LibraryFixture {
+class AirWatchTest : public StationRig {
 protected:
-    AirWatchTest() {
-        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
-        options.setInteger(Opt::cbMyIPAdress, 0);
+    AirWatchTest() : StationRig(true) {
         options.setFlag(Opt::chShowListenCountOnSite, false);
-        options.setFlag(Opt::chUseIntegration, false);
         options.setFlag(Opt::chNotifyStopStation, false);
         options.setInteger(Opt::ePort, freePort());
         QObject::connect(&server, &TBassSimpleServer::OnUpdate, &listeners, &ListenerMonitor::serverUpdate);
@@ -180,17 +177,6 @@ protected:
         return crossings;
     }
 
-    engine::Engine engine{engine::makeRealClock(), engine::makeNullSink()};
-    AudioLibrary audio{engine};
-    ScriptedPrompt prompt;
-    Options options;
-    StationVars vars;
-    OnAirList list;
-    TBassSimpleFX player{audio};
-    TBassSimpleServer server{audio};
-    SiteReporter site{options};
-    ListenerMonitor listeners{server, vars, log, site};
-    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
     qint64 clockMs = 0;
     SilenceWatchdog watchdog{[this] { return station.levelOnAir(); },
                              [this] {

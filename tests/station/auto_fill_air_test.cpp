@@ -15,9 +15,9 @@
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
-#include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/station_rig.h"
 #include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
@@ -25,29 +25,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The station on air with auto-fill on, over the real engine on its fast clock: tracks play in milliseconds.
-class AutoFillAirTest : public LibraryFixture {
+class AutoFillAirTest : public StationRig {
 protected:
-    AutoFillAirTest() {
-        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
-        options.setInteger(Opt::cbMyIPAdress, 0);
+    AutoFillAirTest() : StationRig(false) {
         options.setInteger(Opt::ePort, 0);  // no stream is needed: the station plays on without one
-        options.setFlag(Opt::chUseIntegration, false);
         options.setInteger(Opt::eArtistSeparation, 0);
         options.setInteger(Opt::eTitleSeparation, 0);
         options.setInteger(Opt::eAutoFillAhead, 2);
     }
 
-    engine::Engine engine{engine::makeFastClock(), engine::makeNullSink()};
-    AudioLibrary audio{engine};
-    ScriptedPrompt prompt;
-    Options options;
-    StationVars vars;
-    OnAirList list;
-    TBassSimpleFX player{audio};
-    TBassSimpleServer server{audio};
-    SiteReporter site{options};
-    ListenerMonitor listeners{server, vars, log, site};
-    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
     FilterPresets presets{path(u"FilterPresets"_s), log};
     PlayHistory history{table, log, systemAirClock()};
     AutoFill fill{{list, table, presets, options, history, log}, systemAirClock()};

@@ -25,9 +25,9 @@
 #include "station/station_controller.h"
 #include "station/station_vars.h"
 #include "tests/support/files.h"
-#include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/station_rig.h"
 #include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
@@ -37,13 +37,10 @@ namespace {
 // The station on air with a schedule, over the real engine; the schedule's clock is the test's, running from
 // `start` at the pace of the real one.
 template <bool RealTime>
-class ScheduleAir : public LibraryFixture {
+class ScheduleAir : public StationRig {
 protected:
-    ScheduleAir() {
-        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
-        options.setInteger(Opt::cbMyIPAdress, 0);
+    ScheduleAir() : StationRig(RealTime) {
         options.setInteger(Opt::ePort, 0);  // no stream is needed: the station plays on without one
-        options.setFlag(Opt::chUseIntegration, false);
         elapsed.start();
         QDir(dir.path()).mkdir(u"jingles"_s);
         for (int i = 0; i < 2; ++i)
@@ -86,17 +83,6 @@ protected:
     QDateTime start = QDateTime(QDate(2026, 12, 14), QTime(11, 59, 58), QTimeZone::utc());
     QElapsedTimer elapsed;
     AirClock clock = [this] { return start.addMSecs(elapsed.elapsed()); };
-    engine::Engine engine{RealTime ? engine::makeRealClock() : engine::makeFastClock(), engine::makeNullSink()};
-    AudioLibrary audio{engine};
-    ScriptedPrompt prompt;
-    Options options;
-    StationVars vars;
-    OnAirList list;
-    TBassSimpleFX player{audio};
-    TBassSimpleServer server{audio};
-    SiteReporter site{options};
-    ListenerMonitor listeners{server, vars, log, site};
-    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
     FilterPresets presets{path(u"FilterPresets"_s), log};
     PlayHistory history{table, log, clock};
     AutoFill fill{{list, table, presets, options, history, log}, clock};

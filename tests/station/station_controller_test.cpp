@@ -40,40 +40,25 @@
 #include "station/stream_status_feed.h"
 #include "tests/support/files.h"
 #include "tests/support/heap_bytes.h"
-#include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
 #include "tests/support/private_bus.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/station_rig.h"
 #include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The station's parts over a real library, on the fast clock (a track plays in milliseconds) or in real time.
+// The station's parts, with the listener count kept from the site and followed as the program follows it.
 template <bool RealTime>
-class StationParts : public LibraryFixture {
+class StationParts : public StationRig {
 protected:
-    StationParts() {
-        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
-        options.setInteger(Opt::cbMyIPAdress, 0);
+    StationParts() : StationRig(RealTime) {
         options.setFlag(Opt::chShowListenCountOnSite, false);
-        options.setFlag(Opt::chUseIntegration, false);
         QObject::connect(&server, &TBassSimpleServer::OnUpdate, &listeners, &ListenerMonitor::serverUpdate);
     }
-
-    engine::Engine engine{RealTime ? engine::makeRealClock() : engine::makeFastClock(), engine::makeNullSink()};
-    AudioLibrary audio{engine};
-    ScriptedPrompt prompt;
-    Options options;
-    StationVars vars;
-    OnAirList list;
-    TBassSimpleFX player{audio};
-    TBassSimpleServer server{audio};
-    SiteReporter site{options};
-    ListenerMonitor listeners{server, vars, log, site};
-    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
 };
 
 class StationTest : public StationParts<false> {

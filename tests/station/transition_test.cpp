@@ -25,10 +25,10 @@
 #include "station/station_vars.h"
 #include "station/transition_plan.h"
 #include "tests/support/files.h"
-#include "tests/support/library_fixture.h"
 #include "tests/support/mp3_fixture.h"
 #include "tests/support/ports.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/station_rig.h"
 #include "tests/support/wait_for.h"
 
 using namespace Qt::StringLiterals;
@@ -64,15 +64,12 @@ int longestSilence(const std::vector<float>& air) {
     return longest;
 }
 
-class TransitionTest : public LibraryFixture {
+class TransitionTest : public StationRig {
 protected:
     TransitionTest() : TransitionTest(false) {}
     // In real time the station also streams, for a listener of its own; on the fast clock the air is heard
     // through the recorder's feed only.
-    explicit TransitionTest(bool inRealTime) : realTime(inRealTime) {
-        options.setItems(Opt::cbMyIPAdress, {u"127.0.0.1"_s});
-        options.setInteger(Opt::cbMyIPAdress, 0);
-        options.setFlag(Opt::chUseIntegration, false);
+    explicit TransitionTest(bool inRealTime) : StationRig(inRealTime) {
         options.setInteger(Opt::ePort, inRealTime ? freePort() : 0);
     }
     ~TransitionTest() override {
@@ -130,19 +127,6 @@ protected:
         std::lock_guard lock(m_heardMutex);
         return m_heard;
     }
-
-    const bool realTime;
-    engine::Engine engine{realTime ? engine::makeRealClock() : engine::makeFastClock(), engine::makeNullSink()};
-    AudioLibrary audio{engine};
-    ScriptedPrompt prompt;
-    Options options;
-    StationVars vars;
-    OnAirList list;
-    TBassSimpleFX player{audio};
-    TBassSimpleServer server{audio};
-    SiteReporter site{options};
-    ListenerMonitor listeners{server, vars, log, site};
-    StationController station{{list, table, vars, log, prompt, options, player, server, site, listeners}, dir.path()};
 
 private:
     std::mutex m_heardMutex;
