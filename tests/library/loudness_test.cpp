@@ -4,9 +4,11 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
 
 #include <cmath>
+#include <string>
 
 #include "library/cue_meter.h"
 #include "library/library_schema.h"
@@ -53,6 +55,21 @@ LoudnessFigures measured(const QString& path) {
     QString error;
     EXPECT_TRUE(LoudnessAnalysis::measure(path, &figures, &error)) << error.toStdString();
     return figures;
+}
+
+// A library file as an older program left it: the first version's columns of `Files`, then `moreColumns`, and
+// the rows `rows` inserts.
+bool olderLibrary(const QString& file, const std::string& moreColumns, const std::string& rows) {
+    sqlite3* db = nullptr;
+    const std::string sql =
+        "CREATE TABLE Files (ID INTEGER PRIMARY KEY AUTOINCREMENT, File VARCHAR(255), Artist VARCHAR(255), Title "
+        "VARCHAR(255), Album VARCHAR(255), Genre VARCHAR(255), _Year INTEGER, RCount INTEGER, Rate DOUBLE, Duration "
+        "INTEGER, Bitrate INTEGER, DateAdded DATETIME, CategoryID INTEGER" +
+        moreColumns + ");" + rows;
+    const bool made = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return made;
 }
 
 class LoudnessTest : public LibraryFixture {
@@ -161,18 +178,9 @@ TEST(LoudnessGain, TargetLessLoudnessCappedByThePeakLimit) {
 TEST_F(LoudnessTest, AnOlderLibraryGainsTheColumnsAndKeepsEveryRow) {
     table.CloseLibrary();
     const QString old = path(u"old.mdb"_s);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(old.toUtf8().constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE Files (ID INTEGER PRIMARY KEY AUTOINCREMENT, File VARCHAR(255), Artist "
-                           "VARCHAR(255), Title VARCHAR(255), Album VARCHAR(255), Genre VARCHAR(255), _Year INTEGER, "
-                           "RCount INTEGER, Rate DOUBLE, Duration INTEGER, Bitrate INTEGER, DateAdded DATETIME, "
-                           "CategoryID INTEGER);"
-                           "INSERT INTO Files (File, Artist, Title, RCount) VALUES ('a.mp3', 'Артист', 'Первая', 3),"
-                           " ('b.mp3', 'Artist', 'Second', 7);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(olderLibrary(old, "",
+                             "INSERT INTO Files (File, Artist, Title, RCount) VALUES ('a.mp3', 'Артист', 'Первая', 3),"
+                             " ('b.mp3', 'Artist', 'Second', 7);"));
 
     LibraryTable older(old, log);
     older.OpenLibrary();
@@ -186,6 +194,7 @@ TEST_F(LoudnessTest, AnOlderLibraryGainsTheColumnsAndKeepsEveryRow) {
     EXPECT_EQ(older.rowsToMeasure(false).size(), 2u) << "both wait to be measured";
     older.CloseLibrary();
 
+    sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(old.toUtf8().constData(), &db), SQLITE_OK);
     auto probe = std::make_unique<int>(0);
     sqlite3_exec(
@@ -204,19 +213,10 @@ TEST_F(LoudnessTest, AnOlderLibraryGainsTheColumnsAndKeepsEveryRow) {
 TEST_F(LoudnessTest, ALibraryMeasuredBeforeCuePointsMeasuresItsFilesAgain) {
     table.CloseLibrary();
     const QString old = path(u"measured.mdb"_s);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(old.toUtf8().constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE Files (ID INTEGER PRIMARY KEY AUTOINCREMENT, File VARCHAR(255), Artist "
-                           "VARCHAR(255), Title VARCHAR(255), Album VARCHAR(255), Genre VARCHAR(255), _Year INTEGER, "
-                           "RCount INTEGER, Rate DOUBLE, Duration INTEGER, Bitrate INTEGER, DateAdded DATETIME, "
-                           "CategoryID INTEGER, Loudness DOUBLE, LoudnessRange DOUBLE, TruePeak DOUBLE, AnalysisError "
-                           "VARCHAR(255));"
-                           "INSERT INTO Files (File, Loudness, TruePeak) VALUES ('a.mp3', -14, -1.5);"
-                           "INSERT INTO Files (File, AnalysisError) VALUES ('b.mp3', 'broken');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_TRUE(olderLibrary(old,
+                             ", Loudness DOUBLE, LoudnessRange DOUBLE, TruePeak DOUBLE, AnalysisError VARCHAR(255)",
+                             "INSERT INTO Files (File, Loudness, TruePeak) VALUES ('a.mp3', -14, -1.5);"
+                             "INSERT INTO Files (File, AnalysisError) VALUES ('b.mp3', 'broken');"));
 
     LibraryTable older(old, log);
     older.OpenLibrary();

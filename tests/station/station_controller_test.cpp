@@ -81,13 +81,6 @@ protected:
         table.refresh();
         list.append({{file, row.Artist, row.Title, u"0:01"_s, u"1"_s}});
     }
-    QStringList switches() const {
-        QStringList files;
-        for (const QString& line : readUtf8(path(u"Log.txt"_s)).split(u"\r\n"_s))
-            if (line.contains(u"Смена трека на "_s))
-                files << QFileInfo(line.section(u"Смена трека на "_s, 1)).baseName();
-        return files;
-    }
     int rotations(const QString& name) {
         table.LocateTrack(path(name + u".mp3"_s));
         return table.currentRecord()->RCount;

@@ -97,13 +97,6 @@ protected:
         analysis.analyse({{*table.LookupTrackID(file), file}});
         ASSERT_TRUE(waitFor([&] { return !analysis.isRunning(); }));
     }
-    QStringList switches() const {
-        QStringList files;
-        for (const QString& line : readUtf8(path(u"Log.txt"_s)).split(u"\r\n"_s))
-            if (line.contains(u"Смена трека на "_s))
-                files << QFileInfo(line.section(u"Смена трека на "_s, 1)).baseName();
-        return files;
-    }
     // Starts the station, runs `then`, and keeps the left side of what the air carries until `done`.
     std::vector<float> air(const std::function<bool()>& done, const std::function<void()>& then = {}) {
         station.StartStation();

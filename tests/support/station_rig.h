@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFileInfo>
+#include <QStringList>
+
 #include "audio/audio_library.h"
 #include "audio/bass_simple_fx.h"
 #include "audio/bass_simple_server.h"
@@ -10,6 +13,7 @@
 #include "station/site_reporter.h"
 #include "station/station_controller.h"
 #include "station/station_vars.h"
+#include "tests/support/files.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/scripted_prompt.h"
 
@@ -22,6 +26,16 @@ protected:
         options.setItems(Opt::cbMyIPAdress, {QStringLiteral("127.0.0.1")});
         options.setInteger(Opt::cbMyIPAdress, 0);
         options.setFlag(Opt::chUseIntegration, false);
+    }
+
+    // The files the log says the station switched to, by name without extension, in order.
+    QStringList switches() const {
+        const QString marker = QStringLiteral("Смена трека на ");
+        QStringList files;
+        for (const QString& line : readUtf8(path(QStringLiteral("Log.txt"))).split(QStringLiteral("\r\n")))
+            if (line.contains(marker))
+                files << QFileInfo(line.section(marker, 1)).baseName();
+        return files;
     }
 
     engine::Engine engine;
