@@ -135,7 +135,7 @@ protected:
     ~AirWatchTest() override { station.stopForQuit(false); }
 
     QString tone(const QString& name, double frequency, double seconds, double amplitude = 0.37) {
-        const QString file = path(name);
+        QString file = path(name);
         makeTone(file, {.seconds = seconds, .frequency = frequency, .kbps = 64, .amplitude = amplitude});
         return file;
     }
